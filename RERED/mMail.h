@@ -1,0 +1,81 @@
+#pragma once
+
+// Start-up, the settings record and the current-account record.
+
+#include "DialUpConnection.h"
+#include "FileSystemAccess.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+
+namespace mMail {
+
+// Settings record: one value per column of the one-row table Globals.
+// (gSilent lives in UtilsMdl.)
+extern bool ServerDeleteMessageDefault;
+extern QString InboxFolder;
+extern QString SentItemsFolder;
+extern QString OutboxFolder;
+extern QString DeletedFolder;
+extern QString AttachmentsFolder;
+extern QString DownloadFolder;
+extern bool SendImmediately;
+extern std::int32_t TimeOutMails;
+extern std::int32_t TimeOutFTP;
+extern std::int32_t DownloadMessageType;
+extern QString DialUpUserName;
+extern QString DialUpPassword;
+extern QString DialUpPhoneNumber;
+extern bool DialUpAutoConnect;
+extern std::int16_t DialUpPhoneEntryIndex;
+extern std::int32_t DialUpSource;
+extern std::int16_t AcountDefaultID;
+extern QString ProfileName;
+extern std::int32_t CheckMailInterval;
+extern QString SoundFileEmailCome;
+extern std::uint8_t AutoSignatureMode;
+
+// Current-account record: the row of Accounts whose ID is AcountDefaultID.
+extern QString Name;
+extern QString EmailAddress;
+extern QString MailServerAddres;
+extern QString SMTPServerAddress;
+extern QString FTPAddress;
+extern QString FTPInitFolder;
+extern QString FTPUserName;
+extern QString FTPPassword;
+extern QString MailUserName;
+extern QString MailUserPassword;
+extern std::int16_t PortNumber;
+
+// Prefix of the progress texts of content fetches and encodings.
+extern QString gProgressCaption;
+
+// Process-wide components, created by Main and kept until the process ends.
+extern std::unique_ptr<DialUpConnection> gDialUp;
+extern std::unique_ptr<FileSystemAccess> gFileSystem;
+
+// The database file's name in the program folder.
+inline constexpr const char kMailDatabaseFileName[] = "Mail.Mdb";
+QString MailDatabasePath();
+
+// The process's exit status when the default account's row is missing.
+constexpr int ExitNoDefaultAccount = 2;
+
+// The program's start. Returns False when it ended the start-up (the default
+// account's row is missing): the caller then leaves with ExitNoDefaultAccount.
+bool Main();
+void GlobalsDefaults();
+bool GlobalsLoad();
+// An empty FieldName writes every field; otherwise only that column is set to
+// Value (a FieldName that names no column changes nothing).
+void GlobalsSave(const QString& FieldName, const QVariant& Value = QVariant());
+void DialUpConfigure();
+bool AccountsDialogShow();
+
+// Back to the values a new process has (for tests of start-up).
+void ResetForTesting();
+
+}  // namespace mMail

@@ -1,0 +1,11 @@
+#include "mMail.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    if (!mMail::Main()) return mMail::ExitNoDefaultAccount;
+    return QApplication::exec();
+}

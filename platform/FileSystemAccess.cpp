@@ -1,0 +1,144 @@
+#include "FileSystemAccess.h"
+
+#include "RuntimeError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+QStringList g_extracted;
+
+[[noreturn]] void fileNotFound(const QString& path) {
+    throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+}
+
+QString canonicalOrClean(const QString& path) {
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
+
+// "*" any run, "?" one character; everything else literal.
+QRegularExpression wildcard(const QString& pattern) {
+    QString rx = QStringLiteral("\\A");
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            rx += QLatin1String(".*");
+        else if (c == QLatin1Char('?'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    rx += QLatin1String("\\z");
+    return QRegularExpression(rx, QRegularExpression::DotMatchesEverythingOption);
+}
+
+}  // namespace
+
+FileEntry::FileEntry(QString path) : m_path(std::move(path)) {}
+
+int FileEntry::Attributes() const {
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0) fileNotFound(m_path);
+    return (st.st_mode & S_IWUSR) ? FileAttr::Archive : FileAttr::ReadOnly;
+}
+
+void FileEntry::SetAttributes(int attributes) {
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) fileNotFound(m_path);
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & FileAttr::ReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (::chmod(native.constData(), mode) != 0)
+        throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(m_path));
+}
+
+QDateTime FileEntry::DateModified() const {
+    const QFileInfo fi(m_path);
+    if (!fi.exists()) fileNotFound(m_path);
+    return fi.lastModified();
+}
+
+qint64 FileEntry::Size() const {
+    const QFileInfo fi(m_path);
+    if (!fi.exists()) fileNotFound(m_path);
+    return fi.size();
+}
+
+QString FileEntry::TypeText() const {
+    static const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(m_path);
+    QString text = type.comment();
+    if (text.isEmpty()) text = type.name();
+    if (!text.isEmpty()) text[0] = text.at(0).toUpper();
+    return text;
+}
+
+QString FileEntry::Name() const { return QFileInfo(m_path).fileName(); }
+
+const FileEntry& FileCollection::Item(int position) const {
+    if (position < 1 || position > Count())
+        throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+    return m_items[static_cast<size_t>(position - 1)];
+}
+
+void FileCollection::Remove(const QString& key) {
+    const auto it = std::find_if(m_items.begin(), m_items.end(), [&](const FileEntry& e) { return e.Path() == key; });
+    if (it == m_items.end()) throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
+    m_items.erase(it);
+}
+
+void FolderEntry::FolderAction(const QString&, bool, bool) {
+    const QString folder = canonicalOrClean(m_path);
+    QStringList kept;
+    for (const QString& file : FileSystemAccess::ExtractedFiles()) {
+        const QString real = canonicalOrClean(file);
+        if (QFileInfo(real).absolutePath() != folder) {
+            kept << file;
+            continue;
+        }
+        const QFileInfo fi(real);
+        if (fi.isFile() && !fi.isSymLink()) {
+            QFile::setPermissions(real, QFile::permissions(real) | QFileDevice::WriteOwner);
+            QFile::remove(real);
+        }
+    }
+    g_extracted = kept;
+}
+
+FileEntry FileSystemAccess::GetFile(const QString& path) const {
+    if (!QFileInfo(path).isFile()) fileNotFound(path);
+    return FileEntry(path);
+}
+
+FileCollection FileSystemAccess::FilesMatching(const QString& pattern) const {
+    const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : pattern.left(slash));
+    const QString namePattern = pattern.mid(slash + 1);
+    const QRegularExpression rx = wildcard(namePattern);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    std::sort(names.begin(), names.end());
+    FileCollection result;
+    const QString prefix = slash < 0 ? QString() : pattern.left(slash + 1);
+    for (const QString& name : names)
+        if (rx.match(name).hasMatch()) result.Add(FileEntry(prefix + name));
+    return result;
+}
+
+FolderEntry FileSystemAccess::GetFolder(const QString& path) const { return FolderEntry(path); }
+
+void FileSystemAccess::NoteExtractedFile(const QString& path) {
+    if (!g_extracted.contains(path)) g_extracted << path;
+}
+
+QStringList FileSystemAccess::ExtractedFiles() { return g_extracted; }

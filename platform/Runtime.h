@@ -1,0 +1,39 @@
+#pragma once
+
+// Process-wide services of the desktop runtime: the program folder, the clock,
+// letting pending window messages run, and the hourglass pointer.
+
+#include "Export.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// The folder of the executable, without a closing "/". Never lower-cased.
+ORV_PLATFORM_API QString AppPath();
+// Tests point the program folder elsewhere; an empty text restores the real one.
+ORV_PLATFORM_API void SetAppPathForTesting(const QString& folder);
+
+// The current date and time; tests may replace the clock.
+ORV_PLATFORM_API QDateTime Now();
+ORV_PLATFORM_API void SetClockForTesting(std::function<QDateTime()> clock);
+
+// Lets pending window messages run (timers, clicks, socket signals).
+ORV_PLATFORM_API void pump();
+
+// The hourglass is a state: set once, cleared once.
+ORV_PLATFORM_API void SetHourglass();
+ORV_PLATFORM_API void SetDefaultPointer();
+ORV_PLATFORM_API bool IsHourglass();
+
+// Date texts in the C locale with Qt format codes ("dd/MM/yyyy HH:mm").
+ORV_PLATFORM_API QString FormatDate(const QDateTime& when, const QString& qtFormat);
+// The general date form used in logs: "dd/MM/yyyy HH:mm:ss".
+ORV_PLATFORM_API QString FormatGeneralDate(const QDateTime& when);
+// A whole number with thousands separators, as "#,###,###,##0" formats it.
+ORV_PLATFORM_API QString FormatGrouped(qint64 value);
+
+// Window sizes and positions are kept in twips: 15 twips make one pixel at 96 dpi.
+constexpr int TwipsPerPixel = 15;
+ORV_PLATFORM_API int TwipsToPixels(int twips);
+constexpr int PixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
