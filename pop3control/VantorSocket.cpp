@@ -79,6 +79,8 @@ void VantorSocket::flushAndClose() {
 
 void VantorSocket::onConnected() {
     if (m_state == Error) return;
+    // Commands are short and each waits for its reply: send them at once.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = Connected;
     Q_EMIT activity();
 }

@@ -30,6 +30,8 @@ void ScriptedServer::onNewConnection() {
             m_client->deleteLater();
         }
         m_client = s;
+        // Pieces go out as written, not merged or held back for an acknowledgement.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_pending.clear();
         QObject::connect(s, &QTcpSocket::readyRead, [this] { onReadyRead(); });
         if (onConnect) onConnect();
