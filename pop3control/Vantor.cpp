@@ -490,12 +490,14 @@ void Vantor::blockUntilActivity() {
 }
 
 // One cycle of a wait: the host's pending messages run (socket events are
-// delivered then); when nothing new came from the socket, sleep until it
-// reports something or the wake timer fires.
+// delivered then) until the socket reports something or the wake timer fires.
+// Whatever the socket reported before the cycle began has been looked at by
+// the caller already, so the cycle sleeps until there is something new.
 void Vantor::cycle() {
-    const quint64 before = m_activity;
-    pumpOnce();
-    if (m_activity != before || m_abort) return;
+    if (m_abort) {
+        pumpOnce();
+        return;
+    }
     blockUntilActivity();
 }
 
@@ -975,13 +977,15 @@ QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {
         sendCommand(command);
         for (;;) {
             cycle();
+            // A complete reply is taken before the clock is read: the arrival
+            // that completed it has just restarted the idle clock.
+            if (m_strDataBuffer.endsWith("\r\n") || m_socket->state() == VantorSocket::Closed) break;
             if (idleTimedOut()) {
                 if (!m_abort) markStale(false, m_strDataBuffer);
                 m_strDataBuffer = bytes(waitEndText());
                 subWriteDebug(QStringLiteral("timeout in funSendDataForSingleLineResponse"));
                 break;
             }
-            if (m_strDataBuffer.endsWith("\r\n") || m_socket->state() == VantorSocket::Closed) break;
         }
         result = m_strDataBuffer;
         subFlushData();
@@ -1001,26 +1005,27 @@ QByteArray Vantor::funSendDataForMultiLineResponse(const QByteArray& command) {
         sendCommand(command);
         for (;;) {
             cycle();
-            if (idleTimedOut()) {
-                if (!m_abort) markStale(true, m_strDataBuffer);
-                result = bytes(waitEndText());
-                subWriteDebug(QStringLiteral("timeout in funSendDataForMultiLineResponse"));
-                break;
-            }
-            if (firstLinePhase) {
-                if (!(greaterThanBlank(m_strDataBuffer) && m_strDataBuffer.contains("\r\n"))) continue;
+            if (firstLinePhase && greaterThanBlank(m_strDataBuffer) && m_strDataBuffer.contains("\r\n")) {
                 if (m_strDataBuffer.startsWith("-ERR")) {
                     result = m_strDataBuffer;
                     break;
                 }
                 firstLinePhase = false;
             }
-            if (debugOn()) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (1)"));
-            if (m_strDataBuffer.endsWith("\r\n.\r\n")) {
-                result = unstuff(m_strDataBuffer.chopped(5));
+            if (!firstLinePhase) {
+                if (debugOn()) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (1)"));
+                if (m_strDataBuffer.endsWith("\r\n.\r\n")) {
+                    result = unstuff(m_strDataBuffer.chopped(5));
+                    break;
+                }
+            }
+            if (idleTimedOut()) {
+                if (!m_abort) markStale(true, m_strDataBuffer);
+                result = bytes(waitEndText());
+                subWriteDebug(QStringLiteral("timeout in funSendDataForMultiLineResponse"));
                 break;
             }
-            if (debugOn()) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (2)"));
+            if (debugOn() && !firstLinePhase) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (2)"));
         }
         subFlushData();
     }
@@ -1040,8 +1045,8 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
         m_firstLineBytes.clear();
         sendCommand(command);
         for (;;) {
-            if (!m_blnStreaming) break;
             cycle();
+            if (!m_blnStreaming) break;
             if (idleTimedOut()) {
                 if (!m_abort) markStreamStale();
                 m_blnStreaming = false;
@@ -1049,7 +1054,6 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
                 subWriteDebug(QStringLiteral("timeout in funSendDataForStreamingToAFile"));
                 break;
             }
-            if (!m_blnStreaming) break;
         }
         result = m_strFirstLine;
         subFlushData();

@@ -19,7 +19,6 @@ VantorSocket::VantorSocket(QObject* parent) : QObject(parent), m_socket(new QTcp
         else if (s == QAbstractSocket::ConnectingState && m_state != Error) m_state = Connecting;
         Q_EMIT activity();
     });
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &VantorSocket::activity);
 }
 
 VantorSocket::~VantorSocket() {
@@ -52,6 +51,8 @@ void VantorSocket::sendText(const QByteArray& bytes) {
     if (m_state != Connected || m_socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kErrBadState, QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
     m_socket->write(bytes);
+    // Out now, not at the next turn of the event loop.
+    m_socket->flush();
 }
 
 qint64 VantorSocket::bytesReceived() const { return m_socket->bytesAvailable(); }
