@@ -1244,7 +1244,7 @@ void Vantor::streamScan(const QByteArray& in) {
             case Scan::DotCR:
                 if (d[i] == '\n') {
                     // CR LF "." CR LF: the end of the reply. Anything after it
-                    // in this arrival is not part of the message.
+                    // in this arrival does not belong to the message.
                     m_blnStreaming = false;
                     m_heldLineEnd = false;
                     subWriteDebug(m_streamFirstPacket ? QStringLiteral("found end of stream in first packet")

@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
     }
     const quint16 port = server.port();
 
-    // One part alone: pop3_bench download|select|idle.
+    // One measurement alone: pop3_bench download, select or idle.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    auto runs = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
+    auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     double tOurs = 0, tCurl = 0, tSelect = 0, tPoplib = 0, tBare = 0, idleWall = 1, idleCpu = 0;
     bool idleOk = true;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the POP3 control tests.
+// What the POP3 control tests share.
 
 #include "Runtime.h"
 

@@ -30,7 +30,7 @@ void ScriptedServer::onNewConnection() {
             m_client->deleteLater();
         }
         m_client = s;
-        // Pieces go out as written, not merged or held back for an acknowledgement.
+        // Chunks go out as written, not merged or held back for an acknowledgement.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_pending.clear();
         QObject::connect(s, &QTcpSocket::readyRead, [this] { onReadyRead(); });
@@ -64,9 +64,9 @@ void ScriptedServer::send(const QByteArray& bytes) {
     m_client->flush();
 }
 
-void ScriptedServer::sendPaced(const QList<QByteArray>& pieces, Vantor& client) {
-    if (pieces.isEmpty()) return;
-    auto rest = std::make_shared<QList<QByteArray>>(pieces.mid(1));
+void ScriptedServer::sendPaced(const QList<QByteArray>& chunks, Vantor& client) {
+    if (chunks.isEmpty()) return;
+    auto rest = std::make_shared<QList<QByteArray>>(chunks.mid(1));
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto* socket = const_cast<VantorSocket*>(&client.socket());
     *connection = QObject::connect(socket, &VantorSocket::dataArrival, socket, [this, rest, connection](qint64) {
@@ -76,7 +76,7 @@ void ScriptedServer::sendPaced(const QList<QByteArray>& pieces, Vantor& client) 
         }
         send(rest->takeFirst());
     }, Qt::QueuedConnection);
-    send(pieces.first());
+    send(chunks.first());
 }
 
 void ScriptedServer::closeClient() {

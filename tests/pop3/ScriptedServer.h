@@ -34,7 +34,7 @@ public:
     bool supportsTopZero = true;
     bool supportsTop = true;
 
-    // Replaces the greeting step (default: send `greeting`).
+    // Runs when a client connects (default: send `greeting`).
     std::function<void()> onConnect;
     // Answers one command line (without its CR LF); default: answer().
     std::function<void(const QByteArray& line)> onCommand;
@@ -42,8 +42,8 @@ public:
     // The default answer to a command.
     void answer(const QByteArray& line);
     void send(const QByteArray& bytes);
-    // Sends pieces one at a time, each once the control has received the one before.
-    void sendPaced(const QList<QByteArray>& pieces, Vantor& client);
+    // Sends chunks one at a time, each once the control has received the one before.
+    void sendPaced(const QList<QByteArray>& chunks, Vantor& client);
     // Orderly close after what was sent.
     void closeClient();
 

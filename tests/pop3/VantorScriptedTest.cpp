@@ -67,9 +67,9 @@ protected:
     std::unique_ptr<Vantor> v;
 };
 
-TEST_F(VantorScripted, GreetingInPiecesIsCompleteAtItsLineEndAndIsNotTested) {
+TEST_F(VantorScripted, GreetingInChunksIsCompleteAtItsLineEndAndIsNotTested) {
     struct Case {
-        QList<QByteArray> pieces;
+        QList<QByteArray> chunks;
         QString response;
     };
     const std::vector<Case> cases = {
@@ -84,7 +84,7 @@ TEST_F(VantorScripted, GreetingInPiecesIsCompleteAtItsLineEndAndIsNotTested) {
         Vantor control;
         control.setPOPHostname(s.address());
         control.setPOPUsername(QStringLiteral("bob"));
-        s.onConnect = [&] { s.sendPaced(c.pieces, control); };
+        s.onConnect = [&] { s.sendPaced(c.chunks, control); };
         control.Connect();
         EXPECT_EQ(control.Error(), 0) << control.ErrorText().toStdString();
         EXPECT_EQ(control.ConnectResponse(), c.response);
