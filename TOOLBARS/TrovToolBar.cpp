@@ -51,6 +51,8 @@ TrovToolBar::TrovToolBar(QWidget* parent)
       LineMain1(this),
       LineMain2(this),
       m_imageListMain(new ::ImageList(this)) {
+    qRegisterMetaType<cButton*>();
+    qRegisterMetaType<cToolBar*>();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_coolBar->move(0, 0);
 
