@@ -1,6 +1,8 @@
 -- "Toolbars.Mdb": the toolbar layouts of the program's windows and the
 -- button catalogue of the toolbar control.
 
+BEGIN TRANSACTION;
+
 CREATE TABLE TV_ToolBars (
   ID INTEGER NOT NULL PRIMARY KEY,
   "Key" TEXT,
@@ -137,3 +139,5 @@ INSERT INTO TV_Buttons (ID, "Key", Caption, BevelWidth, PictureFileName, AutoSiz
 INSERT INTO TV_Buttons (ID, "Key", Caption, BevelWidth, PictureFileName, AutoSize, Style, OutLine, RoundCorners, iType) VALUES (33, 'RIGHT_TO_LEFT', 'Right to Left', 1, NULL, 0, 3, 0, 0, 1);
 INSERT INTO TV_Buttons (ID, "Key", Caption, BevelWidth, PictureFileName, AutoSize, Style, OutLine, RoundCorners, iType) VALUES (34, 'FONTS', 'Font', 1, NULL, 0, 3, 0, 0, 1);
 INSERT INTO TV_Buttons (ID, "Key", Caption, BevelWidth, PictureFileName, AutoSize, Style, OutLine, RoundCorners, iType) VALUES (35, 'COLORS', 'Color', 1, NULL, 0, 3, 0, 0, 1);
+
+COMMIT;
