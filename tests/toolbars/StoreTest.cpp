@@ -125,8 +125,14 @@ TEST(ToolbarStore, ABadRowEndsTheLoadKeepingWhatWasBuilt) {
         const char* what;
         int type;
         const char* key;
+        int left;
+        QStringList kept;  // items of SECOND after the load
     };
-    const Bad cases[] = {{"kind outside 1 to 4", 9, "ODD"}, {"key used twice", ControlButton, "GOOD"}};
+    const Bad cases[] = {
+        {"kind outside 1 to 4", 9, "ODD", 0, {"GOOD"}},
+        {"key used twice", ControlButton, "GOOD", 0, {"GOOD"}},
+        {"next place out of range", ControlButton, "WIDE", 32600, {"GOOD", "WIDE"}},
+    };
     for (const Bad& c : cases) {
         LayoutFile f(true);
         f.addToolbar(1, QStringLiteral("FIRST"), QStringLiteral("First"));
@@ -134,18 +140,39 @@ TEST(ToolbarStore, ABadRowEndsTheLoadKeepingWhatWasBuilt) {
         f.addToolbar(3, QStringLiteral("THIRD"), QStringLiteral("Third"));
         f.addItem(1, 1, QStringLiteral("A"), ControlButton);
         f.addItem(2, 1, QStringLiteral("GOOD"), ControlButton);
-        f.addItem(2, 2, QString::fromLatin1(c.key), c.type);
+        f.addItem(2, 2, QString::fromLatin1(c.key), c.type, 0, c.left);
         f.addItem(2, 3, QStringLiteral("AFTER"), ControlButton);
         f.addItem(3, 1, QStringLiteral("NEVER"), ControlButton);
         TrovToolBar bar;
         bar.ToolBarsLoad(f.path(), QString());
         EXPECT_EQ(toolbarKeys(bar), (QStringList{"FIRST", "SECOND"})) << c.what;
-        EXPECT_EQ(itemKeys(bar.Item(QStringLiteral("SECOND"))), QStringList{"GOOD"}) << c.what;
+        EXPECT_EQ(itemKeys(bar.Item(QStringLiteral("SECOND"))), c.kept) << c.what;
         EXPECT_EQ(bar.ButtonObject(QStringLiteral("NEVER")), nullptr);
         EXPECT_FALSE(IsHourglass());
-        // No orphan control acts for the item of the same key.
-        EXPECT_EQ(bar.Item(QStringLiteral("SECOND"))->Control->findChildren<ThreeDCommand*>().size(), 1) << c.what;
+        // No orphan control acts for an item.
+        EXPECT_EQ(bar.Item(QStringLiteral("SECOND"))->Control->findChildren<ThreeDCommand*>().size(), c.kept.size()) << c.what;
     }
+}
+
+TEST(ToolbarStore, ALoadOfEverythingSavesOnlyWhatItLoaded) {
+    LayoutFile f(true);
+    fillFixture(f);
+    auto previous = TrovToolBar::SetDesigner([](TrovToolBar&, int) { return true; });
+    {
+        TrovToolBar bar;
+        bar.ToolBarsLoad(f.path());
+        // Another host adds its toolbar meanwhile.
+        f.addToolbar(9, QStringLiteral("LATE"), QStringLiteral("Late host"));
+        f.addItem(9, 1, QStringLiteral("LATEKEY"), ControlButton);
+        bar.RemoveItem(QStringLiteral("OTHER"));
+        bar.Properties();
+    }
+    TrovToolBar::SetDesigner(previous);
+    EXPECT_EQ(f.rows(QStringLiteral("SELECT ID, \"Key\" FROM TV_ToolBars ORDER BY ID")),
+              (QStringList{"1|TWO", "2|ONE", "9|LATE"}));
+    // The removed toolbar's item rows go with it.
+    EXPECT_EQ(f.rows(QStringLiteral("SELECT ToolBarID, ButtonKey FROM TV_ToolBarsButtons WHERE ToolBarID IN (3, 9)")),
+              QStringList{"9|LATEKEY"});
 }
 
 TEST(ToolbarStore, SaveRoundTripKeepsOtherHostsAndStoredColumns) {
