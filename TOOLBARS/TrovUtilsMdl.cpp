@@ -16,6 +16,11 @@ std::int16_t MsgBoxShow(const QString& prompt, std::optional<int> style, const s
 
 QString StringReverse(const QString& text) { return TextUtils::StringReverse(text); }
 
+int ListItemFind(ListControl& list, const QVariant& value, int /*matchMode*/, bool select, int /*resultKind*/,
+                 int searchKind) {
+    return TextUtils::ListItemFind(list, value, select, searchKind == 1);
+}
+
 QString StringPieceGet(const QString& source, std::int16_t piece, const QString& delimiter, const QString& direction) {
     if (source.isEmpty()) return QString();
     // An empty delimiter closes no piece.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+class ListControl;
+
 namespace TrovToolBars::UtilsMdl {
 
 // A modal box; a missing style is 64 (information, OK only), a missing title
@@ -26,11 +28,17 @@ TROV_TOOLBARS_API std::int16_t MsgBoxShow(const QString& prompt, std::optional<i
 TROV_TOOLBARS_API QString StringPieceGet(const QString& text, std::int16_t piece, const QString& delimiter,
                                          const QString& direction);
 
-// The characters of the text, last first.
+// The characters of the text, last first (as the program's own).
 TROV_TOOLBARS_API QString StringReverse(const QString& text);
 
-// The members of the open-file dialog that FileOpenDialogShow drives. The
-// program's common-dialog control offers them; an adapter binds it here.
+// Index of the first entry equal to value (trimmed, letter case ignored) by
+// text (searchKind 1) or item data (any other); -1 when none; with select
+// the entry becomes current as a click would (as the program's own).
+TROV_TOOLBARS_API int ListItemFind(ListControl& list, const QVariant& value, int matchMode, bool select, int resultKind,
+                                   int searchKind);
+
+// The members of the open-file dialog that FileOpenDialogShow drives: those
+// of the program's common-dialog control and the initial folder.
 class TROV_TOOLBARS_API FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;

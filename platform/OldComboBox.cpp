@@ -48,6 +48,7 @@ void OldComboBox::RemoveItem(int index) {
     const QString editText = currentText();
     const bool wasSelected = currentIndex() == index;
     removeItem(index);
+    m_newIndex = -1;
     if (wasSelected) {
         setCurrentIndex(-1);
         setEditText(QString());
@@ -64,7 +65,7 @@ void OldComboBox::Clear() {
 }
 
 QString OldComboBox::List(int index) const {
-    if (index < 0 || index >= count()) throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    if (index < 0 || index >= count()) return QString();
     return itemText(index);
 }
 

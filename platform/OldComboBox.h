@@ -7,11 +7,12 @@
 // but not when code sets Text.
 
 #include "Export.h"
+#include "ListControl.h"
 
 #include <QComboBox>
 #include <cstdint>
 
-class ORV_PLATFORM_API OldComboBox : public QComboBox {
+class ORV_PLATFORM_API OldComboBox : public QComboBox, public ListControl {
     Q_OBJECT
 public:
     explicit OldComboBox(QWidget* parent = nullptr);
@@ -21,21 +22,23 @@ public:
     // Sorting is fixed at design time; set it before entries are added.
     void SetSorted(bool sorted) { m_sorted = sorted; }
 
-    // Adds an entry at index (-1: at the end, or in order when sorted).
-    void AddItem(const QString& text, int index = -1);
+    // Adds an entry at the end, or in order when sorted.
+    void AddItem(const QString& text) override { AddItem(text, -1); }
+    // Adds an entry at index (-1: as AddItem(text)).
+    void AddItem(const QString& text, int index);
     void RemoveItem(int index);
-    void Clear();
-    int ListCount() const { return count(); }
-    // The text of entry index; raises 381 outside the list.
-    QString List(int index) const;
-    std::int32_t ItemData(int index) const;
-    void SetItemData(int index, std::int32_t value);
-    // The index of the entry added last, -1 before any.
-    int NewIndex() const { return m_newIndex; }
+    void Clear() override;
+    int ListCount() const override { return count(); }
+    // The text of entry index; empty outside the list.
+    QString List(int index) const override;
+    std::int32_t ItemData(int index) const override;
+    void SetItemData(int index, std::int32_t value) override;
+    // The index of the entry added last, -1 before any and after a removal.
+    int NewIndex() const override { return m_newIndex; }
 
-    int ListIndex() const { return currentIndex(); }
+    int ListIndex() const override { return currentIndex(); }
     // Selects an entry (-1: none) and fires Click; raises 380 outside the list.
-    void SetListIndex(int index);
+    void SetListIndex(int index) override;
     QString Text() const { return currentText(); }
     // Sets the edit text without a Click.
     void SetText(const QString& text);

@@ -5,6 +5,8 @@
 #include "OldComboBox.h"
 #include "ThreeDCommand.h"
 #include "TrovToolBar.h"
+#include "TrovUtilsMdl.h"
+#include "cButton.h"
 #include "cToolBar.h"
 
 #include <QSignalSpy>
@@ -90,6 +92,23 @@ TEST(StandIns, OldComboBoxKeepsItsTextWhileFilled) {
     EXPECT_EQ(box.ListIndex(), 2);  // the selection follows its entry
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_THROW(box.SetListIndex(3), RuntimeError);
+}
+
+TEST(StandIns, ListItemFindSelectsAToolbarComboAsAClick) {
+    TrovToolBar bar;
+    cToolBar* t = bar.AddToolbar(QStringLiteral("F"), QStringLiteral("Format"));
+    cButton* fonts = t->AddButton(QStringLiteral("FONTS_COMBO"), ControlComboBox);
+    auto* box = qobject_cast<OldComboBox*>(fonts->Control.data());
+    for (const char* name : {"Arial", " Miriam ", "Serif"}) box->AddItem(QString::fromLatin1(name));
+    QSignalSpy clicks(&bar, &TrovToolBar::ComboClick);
+    using TrovToolBars::UtilsMdl::ListItemFind;
+    EXPECT_EQ(ListItemFind(*box, QStringLiteral("miriam"), 1, true, 1, 1), 1);
+    EXPECT_EQ(box->ListIndex(), 1);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(1).value<cButton*>(), fonts);
+    EXPECT_EQ(ListItemFind(*box, QStringLiteral("Nope"), 1, true, 1, 1), -1);
+    EXPECT_EQ(ListItemFind(*box, QString(), 1, true, 1, 1), 1);  // empty: the current index
+    EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST(ToolbarObjects, ReIndexAndRekeyMoveBandsWithTheirToolbars) {
