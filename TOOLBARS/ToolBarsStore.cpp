@@ -139,79 +139,80 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
 void TrovToolBar::toolBarsSave() {
     std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
     const auto held = ToolBars();
-
-    // The toolbars this control answers for: those its filter names, those it
-    // loaded and those it holds. Rows of every other toolbar stay untouched.
-    QStringList touched = m_filterKeys;
-    for (const QString& k : m_loadedKeys)
-        if (!containsKey(touched, k)) touched << k;
-    for (const cToolBar* t : held)
-        if (!containsKey(touched, t->Key())) touched << t->Key();
-
-    struct OldRow {
-        int id;
-        QVariant visible;
-    };
-    QMap<QString, OldRow> oldByKey;  // lower-case key
-    QList<int> oldIds;
-    QSet<int> reserved;
-    int highest = 0;
-    Recordset all = db->OpenRecordset(QStringLiteral("SELECT ID, \"Key\", Visible FROM TV_ToolBars ORDER BY ID"));
-    while (!all.Eof()) {
-        const int id = Vb::CInt(all.Field(QStringLiteral("ID")));
-        const QString key = Vb::CStrNullEmpty(all.Field(QStringLiteral("Key")));
-        highest = std::max(highest, id);
-        if (containsKey(touched, key)) {
-            if (!oldByKey.contains(key.toLower())) oldByKey.insert(key.toLower(), OldRow{id, all.Field(QStringLiteral("Visible"))});
-            oldIds << id;
-        } else {
-            reserved.insert(id);
-        }
-        all.MoveNext();
-    }
-
-    // Each toolbar keeps its number unless another toolbar of the file owns
-    // it; then it takes the next free number.
-    QMap<const cToolBar*, int> newId;
-    QSet<int> used = reserved;
-    for (const cToolBar* t : held) {
-        int id = t->ID;
-        if (id < 1 || used.contains(id)) {
-            int top = highest;
-            for (int u : used) top = std::max(top, u);
-            id = top + 1;
-        }
-        if (id > 32767) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
-        used.insert(id);
-        highest = std::max(highest, id);
-        newId.insert(t, id);
-    }
-
-    // What the rewrite keeps of the old rows: separators and tooltips.
-    struct Separator {
-        QVariant order, top, left, width, height, tip, type;
-    };
-    QMap<int, QList<Separator>> separatorsOf;      // by old ID
-    QMap<int, QMap<QString, QVariant>> tooltipsOf;  // by old ID, then item key
-    for (int id : oldIds) {
-        Recordset rows = db->OpenRecordset(
-            QStringLiteral("SELECT * FROM TV_ToolBarsButtons WHERE ToolBarID=?  ORDER BY TV_ToolBarsButtons.\"Order\""), {id});
-        while (!rows.Eof()) {
-            const QString key = Vb::CStrNullEmpty(rows.Field(QStringLiteral("ButtonKey")));
-            if (key == QLatin1String("-")) {
-                separatorsOf[id] << Separator{rows.Field(QStringLiteral("Order")), rows.Field(QStringLiteral("Top")),
-                                              rows.Field(QStringLiteral("Left")), rows.Field(QStringLiteral("Width")),
-                                              rows.Field(QStringLiteral("Height")), rows.Field(QStringLiteral("ToolTip")),
-                                              rows.Field(QStringLiteral("ControlType"))};
-            } else if (!tooltipsOf[id].contains(key)) {
-                tooltipsOf[id].insert(key, rows.Field(QStringLiteral("ToolTip")));
-            }
-            rows.MoveNext();
-        }
-    }
-
+    // One transaction from the first read to the last write: a failure
+    // anywhere leaves the file as it was.
     db->BeginTrans();
+    QMap<const cToolBar*, int> newId;
     try {
+        // The toolbars this control answers for: those its filter names, those it
+        // loaded and those it holds. Rows of every other toolbar stay untouched.
+        QStringList touched = m_filterKeys;
+        for (const QString& k : m_loadedKeys)
+            if (!containsKey(touched, k)) touched << k;
+        for (const cToolBar* t : held)
+            if (!containsKey(touched, t->Key())) touched << t->Key();
+
+        struct OldRow {
+            int id;
+            QVariant visible;
+        };
+        QMap<QString, OldRow> oldByKey;  // lower-case key
+        QList<int> oldIds;
+        QSet<int> reserved;
+        int highest = 0;
+        Recordset all = db->OpenRecordset(QStringLiteral("SELECT ID, \"Key\", Visible FROM TV_ToolBars ORDER BY ID"));
+        while (!all.Eof()) {
+            const int id = Vb::CInt(all.Field(QStringLiteral("ID")));
+            const QString key = Vb::CStrNullEmpty(all.Field(QStringLiteral("Key")));
+            highest = std::max(highest, id);
+            if (containsKey(touched, key)) {
+                if (!oldByKey.contains(key.toLower())) oldByKey.insert(key.toLower(), OldRow{id, all.Field(QStringLiteral("Visible"))});
+                oldIds << id;
+            } else {
+                reserved.insert(id);
+            }
+            all.MoveNext();
+        }
+
+        // Each toolbar keeps its number unless another toolbar of the file owns
+        // it; then it takes the next free number.
+        QSet<int> used = reserved;
+        for (const cToolBar* t : held) {
+            int id = t->ID;
+            if (id < 1 || used.contains(id)) {
+                int top = highest;
+                for (int u : used) top = std::max(top, u);
+                id = top + 1;
+            }
+            if (id > 32767) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
+            used.insert(id);
+            highest = std::max(highest, id);
+            newId.insert(t, id);
+        }
+
+        // What the rewrite keeps of the old rows: separators and tooltips.
+        struct Separator {
+            QVariant order, top, left, width, height, tip, type;
+        };
+        QMap<int, QList<Separator>> separatorsOf;      // by old ID
+        QMap<int, QMap<QString, QVariant>> tooltipsOf;  // by old ID, then item key
+        for (int id : oldIds) {
+            Recordset rows = db->OpenRecordset(
+                QStringLiteral("SELECT * FROM TV_ToolBarsButtons WHERE ToolBarID=?  ORDER BY TV_ToolBarsButtons.\"Order\""), {id});
+            while (!rows.Eof()) {
+                const QString key = Vb::CStrNullEmpty(rows.Field(QStringLiteral("ButtonKey")));
+                if (key == QLatin1String("-")) {
+                    separatorsOf[id] << Separator{rows.Field(QStringLiteral("Order")), rows.Field(QStringLiteral("Top")),
+                                                  rows.Field(QStringLiteral("Left")), rows.Field(QStringLiteral("Width")),
+                                                  rows.Field(QStringLiteral("Height")), rows.Field(QStringLiteral("ToolTip")),
+                                                  rows.Field(QStringLiteral("ControlType"))};
+                } else if (!tooltipsOf[id].contains(key)) {
+                    tooltipsOf[id].insert(key, rows.Field(QStringLiteral("ToolTip")));
+                }
+                rows.MoveNext();
+            }
+        }
+
         for (int id : oldIds) {
             db->Execute(QStringLiteral("DELETE FROM TV_ToolBars WHERE ID=?"), {id});
             db->Execute(QStringLiteral("DELETE FROM TV_ToolBarsButtons WHERE ToolBarID=?"), {id});
