@@ -97,6 +97,8 @@ void TrovToolBar::PopupMenu(const QVariant& Menu, const QVariant& Flags, const Q
         at = mapToGlobal(QPoint(TwipsToPixels(static_cast<int>(Vb::Val(X.toString()))),
                                 TwipsToPixels(static_cast<int>(Vb::Val(Y.toString())))));
     int chosen = -1;
+    // The menu waits for the user: the control may be gone when it returns.
+    const QPointer<TrovToolBar> self(this);
     if (g_presenter) {
         chosen = g_presenter(*this, at);
     } else {
@@ -104,10 +106,11 @@ void TrovToolBar::PopupMenu(const QVariant& Menu, const QVariant& Flags, const Q
         if (DefaultMenu.isValid())
             for (QAction* a : menu->actions())
                 if (a->data().toInt() == DefaultMenu.toInt()) menu->setDefaultAction(a);
+        QPointer<QMenu> guard(menu);
         if (QAction* a = menu->exec(at)) chosen = a->data().toInt();
-        menu->deleteLater();
+        if (guard) guard->deleteLater();
     }
-    if (chosen >= 0) mnuSubToolbars_Click(chosen);
+    if (self && chosen >= 0) mnuSubToolbars_Click(chosen);
 }
 
 void TrovToolBar::mnuSubToolbars_Click(int Index) {

@@ -525,19 +525,21 @@ void TrovToolBar::coolBarHeightChanged(float newHeight) {
 }
 
 void TrovToolBar::pictureMouseDown(int index, std::int16_t button, std::int16_t shift, float x, float y) {
+    const QPointer<TrovToolBar> self(this);
     if (button == 2 && Count() >= 1) {
         m_menuToolBar = static_cast<std::int16_t>(index);
         PopupMenu();
     }
-    Q_EMIT MouseDown(button, shift, x, y);
+    if (self) Q_EMIT MouseDown(button, shift, x, y);
 }
 
 void TrovToolBar::coolBarMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+    const QPointer<TrovToolBar> self(this);
     if (button == 2 && m_allHidden && Count() >= 1) {
         m_menuToolBar = 1;
         PopupMenu();
     }
-    Q_EMIT MouseDown(button, shift, x, y);
+    if (self) Q_EMIT MouseDown(button, shift, x, y);
 }
 
 // ---- Interface tables
