@@ -1,0 +1,27 @@
+#pragma once
+
+// The envelope of a stored message: who sends it and who receives it, read
+// from the message's own header fields.
+
+#include "SmtpExport.h"
+
+#include <QByteArray>
+#include <QList>
+
+struct SmtpEnvelope {
+    QByteArray sender;             // the first address of the From field; empty when none
+    QList<QByteArray> recipients;  // every address of the To and Cc fields, each once
+};
+
+// The addresses of one address-list field value: display names, quoted
+// texts, comments and group names are dropped; "<...>" gives the address.
+ORV_SMTP_API QList<QByteArray> SmtpAddressList(const QByteArray& fieldValue);
+
+// Reads the header block (everything before the first empty line; folded
+// lines are joined) for From, To and Cc. Field names are matched without case.
+ORV_SMTP_API SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header);
+
+// An address that may go into MAIL FROM or RCPT TO: not empty, one "@" with
+// text on both sides, and no blank, control character, "<" or ">" (so it can
+// neither end the command nor add parameters to it).
+ORV_SMTP_API bool SmtpAddressIsSafe(const QByteArray& address);
