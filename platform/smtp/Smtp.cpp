@@ -496,6 +496,9 @@ public:
                 authOffered = true;
         }
         if (!last) return;
+        // libcurl says goodbye itself when it closes a connection after a
+        // failure; that reply tells nothing about the failure.
+        if (lastVerb == "QUIT" && op != Op::Logout) return;
         lastCode = code;
         lastReply = line;
         if (inAuth) {
@@ -574,6 +577,11 @@ int Smtp::Mail(const QString& messageFile) {
         header += line;
     }
     const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
+    if (env.unsafe) {
+        d->closeMessage();
+        return d->refuse(SmtpError::UnsafeAddress,
+                         QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
+    }
     if (env.sender.isEmpty()) {
         d->closeMessage();
         return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));

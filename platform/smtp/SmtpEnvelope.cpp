@@ -120,6 +120,8 @@ SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header) {
         if (colon <= 0) continue;
         const QByteArray name = trimBlanks(field.left(colon)).toLower();
         const QByteArray value = field.mid(colon + 1);
+        if ((name == "from" || name == "to" || name == "cc") && (value.contains('\r') || value.contains('\0')))
+            env.unsafe = true;
         if (name == "from") {
             if (env.sender.isEmpty()) {
                 const QList<QByteArray> list = SmtpAddressList(value);
