@@ -117,6 +117,7 @@ public:
         }
         if (waitLoop) waitLoop->quit();
         dropConnection();
+        endSession();
         closeMessage();
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);  // may still remove sockets through the callback
@@ -215,6 +216,14 @@ public:
             ::shutdown(s, SHUT_RDWR);
     }
 
+    // The session is over: the password is not kept any longer than needed.
+    void endSession() {
+        connected = false;
+        password.fill(0);
+        password.clear();
+        user.clear();
+    }
+
     void closeMessage() {
         if (file.isOpen()) file.close();
         if (recipients) {
@@ -301,7 +310,7 @@ public:
             // libcurl goes on without a log-in when the server offers none; a
             // user who gave a name expects to be logged in, so this fails.
             dropConnection();
-            connected = false;
+            endSession();
             outcome = 0;
             failCode = SmtpError::NoAuthentication;
             failText = authOffered
@@ -309,8 +318,11 @@ public:
                            : QStringLiteral("The server offers no log-in; the user name and password were not sent.");
             queueException(failCode, failText);
         } else if (result == CURLE_OK) {
-            connected = (o != Op::Logout);
-            if (o == Op::Logout) dropConnection();
+            connected = true;
+            if (o == Op::Logout) {
+                dropConnection();
+                endSession();
+            }
             outcome = 1;
             queueProgress(o, SmtpStatus::Succeeded, shownReply.isEmpty() ? lastReply : shownReply, 100);
         } else {
@@ -329,7 +341,7 @@ public:
                 // a new connection for the next message if it closed this one).
             } else {
                 dropConnection();
-                connected = false;
+                endSession();
             }
             sessionFailed = (o == Op::Mail && !refused);
             outcome = 0;
@@ -341,7 +353,7 @@ public:
     void abort() {
         if (!running) {
             dropConnection();
-            connected = false;
+            endSession();
             return;
         }
         curl_multi_remove_handle(multi, easy);
@@ -349,7 +361,7 @@ public:
         op = Op::None;
         closeMessage();
         dropConnection();
-        connected = false;
+        endSession();
         outcome = 0;
         sessionFailed = false;
         failCode = SmtpError::Aborted;
@@ -544,7 +556,7 @@ int Smtp::SvrLogin(const QString& server, const QString& user, const QString& pa
     if (breaksCommand(server) || !serverUrl(server, url))
         return d->refuse(SmtpError::InvalidArgument, QStringLiteral("The server address is not valid."));
     d->dropConnection();
-    d->connected = false;
+    d->endSession();
     d->url = url;
     d->user = user.toUtf8();
     d->password = password.toUtf8();
