@@ -7,15 +7,20 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -81,72 +86,177 @@ QString printable(const QByteArray& bytes) {
 
 }  // namespace
 
-class Smtp::Private {
+namespace {
+
+enum class Op { None, Login, Logout, Mail };
+
+int operationNumber(Op o) {
+    switch (o) {
+    case Op::Login: return SmtpOperation::Login;
+    case Op::Logout: return SmtpOperation::Logout;
+    default: return SmtpOperation::Mail;
+    }
+}
+
+// One exchange, as the session hands it to the engine.
+struct Request {
+    quint64 seq = 0;
+    Op op = Op::None;
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+    long timeout = 0;
+    QString file;
+    QByteArray sender;
+    QList<QByteArray> recipients;
+};
+
+// What the engine reports, in order: progress and failures while an exchange
+// runs, then its end.
+struct Report {
+    enum Kind { Progress, Exception, Finished };
+    Kind kind = Progress;
+    quint64 seq = 0;
+    int first = 0;  // Progress: operation; Exception: code; Finished: the call's result
+    int status = 0;
+    QString text;   // Progress: reply; Exception and Finished: failure text
+    int percent = 0;
+    bool keepSession = false;    // Finished: the session is open afterwards
+    bool sessionFailed = false;  // Finished: a Mail whose session broke down
+    int failCode = 0;            // Finished
+};
+
+// Runs libcurl's multi interface on the event loop of its own thread, woken
+// by socket notifiers and a single-shot timer. libcurl still waits inside a
+// few calls (for the server's answer to a whole message, and for its goodbye
+// when it closes a connection after a failure); on this thread those waits
+// never stop the windows.
+class Engine : public QObject {
 public:
-    enum class Op { None, Login, Logout, Mail };
+    explicit Engine(std::function<void(const Report&)> report) : m_report(std::move(report)) {
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::socketCallback);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::timerCallback);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, this, [this] { onTimeout(); });
+    }
 
-    struct Event {
-        bool exception = false;
-        int first = 0;   // operation or code
-        int status = 0;  // progress only
-        QString text;
-        int percent = 0;
-    };
+    // An exchange given up by the session: the engine stops it at its next
+    // chance, even from inside one of libcurl's own waits.
+    std::atomic<quint64> abandoned{0};
 
+    void start(const Request& r) {
+        cur = r;
+        resetExchange();
+        if (r.op == Op::Login) dropConnection();  // a new session starts on a new connection
+        setCommonOptions();
+        switch (r.op) {
+        case Op::Login:
+            // The log-in is the protocol's own opening (greeting, EHLO, AUTH)
+            // closed by a NOOP on a new connection, which later calls reuse.
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "NOOP");
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            break;
+        case Op::Logout:
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "QUIT");
+            break;
+        case Op::Mail:
+            file.setFileName(r.file);
+            if (!file.open(QIODevice::ReadOnly)) {
+                report({Report::Exception, r.seq, SmtpError::FileNotReadable, 0,
+                        QStringLiteral("The message file cannot be read: ") + r.file});
+                finished(0, true, false, SmtpError::FileNotReadable,
+                         QStringLiteral("The message file cannot be read: ") + r.file);
+                return;
+            }
+            for (const QByteArray& a : r.recipients) recipients = curl_slist_append(recipients, a.constData());
+            curl_easy_setopt(easy, CURLOPT_MAIL_FROM, cur.sender.constData());
+            curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, recipients);
+            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Engine::readCallback);
+            curl_easy_setopt(easy, CURLOPT_READDATA, this);
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+            break;
+        case Op::None:
+            return;
+        }
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            closeMessage();
+            const QString text = QStringLiteral("The mail transfer could not be started.");
+            report({Report::Exception, r.seq, CURLE_FAILED_INIT, 0, text});
+            finished(0, r.op == Op::Mail, false, CURLE_FAILED_INIT, text);
+            return;
+        }
+        running = true;
+    }
+
+    // Stops the given-up exchange (if it still runs) and drops its connection.
+    void abort(quint64 seq) {
+        if (running && cur.seq == seq) {
+            curl_multi_remove_handle(multi, easy);
+            running = false;
+            closeMessage();
+            forget();
+        }
+        dropConnection();
+    }
+
+    // Shuts down every connection libcurl has open, from any thread. A
+    // connection shut down is seen dead at once: libcurl stops waiting on it
+    // and closes it without waiting for a goodbye from the server.
+    void dropConnection() {
+        std::lock_guard<std::mutex> lock(socketsMutex);
+        for (curl_socket_t s : sockets) ::shutdown(s, SHUT_RDWR);
+    }
+
+    // The last call on this thread: everything of libcurl goes.
+    void cleanup() {
+        closing = true;
+        if (running) {
+            curl_multi_remove_handle(multi, easy);
+            running = false;
+        }
+        dropConnection();
+        closeMessage();
+        forget();
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+        curl_multi_cleanup(multi);  // may still remove sockets through the callback
+        multi = nullptr;
+        for (auto& [fd, w] : watches) retire(w);
+        watches.clear();
+        delete timer;
+        timer = nullptr;
+    }
+
+private:
     struct Watch {
         QSocketNotifier* read = nullptr;
         QSocketNotifier* write = nullptr;
     };
 
-    explicit Private(Smtp* owner) : q(owner) {
-        curlGlobalInit();
-        multi = curl_multi_init();
-        easy = curl_easy_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Private::socketCallback);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Private::timerCallback);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, q, [this] { onTimeout(); });
-    }
-
-    ~Private() {
-        if (running) {
-            curl_multi_remove_handle(multi, easy);
-            running = false;
-        }
-        if (waitLoop) waitLoop->quit();
-        dropConnection();
-        endSession();
-        closeMessage();
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);  // may still remove sockets through the callback
-        for (auto& [fd, w] : watches) retire(w);
-        watches.clear();
-    }
-
-    Smtp* q;
+    std::function<void(const Report&)> m_report;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    QTimer timer;
+    QTimer* timer = nullptr;
     std::map<curl_socket_t, Watch> watches;
-
-    // The session.
-    bool connected = false;
-    QByteArray url;
-    QByteArray user;
-    QByteArray password;
+    bool closing = false;
+    // Every socket libcurl has open (it opens and closes them through us).
+    std::mutex socketsMutex;
+    std::set<curl_socket_t> sockets;
 
     // The running exchange.
-    Op op = Op::None;
+    Request cur;
     bool running = false;
-    QEventLoop* waitLoop = nullptr;
-    int outcome = 0;
-    bool sessionFailed = false;
-    int failCode = 0;
-    QString failText;
+    QFile file;
+    curl_slist* recipients = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // What the server said during the exchange.
+    // What the server said during it.
     QByteArray inBuffer;
     int lastCode = 0;
     QByteArray lastReply;
@@ -158,70 +268,37 @@ public:
     bool dataStarted = false;
     int percent = 0;
 
-    // The message being sent.
-    QFile file;
-    curl_slist* recipients = nullptr;
-    QByteArray sender;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    void report(const Report& r) { m_report(r); }
 
-    std::deque<Event> events;
-    bool delivering = false;
-
-    static int operationNumber(Op o) {
-        switch (o) {
-        case Op::Login: return SmtpOperation::Login;
-        case Op::Logout: return SmtpOperation::Logout;
-        default: return SmtpOperation::Mail;
-        }
+    void progress(int status, const QByteArray& reply, int pct) {
+        report({Report::Progress, cur.seq, operationNumber(cur.op), status, QString::fromLatin1(reply), pct});
     }
 
-    void queueProgress(Op o, int status, const QByteArray& reply, int pct) {
-        events.push_back({false, operationNumber(o), status, QString::fromLatin1(reply), pct});
-    }
-    void queueException(int code, const QString& text) { events.push_back({true, code, 0, text, 0}); }
-
-    // Events are raised only here, never from inside libcurl, so a handler may
-    // let window messages run, abort, or start nothing new without harm.
-    void deliver() {
-        if (delivering) return;
-        delivering = true;
-        QPointer<Smtp> guard(q);
-        while (!events.empty()) {
-            const Event e = events.front();
-            events.pop_front();
-            if (e.exception) Q_EMIT q->OnException(e.first, e.text);
-            else Q_EMIT q->OnProgress(e.first, e.status, e.text, e.percent);
-            if (!guard) return;
-        }
-        delivering = false;
+    void finished(int outcome, bool keepSession, bool sessionFailed, int failCode, const QString& text) {
+        Report r{Report::Finished, cur.seq, outcome, 0, text};
+        r.keepSession = keepSession;
+        r.sessionFailed = sessionFailed;
+        r.failCode = failCode;
+        report(r);
+        forget();
     }
 
-    // A failure found before any exchange starts.
-    int refuse(int code, const QString& text, bool ofSession = false) {
-        outcome = 0;
-        sessionFailed = ofSession;
-        failCode = code;
-        failText = text;
-        queueException(code, text);
-        deliver();
-        return 0;
+    // The credentials are kept no longer than the exchange.
+    void forget() {
+        cur.password.fill(0);
+        cur.password.clear();
     }
 
-    // Drops an open connection without a goodbye. libcurl keeps its
-    // connections in the multi handle's cache; a connection shut down here is
-    // found dead and closed there without waiting for the server.
-    void dropConnection() {
-        curl_socket_t s = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &s) == CURLE_OK && s != CURL_SOCKET_BAD)
-            ::shutdown(s, SHUT_RDWR);
-    }
-
-    // The session is over: the password is not kept any longer than needed.
-    void endSession() {
-        connected = false;
-        password.fill(0);
-        password.clear();
-        user.clear();
+    void resetExchange() {
+        running = false;
+        inBuffer.clear();
+        lastCode = 0;
+        lastReply.clear();
+        shownReply.clear();
+        lastVerb.clear();
+        inAuth = authOffered = authenticated = dataStarted = false;
+        percent = 0;
+        closeMessage();
     }
 
     void closeMessage() {
@@ -235,140 +312,75 @@ public:
     void setCommonOptions() {
         curl_easy_reset(easy);
         errorBuffer[0] = 0;
-        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_URL, cur.url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         // The debug stream is how libcurl shows the server's replies; nothing
         // of it is printed or kept except reply lines and command names.
         curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Private::debugCallback);
+        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Engine::debugCallback);
         curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::discardCallback);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::discardCallback);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Private::progressCallback);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::progressCallback);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        if (!user.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocketCallback);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Engine::closeSocketCallback);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+        if (!cur.user.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, cur.user.constData());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, cur.password.constData());
         }
-        const long seconds = std::max(0, q->Timeout);
-        if (seconds > 0) {
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
-            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+        if (cur.timeout > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, cur.timeout);
+            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, cur.timeout);
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, cur.timeout);
         }
-    }
-
-    // Starts the exchange set up on the easy handle; in blocking mode waits
-    // for its end.
-    int run(Op o) {
-        op = o;
-        running = true;
-        outcome = 0;
-        sessionFailed = false;
-        failCode = 0;
-        failText.clear();
-        inBuffer.clear();
-        lastCode = 0;
-        lastReply.clear();
-        shownReply.clear();
-        lastVerb.clear();
-        inAuth = authOffered = authenticated = dataStarted = false;
-        percent = 0;
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            running = false;
-            op = Op::None;
-            closeMessage();
-            return refuse(CURLE_FAILED_INIT, QStringLiteral("The mail transfer could not be started."));
-        }
-        if (!q->Blocking) {
-            deliver();
-            return 1;
-        }
-        QPointer<Smtp> guard(q);
-        if (running) {
-            QEventLoop loop;
-            waitLoop = &loop;
-            loop.exec();
-            if (!guard) return 0;
-            waitLoop = nullptr;
-        }
-        deliver();
-        if (!guard) return 0;
-        return outcome;
     }
 
     void finish(CURLcode result) {
         curl_multi_remove_handle(multi, easy);
         running = false;
         closeMessage();
-        const Op o = op;
-        op = Op::None;
-        if (result == CURLE_OK && o == Op::Login && !user.isEmpty() && !authenticated) {
+        const Op o = cur.op;
+        if (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated) {
             // libcurl goes on without a log-in when the server offers none; a
             // user who gave a name expects to be logged in, so this fails.
             dropConnection();
-            endSession();
-            outcome = 0;
-            failCode = SmtpError::NoAuthentication;
-            failText = authOffered
-                           ? QStringLiteral("The server did not log the user in.")
-                           : QStringLiteral("The server offers no log-in; the user name and password were not sent.");
-            queueException(failCode, failText);
-        } else if (result == CURLE_OK) {
-            connected = true;
-            if (o == Op::Logout) {
-                dropConnection();
-                endSession();
-            }
-            outcome = 1;
-            queueProgress(o, SmtpStatus::Succeeded, shownReply.isEmpty() ? lastReply : shownReply, 100);
-        } else {
-            bool refused = false;
-            if (lastCode >= 400) {
-                failCode = lastCode;
-                failText = QString::fromLatin1(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
-                // 421: the server is closing the connection.
-                refused = (lastCode != 421);
-            } else {
-                failCode = result;
-                failText = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
-            }
-            if (o == Op::Mail && refused) {
-                // The message was refused; the session goes on (libcurl opens
-                // a new connection for the next message if it closed this one).
-            } else {
-                dropConnection();
-                endSession();
-            }
-            sessionFailed = (o == Op::Mail && !refused);
-            outcome = 0;
-            queueException(failCode, failText);
-        }
-        if (waitLoop) waitLoop->quit();
-    }
-
-    void abort() {
-        if (!running) {
-            dropConnection();
-            endSession();
+            const QString text = authOffered
+                                     ? QStringLiteral("The server did not log the user in.")
+                                     : QStringLiteral("The server offers no log-in; the user name and password were not sent.");
+            report({Report::Exception, cur.seq, SmtpError::NoAuthentication, 0, text});
+            finished(0, false, false, SmtpError::NoAuthentication, text);
             return;
         }
-        curl_multi_remove_handle(multi, easy);
-        running = false;
-        op = Op::None;
-        closeMessage();
-        dropConnection();
-        endSession();
-        outcome = 0;
-        sessionFailed = false;
-        failCode = SmtpError::Aborted;
-        failText = QStringLiteral("The operation was aborted.");
-        queueException(failCode, failText);
-        if (waitLoop) waitLoop->quit();
-        deliver();
+        if (result == CURLE_OK) {
+            if (o == Op::Logout) dropConnection();
+            progress(SmtpStatus::Succeeded, shownReply.isEmpty() ? lastReply : shownReply, 100);
+            finished(1, o != Op::Logout, false, 0, QString());
+            return;
+        }
+        int code = 0;
+        QString text;
+        bool refused = false;
+        if (lastCode >= 400) {
+            code = lastCode;
+            text = QString::fromLatin1(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
+            // 421: the server is closing the connection.
+            refused = (lastCode != 421);
+        } else {
+            code = result;
+            text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+        }
+        // A refused message leaves the session open (libcurl opens a new
+        // connection for the next message if it closed this one).
+        const bool keep = (o == Op::Mail && refused);
+        if (!keep) dropConnection();
+        report({Report::Exception, cur.seq, code, 0, text});
+        finished(0, keep, o == Op::Mail && !refused, code, text);
     }
 
     void checkDone() {
@@ -383,51 +395,50 @@ public:
     }
 
     void onSocket(curl_socket_t fd, int flags) {
+        if (!multi) return;
         int still = 0;
         curl_multi_socket_action(multi, fd, flags, &still);
         checkDone();
-        deliver();
     }
 
     void onTimeout() {
+        if (!multi) return;
         int still = 0;
         curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still);
         checkDone();
-        deliver();
     }
 
     // A notifier may be retired from inside its own signal: disable it and let
     // the event loop delete it later.
-    static void retire(Watch& w) {
+    void retire(Watch& w) {
         for (QSocketNotifier* n : {w.read, w.write}) {
             if (!n) continue;
             n->setEnabled(false);
-            n->deleteLater();
+            if (closing) delete n;  // called from a queued call, never from its signal
+            else n->deleteLater();
         }
         w = {};
     }
 
     static int socketCallback(CURL*, curl_socket_t fd, int what, void* userp, void*) {
-        auto* d = static_cast<Private*>(userp);
-        auto it = d->watches.find(fd);
+        auto* e = static_cast<Engine*>(userp);
+        auto it = e->watches.find(fd);
         if (what == CURL_POLL_REMOVE) {
-            if (it != d->watches.end()) {
-                retire(it->second);
-                d->watches.erase(it);
+            if (it != e->watches.end()) {
+                e->retire(it->second);
+                e->watches.erase(it);
             }
             return 0;
         }
-        if (it == d->watches.end()) {
+        if (it == e->watches.end()) {
             Watch w;
             w.read = new QSocketNotifier(fd, QSocketNotifier::Read);
             w.write = new QSocketNotifier(fd, QSocketNotifier::Write);
             w.read->setEnabled(false);
             w.write->setEnabled(false);
-            QObject::connect(w.read, &QSocketNotifier::activated, d->q,
-                             [d, fd] { d->onSocket(fd, CURL_CSELECT_IN); });
-            QObject::connect(w.write, &QSocketNotifier::activated, d->q,
-                             [d, fd] { d->onSocket(fd, CURL_CSELECT_OUT); });
-            it = d->watches.emplace(fd, w).first;
+            QObject::connect(w.read, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_IN); });
+            QObject::connect(w.write, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_OUT); });
+            it = e->watches.emplace(fd, w).first;
         }
         it->second.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
         it->second.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
@@ -435,34 +446,51 @@ public:
     }
 
     static int timerCallback(CURLM*, long ms, void* userp) {
-        auto* d = static_cast<Private*>(userp);
-        if (ms < 0) d->timer.stop();
-        else d->timer.start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
+        auto* e = static_cast<Engine*>(userp);
+        if (!e->timer) return 0;
+        if (ms < 0) e->timer->stop();
+        else e->timer->start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
         return 0;
     }
 
     static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
-        auto* d = static_cast<Private*>(userp);
-        if (type == CURLINFO_HEADER_IN) d->onIncoming(data, size);
-        else if (type == CURLINFO_HEADER_OUT) d->onOutgoing(data, size);
+        auto* e = static_cast<Engine*>(userp);
+        if (type == CURLINFO_HEADER_IN) e->onIncoming(data, size);
+        else if (type == CURLINFO_HEADER_OUT) e->onOutgoing(data, size);
         return 0;
     }
 
     static size_t discardCallback(char*, size_t size, size_t count, void*) { return size * count; }
 
+    static curl_socket_t openSocketCallback(void* userp, curlsocktype, curl_sockaddr* address) {
+        auto* e = static_cast<Engine*>(userp);
+        std::lock_guard<std::mutex> lock(e->socketsMutex);
+        const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (s != CURL_SOCKET_BAD) e->sockets.insert(s);
+        return s;
+    }
+
+    static int closeSocketCallback(void* userp, curl_socket_t s) {
+        auto* e = static_cast<Engine*>(userp);
+        std::lock_guard<std::mutex> lock(e->socketsMutex);
+        e->sockets.erase(s);
+        return ::close(s);
+    }
+
     static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
-        auto* d = static_cast<Private*>(userp);
-        const qint64 n = d->file.read(buffer, static_cast<qint64>(size * count));
+        auto* e = static_cast<Engine*>(userp);
+        const qint64 n = e->file.read(buffer, static_cast<qint64>(size * count));
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
 
     static int progressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
-        auto* d = static_cast<Private*>(userp);
-        if (d->op == Op::Mail && d->dataStarted && ultotal > 0) {
+        auto* e = static_cast<Engine*>(userp);
+        if (e->abandoned.load() == e->cur.seq) return 1;  // stops the exchange
+        if (e->cur.op == Op::Mail && e->dataStarted && ultotal > 0) {
             const int pct = static_cast<int>(std::min<curl_off_t>(99, ulnow * 100 / ultotal));
-            if (pct > d->percent) {
-                d->percent = pct;
-                d->queueProgress(Op::Mail, SmtpStatus::Working, d->lastReply, pct);
+            if (pct > e->percent) {
+                e->percent = pct;
+                e->progress(SmtpStatus::Working, e->lastReply, pct);
             }
         }
         return 0;
@@ -502,7 +530,7 @@ public:
         const int code = line.left(3).toInt(&ok);
         if (!ok) return;
         const bool last = line.size() == 3 || line[3] == ' ';
-        if ((lastVerb == "EHLO") && line.size() > 4) {
+        if (lastVerb == "EHLO" && line.size() > 4) {
             const QByteArray keyword = line.mid(4).toUpper();
             if (keyword == "AUTH" || keyword.startsWith("AUTH ") || keyword.startsWith("AUTH="))
                 authOffered = true;
@@ -510,7 +538,7 @@ public:
         if (!last) return;
         // libcurl says goodbye itself when it closes a connection after a
         // failure; that reply tells nothing about the failure.
-        if (lastVerb == "QUIT" && op != Op::Logout) return;
+        if (lastVerb == "QUIT" && cur.op != Op::Logout) return;
         lastCode = code;
         lastReply = line;
         if (inAuth) {
@@ -519,12 +547,11 @@ public:
             if (code == 235) authenticated = true;
         }
         if (code >= 400) return;  // reported with the failure
-        switch (op) {
+        switch (cur.op) {
         case Op::Login:
             if (lastVerb == "NOOP") return;  // the closing check of the log-in
             shownReply = line;
-            queueProgress(Op::Login, SmtpStatus::Working, line,
-                          lastVerb.isEmpty() ? 25 : (lastVerb == "AUTH" ? 75 : 50));
+            progress(SmtpStatus::Working, line, lastVerb.isEmpty() ? 25 : (lastVerb == "AUTH" ? 75 : 50));
             break;
         case Op::Logout:
             shownReply = line;
@@ -535,11 +562,166 @@ public:
                 return;
             }
             if (code == 354) dataStarted = true;
-            queueProgress(Op::Mail, SmtpStatus::Working, line, percent);
+            progress(SmtpStatus::Working, line, percent);
             break;
         case Op::None:
             break;
         }
+    }
+};
+
+}  // namespace
+
+// The session, on the user-interface thread: it checks what it is asked,
+// hands each exchange to the engine, waits for it when blocking, and raises
+// the engine's reports as events in their order.
+class Smtp::Private {
+public:
+    explicit Private(Smtp* owner) : q(owner) {
+        curlGlobalInit();
+        engine = new Engine([this](const Report& r) {
+            // From the engine's thread: queued to the session's.
+            QMetaObject::invokeMethod(q, [this, r] { receive(r); }, Qt::QueuedConnection);
+        });
+        engine->moveToThread(&thread);
+        thread.setObjectName(QStringLiteral("smtp"));
+        thread.start();
+    }
+
+    ~Private() {
+        if (waitLoop) waitLoop->quit();
+        engine->abandoned.store(seq);
+        engine->dropConnection();
+        QMetaObject::invokeMethod(engine, [e = engine] { e->cleanup(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        delete engine;
+        endSession();
+    }
+
+    Smtp* q;
+    QThread thread;
+    Engine* engine = nullptr;
+
+    // The session.
+    bool connected = false;
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+
+    // The exchange the session waits for.
+    quint64 counter = 0;
+    quint64 seq = 0;
+    bool running = false;
+    QEventLoop* waitLoop = nullptr;
+    int outcome = 0;
+    bool sessionFailed = false;
+    int failCode = 0;
+    QString failText;
+
+    std::deque<Report> reports;
+    bool delivering = false;
+
+    // The session is over: the password is not kept any longer than needed.
+    void endSession() {
+        connected = false;
+        password.fill(0);
+        password.clear();
+        user.clear();
+    }
+
+    void receive(const Report& r) {
+        if (r.seq != seq) return;  // an exchange given up
+        reports.push_back(r);
+        deliver();
+    }
+
+    // Events are raised one after the other: a handler that lets window
+    // messages run does not get the next event inside itself.
+    void deliver() {
+        if (delivering) return;
+        delivering = true;
+        QPointer<Smtp> guard(q);
+        while (!reports.empty()) {
+            const Report r = reports.front();
+            reports.pop_front();
+            if (r.seq != seq) continue;
+            switch (r.kind) {
+            case Report::Progress:
+                Q_EMIT q->OnProgress(r.first, r.status, r.text, r.percent);
+                break;
+            case Report::Exception:
+                Q_EMIT q->OnException(r.first, r.text);
+                break;
+            case Report::Finished:
+                running = false;
+                outcome = r.first;
+                sessionFailed = r.sessionFailed;
+                failCode = r.failCode;
+                failText = r.text;
+                if (r.keepSession) connected = true;
+                else endSession();
+                if (waitLoop) waitLoop->quit();
+                break;
+            }
+            if (!guard) return;
+        }
+        delivering = false;
+    }
+
+    // A failure found before any exchange starts.
+    int refuse(int code, const QString& text, bool ofSession = false) {
+        outcome = 0;
+        sessionFailed = ofSession;
+        failCode = code;
+        failText = text;
+        reports.push_back({Report::Exception, seq, code, 0, text});
+        deliver();
+        return 0;
+    }
+
+    // Hands the exchange to the engine; when blocking, waits for its end.
+    int run(Request r) {
+        r.seq = seq = ++counter;
+        r.url = url;
+        r.user = user;
+        r.password = password;
+        r.timeout = std::max(0, q->Timeout);
+        running = true;
+        outcome = 0;
+        sessionFailed = false;
+        failCode = 0;
+        failText.clear();
+        QMetaObject::invokeMethod(engine, [e = engine, r] { e->start(r); }, Qt::QueuedConnection);
+        if (!q->Blocking) return 1;
+        QPointer<Smtp> guard(q);
+        if (running) {
+            QEventLoop loop;
+            waitLoop = &loop;
+            loop.exec();
+            if (!guard) return 0;
+            waitLoop = nullptr;
+        }
+        deliver();
+        if (!guard) return 0;
+        return outcome;
+    }
+
+    void abort() {
+        if (!running) {
+            engine->dropConnection();
+            endSession();
+            return;
+        }
+        const quint64 given = seq;
+        engine->abandoned.store(given);
+        engine->dropConnection();  // ends any wait of libcurl's at once
+        QMetaObject::invokeMethod(engine, [e = engine, given] { e->abort(given); }, Qt::QueuedConnection);
+        seq = ++counter;  // whatever the engine still reports of it is dropped
+        running = false;
+        endSession();
+        refuse(SmtpError::Aborted, QStringLiteral("The operation was aborted."));
+        if (waitLoop) waitLoop->quit();
     }
 };
 
@@ -555,17 +737,13 @@ int Smtp::SvrLogin(const QString& server, const QString& user, const QString& pa
     QByteArray url;
     if (breaksCommand(server) || !serverUrl(server, url))
         return d->refuse(SmtpError::InvalidArgument, QStringLiteral("The server address is not valid."));
-    d->dropConnection();
     d->endSession();
     d->url = url;
     d->user = user.toUtf8();
     d->password = password.toUtf8();
-    d->setCommonOptions();
-    // The log-in is the protocol's own opening (greeting, EHLO, AUTH)
-    // closed by a NOOP on a new connection, which later calls reuse.
-    curl_easy_setopt(d->easy, CURLOPT_CUSTOMREQUEST, "NOOP");
-    curl_easy_setopt(d->easy, CURLOPT_FRESH_CONNECT, 1L);
-    return d->run(Private::Op::Login);
+    Request r;
+    r.op = Op::Login;
+    return d->run(r);
 }
 
 int Smtp::Mail(const QString& messageFile) {
@@ -578,54 +756,36 @@ int Smtp::Mail(const QString& messageFile) {
     if (!d->connected)
         return raiseIfSession(d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."), true));
 
-    d->closeMessage();
-    d->file.setFileName(messageFile);
-    if (messageFile.isEmpty() || !d->file.open(QIODevice::ReadOnly))
+    QFile file(messageFile);
+    if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return d->refuse(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
     QByteArray header;
-    while (!d->file.atEnd()) {
-        const QByteArray line = d->file.readLine();
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
         if (line == "\r\n" || line == "\n") break;
         header += line;
     }
+    file.close();
     const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
-    if (env.unsafe) {
-        d->closeMessage();
+    if (env.unsafe)
         return d->refuse(SmtpError::UnsafeAddress,
                          QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
-    }
-    if (env.sender.isEmpty()) {
-        d->closeMessage();
-        return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
-    }
-    if (env.recipients.isEmpty()) {
-        d->closeMessage();
+    if (env.sender.isEmpty()) return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
+    if (env.recipients.isEmpty())
         return d->refuse(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
-    }
     QList<QByteArray> all = env.recipients;
     all.prepend(env.sender);
-    for (const QByteArray& a : all) {
-        if (!SmtpAddressIsSafe(a)) {
-            d->closeMessage();
+    for (const QByteArray& a : all)
+        if (!SmtpAddressIsSafe(a))
             return d->refuse(SmtpError::UnsafeAddress,
                              QStringLiteral("The message holds an address that cannot be used: ") + printable(a));
-        }
-    }
-    if (!d->file.seek(0)) {
-        d->closeMessage();
-        return d->refuse(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
-    }
 
-    d->setCommonOptions();
-    d->sender = env.sender;
-    for (const QByteArray& r : env.recipients) d->recipients = curl_slist_append(d->recipients, r.constData());
-    curl_easy_setopt(d->easy, CURLOPT_MAIL_FROM, d->sender.constData());
-    curl_easy_setopt(d->easy, CURLOPT_MAIL_RCPT, d->recipients);
-    curl_easy_setopt(d->easy, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(d->easy, CURLOPT_READFUNCTION, &Private::readCallback);
-    curl_easy_setopt(d->easy, CURLOPT_READDATA, d.get());
-    curl_easy_setopt(d->easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(d->file.size()));
-    return raiseIfSession(d->run(Private::Op::Mail));
+    Request r;
+    r.op = Op::Mail;
+    r.file = messageFile;
+    r.sender = env.sender;
+    r.recipients = env.recipients;
+    return raiseIfSession(d->run(r));
 }
 
 bool Smtp::SvrConnected() const { return d->connected; }
@@ -633,9 +793,9 @@ bool Smtp::SvrConnected() const { return d->connected; }
 int Smtp::SvrLogout() {
     if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
     if (!d->connected) return d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."));
-    d->setCommonOptions();
-    curl_easy_setopt(d->easy, CURLOPT_CUSTOMREQUEST, "QUIT");
-    return d->run(Private::Op::Logout);
+    Request r;
+    r.op = Op::Logout;
+    return d->run(r);
 }
 
 void Smtp::Abort() { d->abort(); }

@@ -474,10 +474,12 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
 // Faults a real server does not make on request.
 
 // Greets, logs anyone in and accepts the envelope; then, by its mode, closes
-// the connection part-way through the message, or never says anything at all.
+// the connection part-way through the message, never says anything at all,
+// accepts each message only once this thread's event loop has run again, or
+// takes each message and never answers it.
 class ScriptedServer : public QObject {
 public:
-    enum Mode { DropDuringData, Silent };
+    enum Mode { DropDuringData, Silent, AcceptLater, NeverAccept };
     explicit ScriptedServer(Mode mode) : m_mode(mode) {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -486,6 +488,7 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
     int connections = 0;
+    int messages = 0;
     QByteArray dataSeen;
 
 private:
@@ -497,6 +500,14 @@ private:
         auto inAuth = std::make_shared<bool>(false);
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, inData, inAuth] {
             while (true) {
+                if (*inData && (m_mode == AcceptLater || m_mode == NeverAccept)) {
+                    dataSeen += s->readAll();
+                    if (!dataSeen.endsWith("\r\n.\r\n")) return;
+                    *inData = false;
+                    ++messages;
+                    if (m_mode == AcceptLater) QTimer::singleShot(0, s, [s] { s->write("250 OK queued\r\n"); });
+                    return;
+                }
                 if (*inData) {
                     dataSeen += s->readAll();
                     if (dataSeen.size() > 100) {
@@ -546,6 +557,27 @@ TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
     for (const auto& p : rec.of(SmtpOperation::Mail)) EXPECT_NE(p.status, SmtpStatus::Succeeded);
 }
 
+TEST_F(SmtpTest, WaitForTheServersAcceptanceKeepsWindowMessagesRunning) {
+    // The server here answers the end of each message only from this
+    // thread's event loop: a control that stopped the loop while it waits
+    // for that answer would never get it.
+    ScriptedServer srv(ScriptedServer::AcceptLater);
+    Smtp smtp;
+    smtp.Timeout = 5;
+    Recorder rec(smtp);
+    ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(smtp.Mail(message(QStringLiteral("m%1.822").arg(i), simpleMessage("a@example.com", "b@example.com"))), 1);
+        ASSERT_FALSE(rec.progress.empty());
+        EXPECT_EQ(rec.progress.back().reply, QStringLiteral("250 OK queued"));
+    }
+    EXPECT_EQ(srv.messages, 2);
+    EXPECT_EQ(srv.connections, 1);
+    EXPECT_EQ(smtp.SvrLogout(), 1);
+    EXPECT_TRUE(rec.exceptions.empty());
+}
+
 TEST_F(SmtpTest, SilentServerTimesOut) {
     ScriptedServer srv(ScriptedServer::Silent);
     Smtp smtp;
@@ -558,36 +590,56 @@ TEST_F(SmtpTest, SilentServerTimesOut) {
     EXPECT_FALSE(smtp.SvrConnected());
 }
 
-TEST_F(SmtpTest, AbortFromAnEventHandlerStopsTheMessage) {
-    SmtpServer srv(kUser, kPassword);
-    ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
-    QByteArray big = simpleMessage("a@example.com", "b@example.com", "");
-    while (big.size() < 4 * 1024 * 1024) big += QByteArray(70, 'z') + "\r\n";
-    const QString file = message(QStringLiteral("big.822"), big);
+TEST_F(SmtpTest, AbortEndsAWaitingCallAndANewSessionFollows) {
+    // The scripted server takes the message but never answers it, so only
+    // Abort ends the wait; it comes from an event handler or from a timer
+    // that fires while the call waits.
+    SmtpServer real(kUser, kPassword);
+    ASSERT_TRUE(real.ok()) << real.error().toStdString();
+    const QString big = [&] {
+        QByteArray m = simpleMessage("a@example.com", "b@example.com", "");
+        while (m.size() < 256 * 1024) m += QByteArray(70, 'z') + "\r\n";
+        return message(QStringLiteral("big.822"), m);
+    }();
+    const QString small = message(QStringLiteral("small.822"), simpleMessage("a@example.com", "b@example.com"));
 
-    Smtp smtp;
-    Recorder rec(smtp);
-    ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
-    // Stopped once the server has taken the sender, before the message goes out.
-    QObject::connect(&smtp, &Smtp::OnProgress, &smtp, [&](int op, int, const QString&, int) {
-        if (op == SmtpOperation::Mail) smtp.Abort();
-    });
-    int result = -1;
-    EXPECT_NO_THROW(result = smtp.Mail(file));
-    EXPECT_EQ(result, 0);
-    EXPECT_FALSE(smtp.SvrConnected());
-    ASSERT_FALSE(rec.exceptions.empty());
-    EXPECT_EQ(rec.exceptions.back().code, SmtpError::Aborted);
+    for (bool fromHandler : {true, false}) {
+        SCOPED_TRACE(fromHandler ? "from an event handler" : "from a timer");
+        ScriptedServer srv(ScriptedServer::NeverAccept);
+        Smtp smtp;
+        smtp.Timeout = 60;
+        Recorder rec(smtp);
+        ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+        QMetaObject::Connection onEvent;
+        QTimer poll;
+        if (fromHandler) {
+            onEvent = QObject::connect(&smtp, &Smtp::OnProgress, &smtp, [&](int op, int, const QString&, int) {
+                if (op == SmtpOperation::Mail) smtp.Abort();
+            });
+        } else {
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (srv.messages == 1) smtp.Abort();
+            });
+            poll.start(5);
+        }
+        int result = -1;
+        EXPECT_NO_THROW(result = smtp.Mail(big));
+        poll.stop();
+        QObject::disconnect(onEvent);
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(smtp.SvrConnected());
+        ASSERT_FALSE(rec.exceptions.empty());
+        EXPECT_EQ(rec.exceptions.back().code, SmtpError::Aborted);
+        for (const auto& p : rec.progress) EXPECT_NE(p.status == SmtpStatus::Succeeded && p.operation == SmtpOperation::Mail, true);
 
-    // A new session works on the same control.
-    smtp.disconnect();
-    Recorder again(smtp);
-    ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
-    EXPECT_EQ(smtp.Mail(message(QStringLiteral("small.822"), simpleMessage("a@example.com", "b@example.com"))), 1);
-    EXPECT_EQ(smtp.SvrLogout(), 1);
-    const auto got = srv.received();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].data, simpleMessage("a@example.com", "b@example.com"));
+        // The same control goes on with a new session elsewhere.
+        ASSERT_EQ(smtp.SvrLogin(server(real.port()), kUser, kPassword), 1);
+        EXPECT_EQ(smtp.Mail(small), 1);
+        EXPECT_EQ(smtp.SvrLogout(), 1);
+    }
+    const auto got = real.received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].data, simpleMessage("a@example.com", "b@example.com"));
 }
 
 TEST_F(SmtpTest, WithoutBlockingCallsReturnAtOnceAndEventsTellTheEnd) {
