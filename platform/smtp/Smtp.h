@@ -6,12 +6,17 @@
 // SvrLogout says goodbye. libcurl speaks the protocol and adds the dot
 // stuffing of the DATA phase; the bytes the server stores are the file's.
 //
+// libcurl's multi interface runs on the event loop of the control's own
+// thread (libcurl still waits inside a few of its calls, such as for the
+// server's answer to a whole message). The control is used from the
+// user-interface thread, and its events are raised there, one after the other.
+//
 // In blocking mode (the default) each call returns when its exchange is over.
 // While it waits, a nested event loop runs, so timers, clicks and repaints go
-// on and the events below are delivered on the user-interface thread from
-// inside the call. Without blocking mode a call starts its exchange and returns
-// 1 at once; the events tell how it ends. A call made while another exchange
-// is still running is refused.
+// on and the events below are delivered from inside the call. Without
+// blocking mode a call starts its exchange and returns 1 at once; the events
+// tell how it ends. A call made while another exchange is still running is
+// refused.
 //
 // Failures are reported through OnException(code, text). The code is the
 // server's reply code when the server refused (for example 535 or 550), a
@@ -89,7 +94,8 @@ public:
     int SvrLogout();
 
     // Stops the running exchange, if any, and drops the connection without
-    // logging out. The waiting call returns 0.
+    // logging out. The waiting call returns 0 (Mail raises nothing); the
+    // exchange's own events stop, and OnException reports SmtpError::Aborted.
     void Abort();
 
 Q_SIGNALS:
