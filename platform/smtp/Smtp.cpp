@@ -265,6 +265,7 @@ private:
     bool inAuth = false;
     bool authOffered = false;
     bool authenticated = false;
+    bool authMissing = false;
     bool dataStarted = false;
     int percent = 0;
 
@@ -296,7 +297,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = dataStarted = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = false;
         percent = 0;
         closeMessage();
     }
@@ -346,15 +347,13 @@ private:
         running = false;
         closeMessage();
         const Op o = cur.op;
-        if (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated) {
-            // libcurl goes on without a log-in when the server offers none; a
-            // user who gave a name expects to be logged in, so this fails.
+        if (authMissing || (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated)) {
             dropConnection();
-            const QString text = authOffered
-                                     ? QStringLiteral("The server did not log the user in.")
-                                     : QStringLiteral("The server offers no log-in; the user name and password were not sent.");
+            const QString text = authMissing
+                                     ? QStringLiteral("The server offers no log-in; the user name and password were not sent.")
+                                     : QStringLiteral("The server did not log the user in.");
             report({Report::Exception, cur.seq, SmtpError::NoAuthentication, 0, text});
-            finished(0, false, false, SmtpError::NoAuthentication, text);
+            finished(0, false, o == Op::Mail, SmtpError::NoAuthentication, text);
             return;
         }
         if (result == CURLE_OK) {
@@ -536,6 +535,14 @@ private:
                 authOffered = true;
         }
         if (!last) return;
+        if ((lastVerb == "EHLO" || lastVerb == "HELO") && code < 400 && !authOffered && !cur.user.isEmpty()) {
+            // libcurl goes on without a log-in when the server offers none. A
+            // user who gave a name expects to be logged in: the connection is
+            // cut before any other command goes out (on the log-in, and on any
+            // new connection libcurl opens later in the session).
+            authMissing = true;
+            dropConnection();
+        }
         // libcurl says goodbye itself when it closes a connection after a
         // failure; that reply tells nothing about the failure.
         if (lastVerb == "QUIT" && cur.op != Op::Logout) return;

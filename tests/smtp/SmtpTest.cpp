@@ -475,11 +475,12 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
 
 // Greets, logs anyone in and accepts the envelope; then, by its mode, closes
 // the connection part-way through the message, never says anything at all,
-// accepts each message only once this thread's event loop has run again, or
-// takes each message and never answers it.
+// accepts each message only once this thread's event loop has run again,
+// takes each message and never answers it, or (AuthOnlyOnce) refuses every
+// recipient on the first connection and offers no log-in on later ones.
 class ScriptedServer : public QObject {
 public:
-    enum Mode { DropDuringData, Silent, AcceptLater, NeverAccept };
+    enum Mode { DropDuringData, Silent, AcceptLater, NeverAccept, AuthOnlyOnce };
     explicit ScriptedServer(Mode mode) : m_mode(mode) {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -490,15 +491,16 @@ public:
     int connections = 0;
     int messages = 0;
     QByteArray dataSeen;
+    QList<QByteArray> commands;  // "connection-number COMMAND", upper case
 
 private:
     void start(QTcpSocket* s) {
-        ++connections;
+        const int number = ++connections;
         if (m_mode == Silent) return;  // the connection stays open and mute
         s->write("220 scripted ESMTP\r\n");
         auto inData = std::make_shared<bool>(false);
         auto inAuth = std::make_shared<bool>(false);
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, inData, inAuth] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, inData, inAuth, number] {
             while (true) {
                 if (*inData && (m_mode == AcceptLater || m_mode == NeverAccept)) {
                     dataSeen += s->readAll();
@@ -518,10 +520,16 @@ private:
                 }
                 if (!s->canReadLine()) return;
                 const QByteArray line = s->readLine().trimmed().toUpper();
+                if (!*inAuth) commands << QByteArray::number(number) + ' ' + line.left(4);
                 if (*inAuth) {
                     *inAuth = false;  // any credentials will do
                     s->write("235 2.7.0 Authentication successful\r\n");
-                } else if (line.startsWith("EHLO")) s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
+                } else if (line.startsWith("EHLO")) {
+                    if (m_mode == AuthOnlyOnce && number > 1) s->write("250-scripted\r\n250 8BITMIME\r\n");
+                    else s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
+                } else if (line.startsWith("RCPT") && m_mode == AuthOnlyOnce && number == 1) {
+                    s->write("550 5.1.1 No such user\r\n");
+                }
                 else if (line.startsWith("AUTH")) {
                     *inAuth = true;
                     s->write("334 \r\n");
@@ -576,6 +584,38 @@ TEST_F(SmtpTest, WaitForTheServersAcceptanceKeepsWindowMessagesRunning) {
     EXPECT_EQ(srv.connections, 1);
     EXPECT_EQ(smtp.SvrLogout(), 1);
     EXPECT_TRUE(rec.exceptions.empty());
+}
+
+TEST_F(SmtpTest, NewConnectionWithoutLogInIsNeverUsed) {
+    // After a refused message libcurl opens a new connection for the next
+    // one and logs in again. A server that then offers no log-in must not get
+    // the message as if from someone not logged in.
+    ScriptedServer srv(ScriptedServer::AuthOnlyOnce);
+    const QString file = message(QStringLiteral("m.822"), simpleMessage("a@example.com", "b@example.com"));
+    Smtp smtp;
+    Recorder rec(smtp);
+    ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+    int result = -1;
+    EXPECT_NO_THROW(result = smtp.Mail(file));
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(rec.exceptions.size(), 1u);
+    EXPECT_EQ(rec.exceptions[0].code, 550);
+    EXPECT_TRUE(smtp.SvrConnected());
+
+    try {
+        smtp.Mail(file);
+        ADD_FAILURE() << "Mail should raise when the session cannot log in any more";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), SmtpError::NoAuthentication);
+    }
+    EXPECT_FALSE(smtp.SvrConnected());
+    ASSERT_EQ(rec.exceptions.size(), 2u);
+    EXPECT_EQ(rec.exceptions[1].code, SmtpError::NoAuthentication);
+    EXPECT_GE(srv.connections, 2);
+    for (const QByteArray& c : srv.commands) {
+        if (c.startsWith("1 ")) continue;
+        EXPECT_TRUE(c.endsWith("EHLO") || c.endsWith("HELO")) << c.constData();
+    }
 }
 
 TEST_F(SmtpTest, SilentServerTimesOut) {
