@@ -4,6 +4,7 @@
 
 #include "CodePage.h"
 #include "Rtf.h"
+#include "RtfFontName.h"
 
 #include <QHash>
 #include <algorithm>
@@ -572,7 +573,7 @@ private:
     void finishFont() {
         if (m_fontEntry == NoEntry || m_fontNameDone) return;
         QString& name = m_fonts[m_fontEntry].name;
-        name = name.trimmed();
+        name = FontTableName(name);
         m_fontNameDone = true;
     }
 

@@ -3,6 +3,7 @@
 // same bytes.
 
 #include "Rtf.h"
+#include "RtfFontName.h"
 
 #include <algorithm>
 
@@ -56,11 +57,7 @@ private:
     }
 
     // A font name cannot hold the ";" that ends it in the table.
-    static QString cleanFontName(const QString& name) {
-        QString n = name;
-        n.remove(QLatin1Char(';'));
-        return n.trimmed();
-    }
+    static QString cleanFontName(const QString& name) { return FontTableName(name); }
 
     int fontIndex(const QString& name) const {
         const auto it = std::find(m_fonts.begin(), m_fonts.end(), cleanFontName(name));
