@@ -109,7 +109,7 @@ public:
     QTextEdit* editor() const;
 
 Q_SIGNALS:
-    void Change();     // the content changed, by the user or by code
+    void Change();     // the text or its format changed, by the user or by code
     void SelChange();  // the selection or the caret moved
     void Click();
     void GotFocus();

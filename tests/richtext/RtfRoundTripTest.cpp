@@ -2,6 +2,9 @@
 
 #include "RichTextBox.h"
 
+#include "TestSupport.h"
+
+#include <QDir>
 #include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -145,4 +148,25 @@ TEST(RtfRoundTrip, WrittenFormIsTheOneOtherReadersExpect) {
     EXPECT_TRUE(rtf.contains("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}\\fi-200\\li200")) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("\\fi-200\\li200\\fs20\\b Hi\\f1")) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("\\b0  \\{x\\} \\\\ \\u233?\\tab\\u1513?\\u1473?\\par\r\n}\r\n")) << rtf.toStdString();
+}
+
+TEST(RtfRoundTrip, RtfFromOutsideSettlesAfterOneTrip) {
+    // What the box makes of RTF written elsewhere, it writes and reads back unchanged.
+    QList<QByteArray> inputs;
+    const QDir seeds(QStringLiteral(ORV_SOURCE_DIR "/tests/richtext/fuzz/seeds"));
+    for (const QString& f : seeds.entryList(QDir::Files)) inputs << testsupport::ReadFile(seeds.filePath(f));
+    ASSERT_FALSE(inputs.isEmpty());
+    inputs << "{\\rtf1{\\fonttbl{\\f0\\fnil Tab\there\t;}}\\f0 x}"  // control characters in a font name
+           << "{\\rtf1 a\\par\\pard\\qc\\li300{\\pntext x\\tab}\\b\\par\\par}"
+           << "{\\rtf1\\ansicpg1255 \\'e0\\'c9\\'e1}";  // a Hebrew letter with a point
+    for (const QByteArray& in : inputs) {
+        SCOPED_TRACE(in.left(60).toStdString());
+        RichTextBox first;
+        first.SetTextRTF(in);
+        const QByteArray written = first.TextRTF();
+        RichTextBox second;
+        second.SetTextRTF(written);
+        EXPECT_EQ(second.TextRTF(), written);
+        EXPECT_EQ(second.Text(), first.Text());
+    }
 }
