@@ -110,7 +110,7 @@ void ApplyParagraph(const QTextBlock& block, const Rtf::Paragraph& p) {
     case Rtf::AlignRight: bf.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
     case Rtf::AlignCenter: bf.setAlignment(Qt::AlignHCenter); break;
     case Rtf::AlignJustify: bf.setAlignment(Qt::AlignJustify); break;
-    default: bf.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    default: bf.setAlignment(Qt::AlignLeft); break;  // the text's own side: right for Hebrew
     }
     bf.setProperty(PropLeftTwips, p.leftTwips);
     bf.setProperty(PropRightTwips, p.rightTwips);

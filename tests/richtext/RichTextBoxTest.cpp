@@ -464,4 +464,11 @@ TEST(RichTextBox, PaintsFormattedText) {
             if (c.blue() > 200 && c.red() < 80 && c.green() < 80) ++blue;
         }
     EXPECT_GT(blue, 20);
+
+    // The same content read back from its RTF looks the same.
+    RichTextBox reread;
+    reread.resize(box.size());
+    reread.SetTextRTF(box.TextRTF());
+    reread.show();
+    EXPECT_TRUE(reread.grab().toImage() == shot);
 }
