@@ -108,7 +108,7 @@ struct XTFtp::Impl {
         curlTimer.setSingleShot(true);
         QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { action(CURL_SOCKET_TIMEOUT, 0); });
         kickTimer.setSingleShot(true);
-        QObject::connect(&kickTimer, &QTimer::timeout, q, [this] { action(CURL_SOCKET_BAD, 0); });
+        QObject::connect(&kickTimer, &QTimer::timeout, q, [this] { action(CURL_SOCKET_TIMEOUT, 0, true); });
     }
 
     ~Impl() {
@@ -270,11 +270,11 @@ struct XTFtp::Impl {
         return 0;
     }
 
-    // Runs libcurl for a socket event or a time-out. CURL_SOCKET_BAD runs the
-    // command whatever it waits for.
-    void action(curl_socket_t s, int ev) {
+    // Runs libcurl for a socket event or a time-out (CURL_SOCKET_TIMEOUT);
+    // `all` runs the command whatever it waits for.
+    void action(curl_socket_t s, int ev, bool all = false) {
         int still = 0;
-        if (s == CURL_SOCKET_BAD) {
+        if (all) {
             // One command per multi handle: running them all costs no more.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -585,12 +585,12 @@ QT_WARNING_POP
                                              .arg(localPath, kind == Kind::Stor ? QStringLiteral("read")
                                                                                 : QStringLiteral("written")));
             } else {
-                if (errorCode) {
-                    const int c = errorCode;
-                    const QString t = errorText;
-                    queue([o, c, t] { Q_EMIT o->OnFTPError(c, t); });
-                }
-                const QString what = errorCode ? QString::number(errorCode) + QLatin1Char(' ') + errorText
+                // The refusal: the first of a quoted command list; otherwise the
+                // last reply (a refused EPSV before PASV is no failure).
+                const int c = kind == Kind::Quote ? errorCode : lastCode >= 400 ? lastCode : 0;
+                const QString t = kind == Kind::Quote ? errorText : lastText;
+                if (c) queue([o, c, t] { Q_EMIT o->OnFTPError(c, t); });
+                const QString what = c ? QString::number(c) + QLatin1Char(' ') + t
                                      : errbuf[0] ? QString::fromLatin1(errbuf)
                                                  : QString::fromLatin1(curl_easy_strerror(rc));
                 queueError(int(ErrNetworkBase) + int(rc == CURLE_OK ? CURLE_QUOTE_ERROR : rc), what);

@@ -95,11 +95,12 @@ private:
     }
 };
 
-// One pyftpdlib server for the whole test program.
-inline testsupport::FtpServer& Server() {
-    static testsupport::FtpServer* server = new testsupport::FtpServer(kUser, kPassword);
-    return *server;
+// One pyftpdlib server for a test suite (see XTFtpTest).
+inline std::unique_ptr<testsupport::FtpServer>& ServerSlot() {
+    static std::unique_ptr<testsupport::FtpServer> server;
+    return server;
 }
+inline testsupport::FtpServer& Server() { return *ServerSlot(); }
 
 // A control logged in to the shared server.
 inline std::unique_ptr<XTFtp> Connected(const QString& initDir = QString()) {

@@ -17,6 +17,8 @@ namespace {
 
 class XTFtpTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { ServerSlot() = std::make_unique<testsupport::FtpServer>(kUser, kPassword); }
+    static void TearDownTestSuite() { ServerSlot().reset(); }
     void SetUp() override { ASSERT_TRUE(Server().ok()) << Server().error().toStdString(); }
     QTemporaryDir local;
     QString localFile(const QString& name) const { return local.path() + QLatin1Char('/') + name; }
