@@ -507,7 +507,6 @@ QT_WARNING_POP
         result = CURLE_OK;
 
         curl_easy_setopt(easy, CURLOPT_URL, target.constData());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
@@ -516,8 +515,13 @@ QT_WARNING_POP
         curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         // Passive mode; the data connection goes to the control connection's
-        // address whatever address the server's passive reply names.
-        curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+        // address whatever address the server's passive reply names. This is
+        // libcurl's default; it is set here so that no command runs without it.
+        if (curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L) != CURLE_OK ||
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp") != CURLE_OK) {
+            file.reset();
+            return refuse(int(ErrNetworkBase) + int(CURLE_FAILED_INIT), QStringLiteral("The command could not be started"));
+        }
         // Keep the control connection between commands for as long as the server does.
         curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 7L * 24 * 3600);
         curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, fileType == 0 ? 1L : 0L);

@@ -18,7 +18,11 @@
 //   letting window messages run meanwhile (a nested event loop). LIST raises
 //   OnDirList with the whole listing as one block before it returns.
 // - A second command while one is running is refused (Error, False); ABOR,
-//   QUIT and LocalClose stop the running one.
+//   QUIT and LocalClose stop the running one. A transfer stopped early takes
+//   its session's connection with it: Connected turns False, and Connect
+//   opens a new session.
+// - A server that closed an idle session is reached again on the next
+//   command with the same log-in.
 // - Remote names and paths holding CR, LF or NUL (or characters that have no
 //   single-byte form) are refused before anything reaches the server.
 //   Relative remote paths are taken from the current folder (PWD).
@@ -68,7 +72,7 @@ public:
     // True while a logged-in session is open.
     bool Connected() const;
 
-    bool Connect();
+    bool Connect();  // logs in (closing any open session first), then enters InitDir
     bool STOR(const QString& localFile = QString(), const QString& remoteFile = QString());
     bool RETR();
     bool CWD(const QString& path);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace ftptest;
@@ -264,11 +265,14 @@ TEST_F(XTFtpTest, AborStopsARunningTransfer) {
     QCoreApplication::processEvents();
     EXPECT_EQ(rec.events.size(), seen);
     EXPECT_FALSE(ftp->ABOR());  // nothing runs any more
+    // libcurl drops the connection of a transfer ended early: the session
+    // says so, and a new one opens.
+    EXPECT_FALSE(ftp->Connected());
+    ASSERT_TRUE(ftp->Connect());
 
     // Upload: stopped from outside any event.
     WriteFile(localFile(QStringLiteral("up.bin")), QByteArray(size, 'u'));
     rec.clear();
-    ASSERT_TRUE(ftp->Connected() || ftp->Connect());
     ASSERT_TRUE(ftp->STOR(localFile(QStringLiteral("up.bin")), dir + QStringLiteral("/up.bin")));
     ASSERT_TRUE(WaitFor([&] { return !rec.of(Event::Async).empty(); }));
     ASSERT_EQ(rec.completions(), 0);
@@ -277,7 +281,8 @@ TEST_F(XTFtpTest, AborStopsARunningTransfer) {
     EXPECT_LT(rec.of(Event::Async).back().bytes, size);
 
     // The control can be used again.
-    ASSERT_TRUE(ftp->Connected() || ftp->Connect());
+    EXPECT_FALSE(ftp->Connected());
+    ASSERT_TRUE(ftp->Connect());
     EXPECT_TRUE(ftp->LIST(dir));
 }
 
@@ -358,6 +363,20 @@ TEST_F(XTFtpTest, QuitAndLocalCloseEndTheSession) {
     EXPECT_TRUE(rec.events.empty());
     EXPECT_TRUE(ftp->QUIT());  // nothing left to quit
     EXPECT_TRUE(rec.events.empty());
+
+    // Closing from an event while a command waits ends that command.
+    ASSERT_TRUE(ftp->Connect());
+    rec.onEvent = [&](const Event& e) {
+        if (e.kind == Event::HostResponse && e.verb == QLatin1String("EPSV")) ftp->LocalClose();
+    };
+    rec.clear();
+    EXPECT_FALSE(ftp->LIST(QStringLiteral("/")));
+    EXPECT_FALSE(ftp->Connected());
+    EXPECT_TRUE(rec.of(Event::DirList).empty());
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    rec.onEvent = nullptr;
+    ASSERT_TRUE(ftp->Connect());
+    EXPECT_TRUE(ftp->LIST(QStringLiteral("/")));
 }
 
 TEST_F(XTFtpTest, OneSessionRefusesASecondCommandWhileTransferring) {
@@ -472,4 +491,39 @@ TEST_F(XTFtpTest, NamesWithLineBreaksOrNulNeverReachTheServer) {
         EXPECT_EQ(r.events[0].code, XTFtp::ErrInvalidArgument);
     }
     EXPECT_EQ(ReadFile(OnDisk(victim)), QByteArray("keep"));
+}
+
+TEST_F(XTFtpTest, ControlMayGoAwayInsideItsOwnEvents) {
+    const QString dir = FreshFolder(QStringLiteral("gone"));
+    WriteFile(OnDisk(dir + QStringLiteral("/big.bin")), QByteArray(16 * 1024 * 1024, 'g'));
+
+    // During a transfer, from a progress report (a window closing).
+    {
+        auto ftp = Connected();
+        ASSERT_TRUE(ftp->Connect());
+        ftp->AsyncMode = true;
+        XTFtp* raw = ftp.release();
+        QPointer<XTFtp> alive(raw);
+        QObject::connect(raw, &XTFtp::OnAsyncEvent, raw, [raw](qint64, qint64, const QString&, bool) { delete raw; });
+        raw->RemoteFile = dir + QStringLiteral("/big.bin");
+        raw->LocalFile = localFile(QStringLiteral("big.bin"));
+        ASSERT_TRUE(raw->RETR());
+        ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    }
+    // During a command that waits, from a server reply.
+    {
+        auto ftp = Connected();
+        ASSERT_TRUE(ftp->Connect());
+        XTFtp* raw = ftp.release();
+        QPointer<XTFtp> alive(raw);
+        QObject::connect(raw, &XTFtp::OnHostResponse, raw, [raw](int, const QString& verb, const QString&) {
+            if (verb == QLatin1String("EPSV")) raw->deleteLater();
+        });
+        EXPECT_FALSE(raw->LIST(dir));
+        EXPECT_TRUE(alive.isNull());
+    }
+    // The server is still there for others.
+    auto ftp = Connected();
+    ASSERT_TRUE(ftp->Connect());
+    EXPECT_TRUE(ftp->LIST(dir));
 }
