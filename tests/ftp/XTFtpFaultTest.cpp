@@ -32,6 +32,10 @@ public:
         });
     }
     quint16 port() const { return m_control.serverPort(); }
+    // Closes the control connection, as a server does with an idle session.
+    void dropControl() {
+        if (m_socket) m_socket->disconnectFromHost();
+    }
 
     QList<QByteArray> commands;  // every command line received
     int dataConnections = 0;
@@ -175,4 +179,17 @@ TEST(XTFtpFaultTest, DroppedConnectionEndsTheTransferOnce) {
     const size_t seen = rec.events.size();
     QCoreApplication::processEvents();
     EXPECT_EQ(rec.events.size(), seen);
+}
+
+TEST(XTFtpFaultTest, IdleSessionClosedByTheServerIsReachedAgain) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::Normal);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    server.dropControl();
+    Recorder rec(*ftp);
+    EXPECT_EQ(ftp->PWD(), QStringLiteral("/"));
+    EXPECT_TRUE(rec.hasReply(QStringLiteral("CONNECT"), 220));
+    EXPECT_TRUE(rec.hasReply(QStringLiteral("PASS"), 230));
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    EXPECT_EQ(server.commands.count("USER tester"), 2);
 }
