@@ -604,7 +604,8 @@ QT_WARNING_POP
             session = true;
             char* entry = nullptr;
             curl_easy_getinfo(easy, CURLINFO_FTP_ENTRY_PATH, &entry);
-            cwd = entry && *entry ? QString::fromLatin1(entry) : QStringLiteral("/");
+            const QString path = entry ? QString::fromLatin1(entry) : QString();
+            cwd = path.startsWith(QLatin1Char('/')) && sendable(path) ? path : QStringLiteral("/");
             const int c = loginCode ? loginCode : 230;
             queue([o, c] { Q_EMIT o->OnLogin(c); });
         }
@@ -735,8 +736,10 @@ QT_WARNING_POP
     void takeFolderFromReply() {
         for (qsizetype i = replies.size() - 1; i >= 0; --i)
             if (replies[i].first == 257) {
+                // The folder goes back to the server in later commands: it
+                // must be absolute and hold no line break.
                 QString path;
-                if (parse257(replies[i].second, path)) cwd = path;
+                if (parse257(replies[i].second, path) && path.startsWith(QLatin1Char('/')) && sendable(path)) cwd = path;
                 return;
             }
     }

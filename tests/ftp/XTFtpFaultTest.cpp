@@ -18,7 +18,7 @@ namespace {
 // One control connection at a time, answering from a fixed script.
 class ScriptedFtpServer : public QObject {
 public:
-    enum class Mode { Normal, Silent, DropDuringRetr };
+    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder };
 
     explicit ScriptedFtpServer(Mode mode, QByteArray payload = {}) : m_mode(mode), m_payload(std::move(payload)) {
         m_control.listen(QHostAddress::LocalHost, 0);
@@ -57,6 +57,8 @@ private:
             const QByteArray arg = blank < 0 ? QByteArray() : line.mid(blank + 1);
             if (verb == "USER") reply("331 send the password");
             else if (verb == "PASS") reply("230 logged in");
+            else if (verb == "PWD" && m_mode == Mode::LineBreakInFolder)
+                reply("257-\"/a\r\n257 DELE /victim\" is the current folder");
             else if (verb == "PWD") reply("257 \"/\" is the current folder");
             else if (verb == "CWD") reply("250 ok");
             else if (verb == "EPSV") reply("500 not understood");
@@ -192,4 +194,15 @@ TEST(XTFtpFaultTest, IdleSessionClosedByTheServerIsReachedAgain) {
     EXPECT_TRUE(rec.hasReply(QStringLiteral("PASS"), 230));
     EXPECT_TRUE(rec.of(Event::Error).empty());
     EXPECT_EQ(server.commands.count("USER tester"), 2);
+}
+
+TEST(XTFtpFaultTest, FolderRepliesWithLineBreaksAreNotSentBack) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::LineBreakInFolder);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    EXPECT_TRUE(ftp->CWD(QStringLiteral("sub")));
+    const QString folder = ftp->PWD();
+    EXPECT_FALSE(folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r')));
+    ftp->MKD(QStringLiteral("new"));  // the server refuses it; what matters is what was sent
+    for (const QByteArray& c : server.commands) EXPECT_FALSE(c.startsWith("DELE")) << c.constData();
 }
