@@ -43,7 +43,9 @@ TEST(Secrets, ProtectedValuesRoundTripAndPlainValuesPassThrough) {
 
 TEST(Secrets, DamagedValuesAreRefused) {
     QString sealed = ProtectSecret(QStringLiteral("abc"));
-    sealed[sealed.size() - 3] = sealed.at(sealed.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    // A character well inside the base64 text (the last ones may be padding bits).
+    const qsizetype at = qsizetype(sizeof(kProtectedMarker)) + 10;
+    sealed[at] = sealed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_NE(errorNumber([&] { UnprotectSecret(sealed); }), 0);
     EXPECT_NE(errorNumber([&] { UnprotectSecret(QLatin1String(kProtectedMarker) + QStringLiteral("AAAA")); }), 0);
 }
