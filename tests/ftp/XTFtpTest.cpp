@@ -274,7 +274,10 @@ TEST_F(XTFtpTest, AborStopsARunningTransfer) {
     WriteFile(localFile(QStringLiteral("up.bin")), QByteArray(size, 'u'));
     rec.clear();
     ASSERT_TRUE(ftp->STOR(localFile(QStringLiteral("up.bin")), dir + QStringLiteral("/up.bin")));
-    ASSERT_TRUE(WaitFor([&] { return !rec.of(Event::Async).empty(); }));
+    // One event at a time, so that ABOR comes right after the first report.
+    for (int i = 0; i < 100000 && rec.of(Event::Async).empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_FALSE(rec.of(Event::Async).empty());
     ASSERT_EQ(rec.completions(), 0);
     EXPECT_TRUE(ftp->ABOR());
     EXPECT_EQ(rec.completions(), 1);  // raised before ABOR returned
