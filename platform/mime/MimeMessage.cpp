@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -137,6 +138,7 @@ struct MimeMessage::Loader {
     MimeMessage& owner;
     bool extract = false;
     int generated = 0;
+    QSet<QString> written;
 
     QString generatedName(const QString& mimeType) {
         static const QMimeDatabase db;
@@ -145,16 +147,23 @@ struct MimeMessage::Loader {
         return QStringLiteral("Part%1.%2").arg(++generated).arg(suffix);
     }
 
+    // The target for a part named name: with Overwrite the name itself, unless
+    // an earlier part of this message was written under it; otherwise the
+    // first of "name", "name (2)", ... that is free.
     QString freeName(const QString& folder, const QString& name) const {
+        const auto taken = [this](const QString& path) {
+            const QFileInfo fi(path);
+            return written.contains(path) || (!owner.m_overwrite && (fi.exists() || fi.isSymLink()));
+        };
         const QString first = SafeNames::SafeJoin(folder, name);
-        if (first.isEmpty()) return QString();
-        if (owner.m_overwrite || (!QFileInfo(first).exists() && !QFileInfo(first).isSymLink())) return first;
+        if (first.isEmpty() || !taken(first)) return first;
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > 0 ? name.left(dot) : name;
         const QString ext = dot > 0 ? name.mid(dot) : QString();
         for (int k = 2; k < 10000; ++k) {
-            const QString candidate = SafeNames::SafeJoin(folder, SafeNames::SafeFileName(QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(ext), kAlsoReplace));
-            if (!candidate.isEmpty() && !QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink()) return candidate;
+            const QString candidate = SafeNames::SafeJoin(
+                folder, SafeNames::SafeFileName(QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(ext), kAlsoReplace));
+            if (!candidate.isEmpty() && !taken(candidate)) return candidate;
         }
         return QString();
     }
@@ -190,6 +199,7 @@ struct MimeMessage::Loader {
         if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             return QString();
         temp.setAutoRemove(false);
+        written.insert(target);
         FileSystemAccess::NoteExtractedFile(target);
         return target;
     }
@@ -238,7 +248,7 @@ bool MimeMessage::Load(const QString& file) {
     Ref<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     if (array->len == 0) return false;
 
-    Loader loader{*this};
+    Loader loader{*this, false, 0, {}};
     loader.extract = !stored && hasBody(QByteArrayView(array->data, static_cast<qsizetype>(array->len)));
 
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
