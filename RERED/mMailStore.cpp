@@ -71,9 +71,9 @@ bool moveFile(const QString& from, const QString& to) {
     return QFile::rename(from, to);
 }
 
-// Bytes of a text file of our own: UTF-8 when it reads as UTF-8, else one
-// character per byte (older files).
-QString textOfFile(const QByteArray& bytes) {
+// A line of a text file of our own: UTF-8 when it reads as UTF-8, else one
+// character per byte (lines written in the ANSI code page).
+QString textOfLine(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
@@ -436,12 +436,13 @@ void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, Li
         step([&] { throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(att)); });
         return;
     }
-    const QString text = textOfFile(file.readAll());
+    const QByteArray text = file.readAll();
     file.close();
     const QString forward = QStringLiteral("FORWARD");
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (line.isEmpty()) continue;
+    for (QByteArray bytes : text.split('\n')) {
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        if (bytes.isEmpty()) continue;
+        const QString line = textOfLine(bytes);
         const QString rowText = UtilsMdl::PathGetFileName(UtilsMdl::StringPieceGet(line, 1, kAttSeparator, forward));
         const QString date = UtilsMdl::StringPieceGet(line, 2, kAttSeparator, forward);
         const QString size = UtilsMdl::StringPieceGet(line, 3, kAttSeparator, forward);
