@@ -75,10 +75,6 @@ TEST_F(CompanionTest, SaveWritesOneAttLinePerRowAndDeletesTheCopies) {
     EMailCompanionFilesSave(content, box, list);
     const QString a = AttachmentsFolder;
     const QString type = gFileSystem->GetFile(outside.filePath(s("notes.txt"))).TypeText();
-    const QByteArray expected = (a + s("report.pdf;15/12/2026 09:10;2048;") +
-                                 FileEntry(outside.filePath(s("notes.txt"))).TypeText().replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                                 s(";\r\n"))
-                                    .toUtf8();
     const QByteArray att = bytes(InboxFolder + s("INBXbob16122026101502_3.Att"));
     const QList<QByteArray> lines = att.split('\n');
     ASSERT_EQ(lines.size(), 6) << att.toStdString();  // five lines and the end
@@ -87,7 +83,6 @@ TEST_F(CompanionTest, SaveWritesOneAttLinePerRowAndDeletesTheCopies) {
     EXPECT_EQ(lines[2], (a + s("gone.doc;14/12/2026 18:00;1234567;Word document;\r")).toUtf8());
     EXPECT_EQ(lines[3], (a + s("odd.bin;14/12/2026 18:00; ;;\r")).toUtf8());
     EXPECT_EQ(lines[4], (a + s("a_b.pdf;14/12/2026 18:00; ;has semicolon;\r")).toUtf8());
-    (void)expected;
     // The copies in the attachments folder are gone; the user's own file stays.
     EXPECT_TRUE(QDir(AttachmentsFolder).isEmpty());
     EXPECT_TRUE(exists(outside.filePath(s("notes.txt"))));
@@ -108,7 +103,6 @@ TEST_F(CompanionTest, BodyAndListRoundTrip) {
     write(AttachmentsFolder + s("report.pdf"), QByteArray(48213, 'p'));
     addRow(list, s("report.pdf"), s("Tue, 15/12/2026 09:10"), s("48,213"), QString());
     addRow(list, s("x"), s("Tue, 15/12/2026 09:10"), QString(), QString());
-    ASSERT_TRUE(QFile::setPermissions(InboxFolder, QFile::permissions(InboxFolder)));
     EMailCompanionFilesSave(content, box, list);
     EXPECT_TRUE(bytes(InboxFolder + s("INBXbob16122026101502_3.RTF")).startsWith("{\\rtf"));
 
@@ -117,7 +111,8 @@ TEST_F(CompanionTest, BodyAndListRoundTrip) {
     addColumns(loaded);
     loaded.Add(s("stale"), s("stale row"));
     EMailCompanionFilesLoad(content, loadedBox, loaded);
-    EXPECT_EQ(loadedBox.Text().trimmed(), s("Dear Bob,\nsee the figures."));
+    EXPECT_EQ(loadedBox.Text(), box.Text());
+    EXPECT_TRUE(loadedBox.Text().startsWith(s("Dear Bob,\r\nsee the figures.")));
     const QStringList rows = rowTexts(loaded);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith(s("report.pdf|Tue, 15/12/2026 09:10|48,213|"))) << rows[0].toStdString();
