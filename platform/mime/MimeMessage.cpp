@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -121,9 +123,22 @@ QStringList contentTypeEntries(GMimeObject* object) {
 
 // True when the bytes after the header block are there: a message whose header
 // is not followed by an empty line has no body.
-bool hasBody(QByteArrayView data) {
-    if (data.startsWith("\n") || data.startsWith("\r\n")) return true;
-    return data.contains("\n\n") || data.contains("\n\r\n");
+bool hasBody(int fd, off_t start) {
+    // Two bytes carried over from the chunk before; the start of the text
+    // counts as the start of a line.
+    QByteArray chunk(2 + 64 * 1024, Qt::Uninitialized);
+    chunk[0] = '\0';
+    chunk[1] = '\n';
+    for (off_t at = start;;) {
+        const ssize_t got = ::pread(fd, chunk.data() + 2, static_cast<size_t>(chunk.size() - 2), at);
+        if (got <= 0) return false;
+        const QByteArrayView view(chunk.constData(), static_cast<qsizetype>(got) + 2);
+        if (view.indexOf("\n\n") >= 0 || view.indexOf("\n\r\n") >= 0) return true;
+        const qsizetype last = static_cast<qsizetype>(got);
+        chunk[0] = chunk.at(last);
+        chunk[1] = chunk.at(last + 1);
+        at += got;
+    }
 }
 
 }  // namespace
@@ -229,27 +244,25 @@ void MimeMessage::Reset() {
 
 bool MimeMessage::Load(const QString& file) {
     Reset();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    const qint64 size = in.size();
-    if (size <= 0 || size > static_cast<qint64>(G_MAXUINT)) return false;
-    // Read straight into the buffer the parser's stream takes over.
-    GByteArray* array = g_byte_array_sized_new(static_cast<guint>(size));
-    g_byte_array_set_size(array, static_cast<guint>(size));
-    const qint64 got = in.read(reinterpret_cast<char*>(array->data), size);
-    in.close();
-    if (got != size) {
-        g_byte_array_free(array, TRUE);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
         return false;
     }
     // A text stored by the store's writer: type code 8 and a length first.
-    const bool stored = size >= 4 && array->data[0] == 0x08 && array->data[1] == 0x00;
-    if (stored) g_byte_array_remove_range(array, 0, 4);
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
-    if (array->len == 0) return false;
-
+    unsigned char first[2] = {0, 0};
+    const bool stored = st.st_size >= 4 && ::pread(fd, first, 2, 0) == 2 && first[0] == 0x08 && first[1] == 0x00;
+    const off_t start = stored ? 4 : 0;
+    if (st.st_size <= start) {
+        ::close(fd);
+        return false;
+    }
     Loader loader{*this, false, 0, {}};
-    loader.extract = !stored && hasBody(QByteArrayView(array->data, static_cast<qsizetype>(array->len)));
+    loader.extract = !stored && hasBody(fd, start);
+    // The stream owns the descriptor from here on.
+    Ref<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(fd, start, -1));
 
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
