@@ -288,7 +288,8 @@ QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount) {
 bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock, qint64 size) {
     if (entryExists(headerFile)) return false;
     FileSaveBinary(headerFile, headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
-    if (fileExists(headerFile)) setAttributes(headerFile, MarkOnServer);
+    if (!fileExists(headerFile)) return false;
+    setAttributes(headerFile, MarkOnServer);
     return true;
 }
 
@@ -486,8 +487,8 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
                 const QString text = row.Text();
                 if (text.isEmpty()) return;
                 const QString name = SafeNames::SafeFileName(UtilsMdl::PathGetFileName(text), kAttSeparator);
+                if (name.isEmpty()) return;
                 const QString copy = SafeNames::SafeJoin(AttachmentsFolder, name);
-                if (copy.isEmpty()) return;
                 const QString source = (!UtilsMdl::PathGetFolder(text).isEmpty() && fileExists(text)) ? text : copy;
                 const bool sourceExists = fileExists(source);
 
@@ -530,7 +531,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
         // The copies go once their lines are written.
         for (const QString& copy : copies)
             PassOver([&] {
-                if (entryExists(copy)) deleteForGood(copy);
+                if (!copy.isEmpty() && entryExists(copy)) deleteForGood(copy);
             });
     }
     PassOver([&] {
@@ -575,7 +576,8 @@ bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, 
         } else if (entry.startsWith(QLatin1String("name="))) {
             // A message that is one file: the entry is name="file".
             step([&] {
-                const QString name = Vb::Mid(entry, 7).chopped(1);
+                QString name = Vb::Mid(entry, 7);
+                name = Vb::Left(name, name.size() - 1);
                 found = true;
                 const QString path = SafeNames::SafeJoin(AttachmentsFolder, name);
                 if (fileExists(path)) attachmentRowAdd(pAttachmentList, path);

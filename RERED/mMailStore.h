@@ -91,7 +91,7 @@ QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount);
 
 // Writes a new inbox header file: header block, CR LF, "Size: " and the size;
 // the file is marked as on the server. False when the file exists already
-// (it is left as it is).
+// (it is left as it is) or could not be written.
 bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock, qint64 size);
 // The header text of an encoded Outbox message file: up to the end of its
 // first "Content-Type: " line.

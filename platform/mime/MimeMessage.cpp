@@ -300,6 +300,10 @@ bool MimeMessage::Load(const QString& file) {
         }
     } else if (body) {
         MimePart single = loader.leaf(body);
+        // A message that is one named text file still shows its text.
+        if (single.m_contentData.isEmpty() && GMIME_IS_PART(body) && single.m_contentType.startsWith(QLatin1String("text/")))
+            single.m_contentData = decodeText(decodedBytes(GMIME_PART(body)),
+                                              g_mime_object_get_content_type_parameter(body, "charset"));
         contentData = single.m_contentData;
         contentFile = single.m_contentFile;
         if (!contentFile.isEmpty()) {

@@ -77,7 +77,8 @@ public:
     // The entry whose type (entry 0) or parameter name equals key, ignoring
     // case; "" when there is none.
     QString ContentTypeList(const QString& key) const;
-    // The text of a single-part text message; empty otherwise.
+    // The text of a single-part text message (also when it was written as a
+    // file); empty otherwise.
     const QString& ContentData() const { return m_contentData; }
     // Full path of the file a single-part message was written to.
     const QString& ContentFile() const { return m_contentFile; }

@@ -222,3 +222,10 @@ TEST_F(ExtractTest, RtfBodyGoesInAsRtf) {
     EXPECT_FALSE(box.Text().contains(s("\\rtf")));
     EXPECT_TRUE(box.Text().contains(s("plain words")));
 }
+
+TEST_F(ExtractTest, SingleNamedTextFileShowsItsText) {
+    const QByteArray message = head("text/plain; name=\"notes.txt\"") + "Content-Disposition: attachment\r\n\r\nthe notes\r\n";
+    EXPECT_FALSE(extract(message));
+    EXPECT_EQ(box.Text(), s("the notes\r\n"));
+    EXPECT_EQ(bytes(AttachmentsFolder + s("notes.txt")), QByteArray("the notes\r\n"));
+}
