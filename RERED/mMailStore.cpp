@@ -54,8 +54,6 @@ QString folderPart(const QString& path) {
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-QString namePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
 bool sameFolder(const QString& a, const QString& b) {
     const auto clean = [](const QString& f) {
         const QFileInfo fi(f.isEmpty() ? QStringLiteral(".") : f);
@@ -137,14 +135,20 @@ QString withStamp(const QString& name, const QString& stamp) {
 void attachmentRowAdd(ListView& list, const QString& path) {
     const FileEntry file = fileSystem().GetFile(path);
     const auto shown = [](const QString& s) { return s.isEmpty() ? QStringLiteral(" ") : s; };
-    ListItem row = list.Add(path, namePart(path), QStringLiteral("FILE"));
+    ListItem row = list.Add(path, UtilsMdl::PathGetFileName(path), QStringLiteral("FILE"));
     row.SetSubItem(1, shown(FormatDate(file.DateModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"))));
     row.SetSubItem(2, shown(QString::number(file.Size())));
     row.SetSubItem(3, shown(file.TypeText()));
 }
 
-void logStep(const QString& source, const QString& procedure) {
-    UtilsMdl::ErrorLog(CurrentError(), source, procedure, true);
+// Runs one step; a failing step is logged (shown unless silent) and skipped.
+template <class F>
+void loggedStep(const QString& source, const QString& procedure, F&& statement) {
+    try {
+        statement();
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), source, procedure, true);
+    }
 }
 
 }  // namespace
@@ -169,7 +173,7 @@ QString CurrentUserForFiles() { return UserNameForFiles(MailUserName); }
 
 QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection) {
     const QString folder = folderPart(pFileName);
-    const QString name = namePart(pFileName);
+    const QString name = UtilsMdl::PathGetFileName(pFileName);
     const QString user = CurrentUserForFiles();
     const QString prefix = name.left(4);
     const QString rest = name.mid(4);
@@ -215,7 +219,7 @@ QString EMailOutboxMessageFileName(const QString& pOutboxPre, const QDateTime& w
 }
 
 qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback) {
-    const QString name = namePart(contentPath);
+    const QString name = UtilsMdl::PathGetFileName(contentPath);
     const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'));
     if (underscore < 0) return fallback;
     QString digits = name.mid(underscore + 1);
@@ -241,12 +245,10 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
 
 void FileSaveBinary(const QString& pFileName, const QString& pData) {
     const QString procedure = QStringLiteral("FileSaveBinary");
-    try {
+    loggedStep(QString(), procedure, [&] {
         if (entryExists(pFileName) && !QFileInfo(pFileName).isSymLink()) setAttributes(pFileName, FileAttr::Archive);
-    } catch (...) {
-        logStep(QString(), procedure);
-    }
-    try {
+    });
+    loggedStep(QString(), procedure, [&] {
         const QByteArray text = pData.toLatin1();
         const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
         QByteArray bytes;
@@ -258,16 +260,14 @@ void FileSaveBinary(const QString& pFileName, const QString& pData) {
             throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
         if (file.write(bytes) != bytes.size() || !file.commit())
             throw RuntimeError(61, QStringLiteral("Disk full or write error: %1").arg(pFileName));
-    } catch (...) {
-        logStep(QString(), procedure);
-    }
+    });
 }
 
 QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount) {
     if (!fileExists(pFileName)) return QString();
     const qint64 count = pByteCount < 1 ? QFileInfo(pFileName).size() : pByteCount;
     QByteArray bytes(count, ' ');
-    try {
+    loggedStep(QString(), QStringLiteral("FileLoadBinary"), [&] {
         QFile file(pFileName);
         if (!file.open(QIODevice::ReadOnly))
             throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(pFileName));
@@ -277,9 +277,7 @@ QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount) {
             if (got <= 0) break;
             done += got;
         }
-    } catch (...) {
-        logStep(QString(), QStringLiteral("FileLoadBinary"));
-    }
+    });
     return QString::fromLatin1(bytes);
 }
 
@@ -348,7 +346,7 @@ QStringList EMailMessageFiles(const QString& contentPath) {
 void EMailMessageMoveToSentItems(const QString& contentPath) {
     for (const QString& file : EMailMessageFiles(contentPath))
         PassOver([&] {
-            if (fileExists(file)) moveFile(file, SentItemsFolder + namePart(file));
+            if (fileExists(file)) moveFile(file, SentItemsFolder + UtilsMdl::PathGetFileName(file));
         });
 }
 
@@ -370,7 +368,7 @@ void EMailMessageDelete(const QString& contentPath, bool permanent) {
         return fi.exists() || fi.isSymLink();
     };
     QStringList names;
-    for (const QString& file : present) names << namePart(file);
+    for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
     if (std::any_of(names.cbegin(), names.cend(), taken)) {
         const QRegularExpressionMatch m = stampInName().match(names.first());
         if (!m.hasMatch())
@@ -415,13 +413,7 @@ QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) 
 
 void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, ListView& pAttachmentList) {
     if (pFileName.isEmpty()) return;
-    const auto step = [](auto&& statement) {
-        try {
-            statement();
-        } catch (...) {
-            logStep(QString(), QString());
-        }
-    };
+    const auto step = [](auto&& statement) { loggedStep(QString(), QString(), statement); };
     const QString rtf = EMailCompanionFileName(pFileName, kRtfExtension);
     const QString att = EMailCompanionFileName(pFileName, kAttExtension);
     step([&] {
@@ -558,11 +550,7 @@ void EMailAttachmentsDelete(ListView& pAttachmentList) {
 
 bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, ListView& pAttachmentList) {
     const auto step = [](auto&& statement) {
-        try {
-            statement();
-        } catch (...) {
-            logStep(QStringLiteral("mMail"), QStringLiteral("EMailExtractMessageParts"));
-        }
+        loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailExtractMessageParts"), statement);
     };
     QString body;
     bool found = false;
@@ -617,13 +605,7 @@ QString EMailDateNormalize(const QString& pDateText, bool pWithFormat) {
         if (p >= 255) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
         return p;
     };
-    const auto step = [](auto&& statement) {
-        try {
-            statement();
-        } catch (...) {
-            logStep(QString(), QString());
-        }
-    };
+    const auto step = [](auto&& statement) { loggedStep(QString(), QString(), statement); };
     if (t.isEmpty()) {
         t = FormatGeneralDate(Now());
     } else {
