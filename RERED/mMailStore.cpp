@@ -131,10 +131,12 @@ QString withStamp(const QString& name, const QString& stamp) {
     return name.left(m.capturedStart(1)) + stamp + m.captured(2);
 }
 
+// A sub-item of a list row that comes out empty shows one blank.
+QString shown(const QString& text) { return text.isEmpty() ? QStringLiteral(" ") : text; }
+
 // A row of the attachment list for a file.
 void attachmentRowAdd(ListView& list, const QString& path) {
     const FileEntry file = fileSystem().GetFile(path);
-    const auto shown = [](const QString& s) { return s.isEmpty() ? QStringLiteral(" ") : s; };
     ListItem row = list.Add(path, UtilsMdl::PathGetFileName(path), QStringLiteral("FILE"));
     row.SetSubItem(1, shown(FormatDate(file.DateModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"))));
     row.SetSubItem(2, shown(QString::number(file.Size())));
@@ -458,7 +460,6 @@ void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, Li
             sub3 = ext.left(1).toUpper() + ext.mid(1).toLower();
         });
         step([&] {
-            const auto shown = [](const QString& s) { return s.isEmpty() ? QStringLiteral(" ") : s; };
             ListItem row = pAttachmentList.Add(QString(), rowText, QStringLiteral("FILE"));
             row.SetSubItem(1, shown(sub1));
             row.SetSubItem(2, shown(sub2));
