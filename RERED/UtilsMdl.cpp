@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +146,8 @@ qsizetype InStrRev(const QString& text, const QString& find, qsizetype& start, i
     if (mode == 0) mode = 1;
     const qsizetype within = std::min(start, text.size());
     if (within < find.size()) return 0;
-    const qsizetype p = QStringView(text).left(within).lastIndexOf(find);
+    // The last match may start no later than within - find.size() (0-based).
+    const qsizetype p = text.lastIndexOf(find, within - find.size());
     return p < 0 ? 0 : p + 1;
 }
 

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
 
 QPointer<fSplash> fSplash::s_instance;
@@ -29,10 +31,17 @@ void fSplash::Release() {
 fSplash::fSplash() : QDialog(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(TwipsToPixels(7245), TwipsToPixels(4905));
-    setStyleSheet(QStringLiteral("fSplash { background: #f4f1e8; border: 1px solid #404040; }"));
 
+    // Each label keeps its right edge; a font wider than the designed one
+    // grows the label to the left instead of cutting its text.
     const auto place = [this](QLabel* l, int left, int top, int width, int height) {
+        const int needed = PixelsToTwips(l->sizeHint().width());
+        if (needed > width) {
+            left -= needed - width;
+            width = needed;
+        }
         l->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setAttribute(Qt::WA_TranslucentBackground);
     };
     lblProductName = new QLabel(QStringLiteral("Orvane"), this);
@@ -59,6 +68,19 @@ fSplash::fSplash() : QDialog(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint
     place(lblVersion, 120 + 7005 - widthTwips - 100, 4485, widthTwips, 210);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+}
+
+void fSplash::paintEvent(QPaintEvent*) {
+    // The product picture: a quiet gradient behind the product's name.
+    QPainter p(this);
+    const QRect logo(TwipsToPixels(120), TwipsToPixels(105), TwipsToPixels(7005), TwipsToPixels(4695));
+    p.fillRect(rect(), palette().window());
+    QLinearGradient g(logo.topLeft(), logo.bottomRight());
+    g.setColorAt(0.0, QColor(0xdc, 0xe6, 0xf5));
+    g.setColorAt(1.0, QColor(0xfa, 0xf7, 0xee));
+    p.fillRect(logo, g);
+    p.setPen(QColor(0x80, 0x80, 0x90));
+    p.drawRect(logo.adjusted(0, 0, -1, -1));
 }
 
 void fSplash::keyPressEvent(QKeyEvent*) { Release(); }

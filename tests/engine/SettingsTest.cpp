@@ -1,0 +1,290 @@
+// Settings and current account: loading, defaults, saving, protected passwords.
+
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "Secrets.h"
+#include "TestSupport.h"
+#include "UtilsMdl.h"
+#include "fAccountProps.h"
+#include "mMail.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::MsgBoxRecorder;
+using testsupport::ProgramFolder;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { mMail::ResetForTesting(); }
+    void TearDown() override { mMail::ResetForTesting(); }
+
+    // One Globals row with the given columns set (the rest Null).
+    static void storeRow(const ProgramFolder& pf, const QString& column, const QVariant& value) {
+        pf.exec(QStringLiteral("INSERT INTO Globals (%1) VALUES (?)").arg(column), {value});
+    }
+    static void storeAccount(const ProgramFolder& pf, int id, const QString& userName, const QString& password) {
+        pf.exec(QStringLiteral("INSERT INTO Accounts (ID, Name, EmailAddress, MailUserName, MailUserPassword, "
+                               "MailServerAddres, SMTPServerAddress, FTPAddress, FTPInitFolder, FTPUserName, "
+                               "FTPPassword, PortNumber) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {id, QStringLiteral("Home"), QStringLiteral("me@example.org"), userName, password,
+                 QStringLiteral("pop.example.org"), QStringLiteral("smtp.example.org"), QStringLiteral("ftp.example.org"),
+                 QStringLiteral("/pub"), QStringLiteral("ftpuser"), QVariant(), 21.0});
+    }
+};
+
+TEST_F(Settings, NoDatabaseRunsOnTheDefaultsAndCreatesNothing) {
+    ProgramFolder pf(/*withDatabase=*/false, /*withFolders=*/false);
+    MsgBoxRecorder boxes;
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(mMail::InboxFolder, pf.path() + QStringLiteral("/Inbox/"));
+    EXPECT_EQ(mMail::DeletedFolder, pf.path() + QStringLiteral("/DeletedItems/"));
+    EXPECT_EQ(mMail::TimeOutMails, 20);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(pf.listing().isEmpty()) << pf.listing().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(Settings, DefaultFoldersKeepTheProgramFolderCase) {
+    QTemporaryDir parent;
+    const QString mixed = parent.path() + QStringLiteral("/Orvane Mail");
+    QDir().mkpath(mixed);
+    SetAppPathForTesting(mixed);
+    mMail::GlobalsDefaults();
+    SetAppPathForTesting(QString());
+    EXPECT_EQ(mMail::InboxFolder, mixed + QStringLiteral("/Inbox/"));
+    EXPECT_EQ(mMail::SentItemsFolder, mixed + QStringLiteral("/SentItems/"));
+    EXPECT_EQ(mMail::OutboxFolder, mixed + QStringLiteral("/Outbox/"));
+    EXPECT_EQ(mMail::AttachmentsFolder, mixed + QStringLiteral("/Attachments/"));
+    EXPECT_EQ(mMail::DownloadFolder, mixed + QStringLiteral("/Downloads/"));
+}
+
+TEST_F(Settings, AnEmptyTableReceivesExactlyTheDefaults) {
+    ProgramFolder pf;
+    MsgBoxRecorder boxes;
+    mMail::SendImmediately = true;  // not a default: kept as the process had it
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT COUNT(*) FROM Globals")).toInt(), 1);
+    const struct { const char* column; QVariant value; } expected[] = {
+        {"ServerDeleteMessageDefault", 0},
+        {"InboxFolder", pf.path() + QStringLiteral("/Inbox/")},
+        {"SentItemsFolder", pf.path() + QStringLiteral("/SentItems/")},
+        {"OutboxFolder", pf.path() + QStringLiteral("/Outbox/")},
+        {"DeletedFolder", pf.path() + QStringLiteral("/DeletedItems/")},
+        {"AttachmentsFolder", pf.path() + QStringLiteral("/Attachments/")},
+        {"DownloadFolder", pf.path() + QStringLiteral("/Downloads/")},
+        {"SendImmediately", 1},
+        {"TimeOutMails", 20},
+        {"TimeOutFTP", 25},
+        {"gSilent", 0},
+        {"DownloadMessageType", 2},
+        {"DialUpUserName", QString()},
+        {"DialUpPassword", QString()},
+        {"DialUpAutoConnect", 1},
+        {"DialUpPhoneEntryIndex", 0},
+        {"DialUpSource", 1},
+        {"AcountDefaultID", 0},
+        {"ProfileName", QStringLiteral("MS Exchange Settings")},
+        {"CheckMailInterval", 0},
+        {"SoundFileEmailCome", QString()},
+        {"AutoSignatureMode", 3},
+    };
+    for (const auto& e : expected) {
+        const QVariant stored = pf.scalar(QStringLiteral("SELECT %1 FROM Globals").arg(QLatin1String(e.column)));
+        EXPECT_EQ(stored.toString(), e.value.toString()) << e.column;
+    }
+    EXPECT_TRUE(mMail::Name.isEmpty());
+}
+
+TEST_F(Settings, StoredValuesConvertOrKeepTheirDefaults) {
+    const struct {
+        const char* column;
+        QVariant stored;
+        std::function<QString()> read;
+        const char* expected;
+    } cases[] = {
+        {"TimeOutMails", QVariant(), [] { return QString::number(mMail::TimeOutMails); }, "20"},
+        {"TimeOutMails", 45, [] { return QString::number(mMail::TimeOutMails); }, "45"},
+        {"TimeOutMails", QStringLiteral("abc"), [] { return QString::number(mMail::TimeOutMails); }, "20"},
+        {"TimeOutMails", 2.5, [] { return QString::number(mMail::TimeOutMails); }, "2"},
+        {"TimeOutMails", 3.5, [] { return QString::number(mMail::TimeOutMails); }, "4"},
+        {"TimeOutFTP", 1e12, [] { return QString::number(mMail::TimeOutFTP); }, "25"},
+        {"AutoSignatureMode", QVariant(), [] { return QString::number(mMail::AutoSignatureMode); }, "0"},
+        {"AutoSignatureMode", 300, [] { return QString::number(mMail::AutoSignatureMode); }, "3"},
+        {"AutoSignatureMode", 1, [] { return QString::number(mMail::AutoSignatureMode); }, "1"},
+        {"AutoSignatureMode", QStringLiteral("2 bits"), [] { return QString::number(mMail::AutoSignatureMode); }, "2"},
+        {"CheckMailInterval", QStringLiteral("abc"), [] { return QString::number(mMail::CheckMailInterval); }, "0"},
+        {"CheckMailInterval", QStringLiteral("12 ticks"), [] { return QString::number(mMail::CheckMailInterval); }, "12"},
+        {"DialUpPhoneEntryIndex", 40000, [] { return QString::number(mMail::DialUpPhoneEntryIndex); }, "0"},
+        {"DialUpAutoConnect", 0, [] { return QString::number(mMail::DialUpAutoConnect); }, "0"},
+        {"DialUpAutoConnect", QVariant(), [] { return QString::number(mMail::DialUpAutoConnect); }, "1"},
+        {"gSilent", -1, [] { return QString::number(UtilsMdl::gSilent); }, "1"},
+        {"ProfileName", QVariant(), [] { return mMail::ProfileName; }, ""},
+        {"ProfileName", QStringLiteral("Work"), [] { return mMail::ProfileName; }, "Work"},
+        {"SoundFileEmailCome", 300, [] { return mMail::SoundFileEmailCome; }, "300"},
+        {"DownloadMessageType", QStringLiteral("4"), [] { return QString::number(mMail::DownloadMessageType); }, "4"},
+    };
+    for (const auto& c : cases) {
+        mMail::ResetForTesting();
+        ProgramFolder pf;
+        MsgBoxRecorder boxes;
+        storeRow(pf, QLatin1String(c.column), c.stored);
+        pf.exec(QStringLiteral("UPDATE Globals SET InboxFolder=?, SentItemsFolder=?"),
+                {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+        EXPECT_TRUE(mMail::GlobalsLoad()) << c.column;
+        EXPECT_EQ(c.read(), QLatin1String(c.expected)) << c.column << " stored " << c.stored.toString().toStdString();
+    }
+}
+
+TEST_F(Settings, AMissingInboxFolderIsReportedOnceAndStillUsed) {
+    ProgramFolder pf;
+    MsgBoxRecorder boxes;
+    pf.exec(QStringLiteral("INSERT INTO Globals (InboxFolder, SentItemsFolder) VALUES (?, ?)"),
+            {QStringLiteral("/nonexistent/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt,
+              QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them"));
+    EXPECT_EQ(boxes.shown()[0].style, 64);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Orvane"));
+    EXPECT_EQ(mMail::InboxFolder, QStringLiteral("/nonexistent/Inbox/"));
+
+    // A Null folder keeps the default and is reported as well.
+    mMail::ResetForTesting();
+    pf.exec(QStringLiteral("UPDATE Globals SET InboxFolder=NULL"));
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(mMail::InboxFolder, pf.path() + QStringLiteral("/Inbox/"));
+}
+
+TEST_F(Settings, TheDefaultAccountLoadsAndAMissingOneFailsTheLoad) {
+    ProgramFolder pf;
+    MsgBoxRecorder boxes;
+    storeRow(pf, QStringLiteral("AcountDefaultID"), 7);
+    pf.exec(QStringLiteral("UPDATE Globals SET InboxFolder=?, SentItemsFolder=?"),
+            {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    storeAccount(pf, 7, QStringLiteral("alice"), ProtectSecret(QStringLiteral("s3cret")));
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(mMail::MailUserName, QStringLiteral("alice"));
+    EXPECT_EQ(mMail::MailUserPassword, QStringLiteral("s3cret"));
+    EXPECT_EQ(mMail::FTPPassword, QString());  // Null reads as ""
+    EXPECT_EQ(mMail::MailServerAddres, QStringLiteral("pop.example.org"));
+    EXPECT_EQ(mMail::PortNumber, 21);
+    EXPECT_EQ(mMail::Name, QStringLiteral("Home"));
+
+    mMail::ResetForTesting();
+    pf.exec(QStringLiteral("DELETE FROM Accounts"));
+    EXPECT_FALSE(mMail::GlobalsLoad());
+
+    // A negative or zero id reads no account.
+    mMail::ResetForTesting();
+    pf.exec(QStringLiteral("UPDATE Globals SET AcountDefaultID=-3"));
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_TRUE(mMail::MailUserName.isEmpty());
+
+    // An account query that cannot run leaves the result True.
+    mMail::ResetForTesting();
+    pf.exec(QStringLiteral("UPDATE Globals SET AcountDefaultID=7"));
+    pf.exec(QStringLiteral("DROP TABLE Accounts"));
+    EXPECT_TRUE(mMail::GlobalsLoad());
+}
+
+TEST_F(Settings, OnlyTheFirstRowIsReadAndWritten) {
+    ProgramFolder pf;
+    MsgBoxRecorder boxes;
+    pf.exec(QStringLiteral("INSERT INTO Globals (TimeOutMails, InboxFolder, SentItemsFolder) VALUES (31, ?, ?)"),
+            {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    pf.exec(QStringLiteral("INSERT INTO Globals (TimeOutMails) VALUES (99)"));
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(mMail::TimeOutMails, 31);
+    mMail::TimeOutMails = 33;
+    mMail::GlobalsSave(QString());
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT group_concat(TimeOutMails) FROM Globals")).toString(), QStringLiteral("33,99"));
+}
+
+TEST_F(Settings, SavingOneFieldOrAll) {
+    ProgramFolder pf;
+    // One field on an empty table appends a row with every setting.
+    mMail::GlobalsDefaults();
+    mMail::AcountDefaultID = 4;
+    mMail::GlobalsSave(QStringLiteral("AcountDefaultID"), 4);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT COUNT(*) FROM Globals")).toInt(), 1);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT TimeOutFTP FROM Globals")).toInt(), 25);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT AcountDefaultID FROM Globals")).toInt(), 4);
+
+    // One named column changes only that column.
+    mMail::TimeOutFTP = 90;
+    mMail::GlobalsSave(QStringLiteral("AcountDefaultID"), 9);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT AcountDefaultID FROM Globals")).toInt(), 9);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT TimeOutFTP FROM Globals")).toInt(), 25);
+
+    // A name that is not a column (or an attempt to smuggle SQL) changes nothing.
+    mMail::GlobalsSave(QStringLiteral("TimeOutFTP=1, AcountDefaultID"), 1);
+    mMail::GlobalsSave(QStringLiteral("NoSuchColumn"), 1);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT AcountDefaultID FROM Globals")).toInt(), 9);
+    EXPECT_EQ(pf.scalar(QStringLiteral("SELECT TimeOutFTP FROM Globals")).toInt(), 25);
+    EXPECT_FALSE(IsHourglass());
+}
+
+TEST_F(Settings, APlainPasswordLoadsAndIsStoredProtectedOnTheNextSave) {
+    ProgramFolder pf;
+    MsgBoxRecorder boxes;
+    storeRow(pf, QStringLiteral("DialUpPassword"), QStringLiteral("plain-dial"));
+    pf.exec(QStringLiteral("UPDATE Globals SET InboxFolder=?, SentItemsFolder=?"),
+            {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(mMail::DialUpPassword, QStringLiteral("plain-dial"));
+    mMail::GlobalsSave(QString());
+    const QString stored = pf.scalar(QStringLiteral("SELECT DialUpPassword FROM Globals")).toString();
+    EXPECT_TRUE(IsProtectedSecret(stored));
+    EXPECT_FALSE(testsupport::ReadFile(pf.databasePath()).contains("plain-dial"));
+    mMail::ResetForTesting();
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_EQ(mMail::DialUpPassword, QStringLiteral("plain-dial"));
+
+    // Saving the password field alone protects it as well.
+    mMail::GlobalsSave(QStringLiteral("DialUpPassword"), QStringLiteral("next-one"));
+    EXPECT_TRUE(IsProtectedSecret(pf.scalar(QStringLiteral("SELECT DialUpPassword FROM Globals")).toString()));
+}
+
+TEST_F(Settings, DialUpConfigurePushesTheSettings) {
+    mMail::gDialUp = std::make_unique<DialUpConnection>();
+    mMail::DialUpPassword = QStringLiteral("pw");
+    mMail::DialUpPhoneNumber = QStringLiteral("555");
+    mMail::DialUpUserName = QStringLiteral("u");
+    mMail::DialUpSource = 2;
+    mMail::DialUpAutoConnect = false;
+    mMail::DialUpPhoneEntryIndex = 3;
+    mMail::DialUpConfigure();
+    EXPECT_EQ(mMail::gDialUp->DialPassword, QStringLiteral("pw"));
+    EXPECT_EQ(mMail::gDialUp->DialPhoneNumber, QStringLiteral("555"));
+    EXPECT_EQ(mMail::gDialUp->DialUserName, QStringLiteral("u"));
+    EXPECT_EQ(mMail::gDialUp->DialSource, 2);
+    EXPECT_TRUE(mMail::gDialUp->DialOption);
+    EXPECT_FALSE(mMail::gDialUp->DialAutoConnect);
+    EXPECT_EQ(mMail::gDialUp->DialPhoneEntryIndex, 3);
+    EXPECT_TRUE(mMail::gDialUp->IsConnected());
+    EXPECT_EQ(mMail::gDialUp->PhoneEntries().Count(), 0);
+}
+
+TEST_F(Settings, EachAccountsDialogIsANewOne) {
+    const auto pressLater = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            fAccountProps* d = fAccountProps::Instance();
+            (ok ? d->btnConnect : d->btnCancel)->click();
+        });
+    };
+    QPointer<fAccountProps> first;
+    QTimer::singleShot(0, [&] { first = fAccountProps::Instance(); });
+    pressLater(true);
+    EXPECT_TRUE(mMail::AccountsDialogShow());
+    EXPECT_TRUE(first.isNull());
+    pressLater(false);
+    EXPECT_FALSE(mMail::AccountsDialogShow());
+}
+
+}  // namespace

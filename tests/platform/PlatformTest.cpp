@@ -1,0 +1,151 @@
+// Passwords at rest, the database layer and the file-system component.
+
+#include "Database.h"
+#include "FileSystemAccess.h"
+#include "RuntimeError.h"
+#include "Secrets.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+int errorNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+TEST(Secrets, ProtectedValuesRoundTripAndPlainValuesPassThrough) {
+    const QString sealed = ProtectSecret(QStringLiteral("pässwörd"));
+    EXPECT_TRUE(IsProtectedSecret(sealed));
+    EXPECT_FALSE(sealed.contains(QStringLiteral("pässwörd")));
+    EXPECT_NE(sealed, ProtectSecret(QStringLiteral("pässwörd")));  // a fresh nonce each time
+    EXPECT_EQ(UnprotectSecret(sealed), QStringLiteral("pässwörd"));
+    EXPECT_EQ(UnprotectSecret(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(ProtectSecret(QString()), QString());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(SecretKeyFilePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Secrets, DamagedValuesAreRefused) {
+    QString sealed = ProtectSecret(QStringLiteral("abc"));
+    // A character well inside the base64 text (the last ones may be padding bits).
+    const qsizetype at = qsizetype(sizeof(kProtectedMarker)) + 10;
+    sealed[at] = sealed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_NE(errorNumber([&] { UnprotectSecret(sealed); }), 0);
+    EXPECT_NE(errorNumber([&] { UnprotectSecret(QLatin1String(kProtectedMarker) + QStringLiteral("AAAA")); }), 0);
+}
+
+TEST(DatabaseLayer, OpensOnlyExistingFilesAndBindsEveryValue) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("Mail.Mdb"));
+    EXPECT_EQ(errorNumber([&] { Database::Open(missing); }), Err::DbCannotOpen);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    testsupport::MakeDatabase(QStringLiteral(ORV_MAIL_SQL), missing);
+    auto db = Database::Open(missing);
+    const QString hostile = QStringLiteral("x'); DROP TABLE Contacts; --");
+    db->Execute(QStringLiteral("INSERT INTO Contacts (ID, Name) VALUES (?, ?)"), {1, hostile});
+    Recordset rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Contacts WHERE Name=?"), {hostile});
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Field(QStringLiteral("name")).toString(), hostile);  // column names ignore case
+    EXPECT_EQ(errorNumber([&] { rs.Field(QStringLiteral("Nope")); }), Err::DbItemNotFound);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(errorNumber([&] { rs.Field(QStringLiteral("Name")); }), Err::DbNoCurrentRecord);
+    EXPECT_EQ(errorNumber([&] { db->Execute(QStringLiteral("SELECT * FROM NoTable")); }), Err::DbStatementFailed);
+    db.reset();
+
+    auto ro = Database::Open(missing, Database::Mode::ReadOnly);
+    EXPECT_EQ(ro->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Contacts")).Field(QStringLiteral("n")).toInt(), 1);
+    EXPECT_NE(errorNumber([&] { ro->Execute(QStringLiteral("DELETE FROM Contacts")); }), 0);
+}
+
+TEST(DatabaseLayer, ATransactionRollsBackAsAWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mail.Mdb"));
+    testsupport::MakeDatabase(QStringLiteral(ORV_MAIL_SQL), path);
+    auto db = Database::Open(path);
+    db->Execute(QStringLiteral("INSERT INTO FavoritesSites (SiteAddress) VALUES ('a')"));
+    db->BeginTrans();
+    db->Execute(QStringLiteral("DELETE FROM FavoritesSites"));
+    db->Execute(QStringLiteral("INSERT INTO FavoritesSites (SiteAddress) VALUES ('b')"));
+    db->Rollback();
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT SiteAddress FROM FavoritesSites")).Field(QStringLiteral("SiteAddress")).toString(),
+              QStringLiteral("a"));
+}
+
+TEST(FileSystem, AttributesFollowTheOwnerWriteBit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("INBX_H_x.822"));
+    WriteFile(path, "header");
+    FileSystemAccess fs;
+    FileEntry f = fs.GetFile(path);
+    EXPECT_EQ(f.Attributes(), FileAttr::Archive);
+    f.SetAttributes(FileAttr::ReadOnly);
+    EXPECT_EQ(f.Attributes(), FileAttr::ReadOnly);
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+    f.SetAttributes(FileAttr::Archive);
+    EXPECT_EQ(f.Attributes(), FileAttr::Archive);
+    EXPECT_EQ(f.Size(), 6);
+    EXPECT_EQ(f.Name(), QStringLiteral("INBX_H_x.822"));
+    EXPECT_EQ(f.Path(), path);
+    EXPECT_FALSE(f.TypeText().isEmpty());
+    EXPECT_EQ(errorNumber([&] { fs.GetFile(dir.filePath(QStringLiteral("none"))); }), Err::FileNotFound);
+}
+
+TEST(FileSystem, FilesMatchingLookAlikeNames) {
+    QTemporaryDir dir;
+    for (const char* name : {"SENT_B.822", "SENT_A.822", "SENT_H_A.822", "sent_c.822", "SENT_D.8220", "XSENT_E.822",
+                             "SENT_F.822.bak", "SENT.822"})
+        WriteFile(dir.filePath(QLatin1String(name)), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("SENT_dir.822"));
+    FileSystemAccess fs;
+    const FileCollection files = fs.FilesMatching(dir.path() + QStringLiteral("/SENT*.822"));
+    QStringList names;
+    for (const FileEntry& e : files) names << e.Name();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("SENT.822"), QStringLiteral("SENT_A.822"), QStringLiteral("SENT_B.822"),
+                                  QStringLiteral("SENT_H_A.822")}));
+    EXPECT_EQ(files.Item(1).Path(), dir.path() + QStringLiteral("/SENT.822"));
+
+    FileCollection copy = files;
+    copy.Remove(dir.path() + QStringLiteral("/SENT_H_A.822"));
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_NE(errorNumber([&] { copy.Remove(QStringLiteral("nope")); }), 0);
+    EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/SENT_?.822")).Count(), 2);
+    EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/none*")).Count(), 0);
+    EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/missing/*.822")).Count(), 0);
+}
+
+TEST(FileSystem, FolderCleanUpRemovesOnlyExtractedAttachments) {
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("report.pdf"));
+    const QString users = dir.filePath(QStringLiteral("keep.txt"));
+    QTemporaryDir other;
+    const QString elsewhere = other.filePath(QStringLiteral("x.bin"));
+    for (const QString& p : {ours, users, elsewhere}) WriteFile(p, "x");
+    QFile::setPermissions(ours, QFileDevice::ReadOwner);  // read-only files go too
+    FileSystemAccess::NoteExtractedFile(ours);
+    FileSystemAccess::NoteExtractedFile(elsewhere);
+    FileSystemAccess fs;
+    fs.GetFolder(dir.path() + QLatin1Char('/')).FolderAction(QString(), true, true);
+    EXPECT_FALSE(QFileInfo::exists(ours));
+    EXPECT_TRUE(QFileInfo::exists(users));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
+}  // namespace
