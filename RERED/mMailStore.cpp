@@ -534,9 +534,10 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
         // Saved beside the old file and renamed into place.
         QTemporaryFile temp(folderPart(rtf) + QStringLiteral(".rtf-XXXXXX"));
         if (!temp.open()) return;
+        const QString written = temp.fileName();
         temp.close();
-        pBodyBox.SaveFile(temp.fileName());
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(rtf).constData()) == 0)
+        pBodyBox.SaveFile(written);
+        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(rtf).constData()) == 0)
             temp.setAutoRemove(false);
     });
 }
