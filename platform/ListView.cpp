@@ -4,6 +4,7 @@
 #include "RuntimeError.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -277,7 +278,8 @@ void ListView::SetSelectedItem(const ListItem& item) {
 
 void ListView::applyIcon(QTreeWidgetItem* r) const {
     const QString key = r->data(0, IconRole).toString();
-    r->setIcon(0, (m_smallIcons && !key.isEmpty()) ? m_smallIcons->Item(key) : QIcon());
+    const ListImage* image = (m_smallIcons && !key.isEmpty()) ? m_smallIcons->Find(key) : nullptr;
+    r->setIcon(0, image ? QIcon(image->Picture()) : QIcon());
 }
 
 void ListView::applyLook(QTreeWidgetItem* r) const {

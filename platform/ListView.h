@@ -9,9 +9,9 @@
 // IsValid() false while every setter does nothing and getters return empty.
 
 #include "Export.h"
+#include "ImageList.h"
 
 #include <QHash>
-#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,19 +19,6 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// Pictures by key, for the icons of list rows.
-class ORV_PLATFORM_API ImageList {
-public:
-    void Add(const QString& key, const QIcon& icon) { m_icons.insert(key, icon); }
-    bool Contains(const QString& key) const { return m_icons.contains(key); }
-    QIcon Item(const QString& key) const { return m_icons.value(key); }
-    void Clear() { m_icons.clear(); }
-    int Count() const { return static_cast<int>(m_icons.size()); }
-
-private:
-    QHash<QString, QIcon> m_icons;
-};
 
 class ListView;
 
@@ -127,7 +114,7 @@ private:
     void forget(QTreeWidgetItem* row);
 
     QTreeWidget* m_tree = nullptr;
-    const ImageList* m_smallIcons = nullptr;
+    QPointer<const ImageList> m_smallIcons;
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;
     QHash<QString, quint64> m_keys;

@@ -85,7 +85,7 @@ TEST(ListView, ShowsIconsBoldAndGreyedRows) {
     ImageList icons;
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::darkBlue);
-    icons.Add(s("FILE"), QIcon(pixmap));
+    icons.Add(s("FILE"), pixmap);
     ListView list;
     list.resize(480, 140);
     list.SetSmallIcons(&icons);
