@@ -5,7 +5,7 @@
 ORV_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite
-    libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev libgtest-dev clang libclang-rt-14-dev
+    libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev libgtest-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 curl adwaita-icon-theme
     dovecot-pop3d python3-aiosmtpd python3-pyftpdlib
     clang libclang-rt-14-dev
