@@ -117,8 +117,10 @@ TEST(Startup, AMissingDefaultAccountEndsTheProgramWithoutAMainWindow) {
     CopiedProgram program;
     program.makeDatabase();
     QProcess fill;
+    // Existing folders, so no start-up box waits for an answer.
     fill.start(QStringLiteral("sqlite3"), {program.file(QStringLiteral("Mail.Mdb")),
-                                           QStringLiteral("INSERT INTO Globals (AcountDefaultID) VALUES (5)")});
+                                           QStringLiteral("INSERT INTO Globals (AcountDefaultID, InboxFolder, SentItemsFolder) "
+                                                          "VALUES (5, '/tmp/', '/tmp/')")});
     ASSERT_TRUE(fill.waitForFinished(10000));
     QProcess p;
     program.start(p, x.display());
