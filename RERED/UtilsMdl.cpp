@@ -5,6 +5,7 @@
 #include "ListControl.h"
 #include "MsgBox.h"
 #include "Runtime.h"
+#include "TextUtils.h"
 #include "Vb.h"
 
 #include <QFile>
@@ -102,21 +103,7 @@ QString StringPieceGet(const QString& text, int piece, const QString& delimiter,
     return back ? StringReverse(found) : found;
 }
 
-QString StringReverse(const QString& text) {
-    QString reversed;
-    reversed.reserve(text.size());
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        // A character outside the basic plane is two code units: keep their order.
-        if (i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()) {
-            reversed += text.at(i - 1);
-            reversed += text.at(i);
-            --i;
-        } else {
-            reversed += text.at(i);
-        }
-    }
-    return reversed;
-}
+QString StringReverse(const QString& text) { return TextUtils::StringReverse(text); }
 
 QString Replace(const QString& text, const QString& find, const QString& replacement, qsizetype start,
                 qsizetype& limit, const QString& guard) {
@@ -196,18 +183,7 @@ void ListFillFromRecordset(ListControl& list, const QString& textField, const QS
 
 int ListItemFind(ListControl& list, const QVariant& value, int /*matchMode*/, bool select, int /*resultKind*/,
                  int searchKind) {
-    const QString wanted = Vb::CStrNullEmpty(value);
-    if (wanted.isEmpty()) return list.ListIndex();
-    const QString key = Vb::Trim(wanted);
-    const int count = list.ListCount();
-    for (int i = 0; i < count; ++i) {
-        const QString entry =
-            searchKind == ListFind::SearchText ? list.List(i) : QString::number(list.ItemData(i));
-        if (Vb::Trim(entry).compare(key, Qt::CaseInsensitive) != 0) continue;
-        if (select) list.SetListIndex(i);
-        return i;
-    }
-    return -1;
+    return TextUtils::ListItemFind(list, value, select, searchKind == ListFind::SearchText);
 }
 
 QString FileOpenDialogShow(CommonDialog& dialog, QString& filter, const QString& fileName, std::int32_t& flags,

@@ -6,8 +6,9 @@ ORV_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite
     libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev libgtest-dev
-    xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 curl
+    xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 curl adwaita-icon-theme
     dovecot-pop3d python3-aiosmtpd python3-pyftpdlib
+    clang libclang-rt-14-dev
 )
 
 orv_missing_packages() {

@@ -1,0 +1,165 @@
+// The toolbars menu of the control: show and hide toolbars one by one or all
+// together, and open the toolbars designer.
+
+#include "TrovToolBar.h"
+
+#include "ControlProps.h"
+#include "MsgBox.h"
+#include "RuntimeError.h"
+#include "Runtime.h"
+#include "TrovUtilsMdl.h"
+#include "Vb.h"
+#include "cToolBar.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+namespace {
+TrovToolBar::MenuPresenter g_presenter;
+TrovToolBar::DesignerShow g_designer;
+}  // namespace
+
+TrovToolBar::MenuPresenter TrovToolBar::SetMenuPresenter(MenuPresenter presenter) {
+    MenuPresenter previous = std::move(g_presenter);
+    g_presenter = std::move(presenter);
+    return previous;
+}
+
+TrovToolBar::DesignerShow TrovToolBar::SetDesigner(DesignerShow designer) {
+    DesignerShow previous = std::move(g_designer);
+    g_designer = std::move(designer);
+    return previous;
+}
+
+TrovToolBar::MenuItem& TrovToolBar::ToolBarsMenuItemLoad(int index) {
+    if (index != static_cast<int>(m_menu.size())) throw RuntimeError(360, QStringLiteral("Object already loaded"));
+    m_menu.push_back(MenuItem{QString(), true, false, true});
+    return m_menu.back();
+}
+
+void TrovToolBar::ToolBarsMenuClear() { m_menu.resize(1); }
+
+void TrovToolBar::ToolBarsMenuBuild() {
+    ToolBarsMenuClear();
+    const int n = Count();
+    if (n > 0) {
+        m_menu[0].Caption = QStringLiteral("All");
+        m_menu[0].Visible = true;
+        ToolBarsMenuItemLoad(1).Caption = QStringLiteral("-");
+    }
+    const auto toolbars = ToolBars();
+    for (int i = 1; i <= n; ++i) {
+        MenuItem& item = ToolBarsMenuItemLoad(i + 1);
+        item.Caption = toolbars[static_cast<size_t>(i - 1)]->Caption;
+        item.Visible = true;
+        item.Checked = true;
+    }
+    if (n >= 1) {
+        ToolBarsMenuItemLoad(n + 2).Caption = QStringLiteral("-");
+        MenuItem& props = ToolBarsMenuItemLoad(n + 3);
+        props.Caption = QStringLiteral("Properties");
+        props.Visible = true;
+        props.Enabled = true;
+        props.Checked = false;
+    }
+}
+
+QMenu* TrovToolBar::CreatePopupMenuWidget(QWidget* parent) const {
+    auto* menu = new QMenu(parent);
+    for (size_t i = 0; i < m_menu.size(); ++i) {
+        const MenuItem& item = m_menu[i];
+        if (!item.Visible) continue;
+        if (item.Caption == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(item.Caption);
+        action->setCheckable(item.Checked);
+        action->setChecked(item.Checked);
+        action->setEnabled(item.Enabled);
+        action->setData(static_cast<int>(i));
+    }
+    return menu;
+}
+
+void TrovToolBar::PopupMenu(const QVariant& Menu, const QVariant& Flags, const QVariant& X, const QVariant& Y,
+                            const QVariant& DefaultMenu) {
+    // Ticks follow the bands.
+    const int n = Count();
+    for (int i = n; i >= 1; --i) {
+        if (i + 1 >= static_cast<int>(m_menu.size())) continue;
+        const CoolBand* band = m_coolBar->Bands().Find(i);
+        m_menu[static_cast<size_t>(i + 1)].Checked = band && band->Visible();
+    }
+    QPoint at = QCursor::pos();
+    if (X.isValid() && Y.isValid())
+        at = mapToGlobal(QPoint(TwipsToPixels(static_cast<int>(Vb::Val(X.toString()))),
+                                TwipsToPixels(static_cast<int>(Vb::Val(Y.toString())))));
+    int chosen = -1;
+    // The menu waits for the user: the control may be gone when it returns.
+    const QPointer<TrovToolBar> self(this);
+    if (g_presenter) {
+        chosen = g_presenter(*this, at);
+    } else {
+        QMenu* menu = CreatePopupMenuWidget(this);
+        if (DefaultMenu.isValid())
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == DefaultMenu.toInt()) menu->setDefaultAction(a);
+        QPointer<QMenu> guard(menu);
+        if (QAction* a = menu->exec(at)) chosen = a->data().toInt();
+        if (guard) guard->deleteLater();
+    }
+    if (self && chosen >= 0) mnuSubToolbars_Click(chosen);
+}
+
+void TrovToolBar::mnuSubToolbars_Click(int Index) {
+    try {
+        const int n = Count();
+        if (Index < 0 || Index >= static_cast<int>(m_menu.size())) return;
+        const bool state = !m_menu[static_cast<size_t>(Index)].Checked;
+        if (Index == 0) {
+            for (int i = n; i >= 1; --i) {
+                PassOver([&] { Item(i)->SetVisible(state); });
+                if (i + 1 < static_cast<int>(m_menu.size())) m_menu[static_cast<size_t>(i + 1)].Checked = state;
+            }
+            m_menu[0].Checked = state;
+            m_allHidden = !state;
+            m_coolBar->update();
+        } else if (Index >= 2 && Index <= n + 1) {
+            cToolBar* toolbar = m_toolBars.Find(Index - 1).get();
+            if (!toolbar) return;
+            toolbar->SetVisible(state);
+            m_menu[static_cast<size_t>(Index)].Checked = state;
+            bool all = true;
+            for (int i = 2; i <= n + 1 && i < static_cast<int>(m_menu.size()); ++i)
+                if (m_menu[static_cast<size_t>(i)].Checked != state) all = false;
+            if (all) {
+                m_menu[0].Checked = state;
+                m_allHidden = !state;
+            } else if (!state && m_menu[0].Checked) {
+                m_menu[0].Checked = false;
+            }
+        } else if (m_menu[static_cast<size_t>(Index)].Caption != QLatin1String("-")) {
+            Properties();
+        }
+        fitHeightToContainer();
+    } catch (...) {
+        // A pick on a toolbar that is no longer there changes nothing.
+    }
+}
+
+void TrovToolBar::Properties() {
+    if (!g_designer) return;
+    const bool ok = g_designer(*this, m_menuToolBar);
+    if (!ok) return;
+    try {
+        if (cToolBar* toolbar = m_toolBars.Find(static_cast<int>(m_menuToolBar)).get()) toolbar->ButtonsRePosition();
+        toolBarsSave();
+    } catch (...) {
+        const RuntimeError e = CurrentError();
+        TrovToolBars::UtilsMdl::MsgBoxShow(
+            QStringLiteral("The toolbars could not be saved; the layout file was left as it was.\n") + e.Description(),
+            MsgBoxStyle::Exclamation);
+    }
+}

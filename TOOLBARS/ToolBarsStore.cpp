@@ -1,0 +1,279 @@
+// The layout store of the toolbar control: toolbars and items read from and
+// written to "Toolbars.Mdb", and button pictures by key.
+
+#include "TrovToolBar.h"
+
+#include "Database.h"
+#include "RuntimeError.h"
+#include "Runtime.h"
+#include "TrovUtilsMdl.h"
+#include "Vb.h"
+#include "cButton.h"
+#include "cToolBar.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Sets the hourglass for the length of a scope.
+struct Hourglass {
+    Hourglass() { SetHourglass(); }
+    ~Hourglass() { SetDefaultPointer(); }
+};
+
+// A value that must be there: Null raises "Invalid use of Null".
+QVariant required(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) throw RuntimeError(Err::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+    return v;
+}
+
+double numericValue(const QVariant& v) { return Vb::Val(Vb::CStrNullEmpty(v)); }
+
+// WHERE ("Key"=? OR ...) for the keys of the filter, matched as the layout
+// file always matched them (letter case ignored).
+QString keyCondition(const QStringList& keys) {
+    QStringList parts;
+    for (qsizetype i = 0; i < keys.size(); ++i) parts << QStringLiteral("\"Key\"=? COLLATE NOCASE");
+    return QStringLiteral("WHERE (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QVariantList binds(const QStringList& keys) {
+    QVariantList out;
+    for (const QString& k : keys) out << k;
+    return out;
+}
+
+bool containsKey(const QStringList& keys, const QString& key) {
+    return std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return k.compare(key, Qt::CaseInsensitive) == 0; });
+}
+
+// A picture file name from the catalogue is one name inside the folder.
+bool isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QString& pToolbarToLoad) {
+    const Hourglass hourglass;
+    try {
+        if (!pDataBaseFileName.isEmpty()) DataBaseFileName = pDataBaseFileName;
+        if (PictureFilesFolder.isEmpty()) PictureFilesFolder = TrovToolBars::UtilsMdl::LibraryFolder() + QLatin1Char('/');
+        std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
+
+        if (!pToolbarToLoad.isEmpty()) {
+            QStringList keys;
+            QString text;
+            for (int n = 1; n <= pToolbarToLoad.size() && n <= 32767; ++n) {
+                const QString piece = TrovToolBars::UtilsMdl::StringPieceGet(pToolbarToLoad, static_cast<std::int16_t>(n),
+                                                                             QStringLiteral(";"), QStringLiteral("FORWARD"));
+                if (piece.isEmpty()) break;
+                keys << piece;
+                text += QStringLiteral(" OR Key='") + piece + QLatin1Char('\'');
+            }
+            m_sqlWhere = QStringLiteral("WHERE (") + text.mid(4) + QLatin1Char(')');
+            m_filterKeys = keys;
+            m_filterValid = true;
+        }
+
+        // The statement runs with the keys bound; a filter without keys is
+        // refused as the database refuses "WHERE ()".
+        QString where;
+        if (!m_sqlWhere.isEmpty()) {
+            if (!m_filterValid || m_filterKeys.isEmpty())
+                throw RuntimeError(Err::DbStatementFailed, QStringLiteral("Syntax error in WHERE clause: ") + m_sqlWhere);
+            where = keyCondition(m_filterKeys);
+        }
+        const Recordset toolbars =
+            db->OpenRecordset(QStringLiteral("SELECT * FROM TV_ToolBars ") + where + QStringLiteral(" ORDER BY ID"), binds(m_filterKeys));
+
+        Recordset rows = toolbars;
+        while (!rows.Eof()) {
+            const QString key = Vb::CStrNullEmpty(rows.Field(QStringLiteral("Key")));
+            cToolBar* toolbar = AddToolbar(key, Vb::Trim(Vb::CStrNullEmpty(rows.Field(QStringLiteral("Caption")))));
+            if (!containsKey(m_loadedKeys, toolbar->Key())) m_loadedKeys << toolbar->Key();
+            toolbar->ID = Vb::CInt(rows.Field(QStringLiteral("ID")));
+            const QVariant height = rows.Field(QStringLiteral("Height"));
+            if (numericValue(height) > 0) toolbar->SetHeight(height);
+
+            Recordset items = db->OpenRecordset(
+                QStringLiteral("SELECT * FROM TV_ToolBarsButtons WHERE ToolBarID=?  ORDER BY TV_ToolBarsButtons.\"Order\""),
+                {static_cast<int>(toolbar->ID)});
+            while (!items.Eof()) {
+                const QString buttonKey = Vb::CStrNullEmpty(required(items.Field(QStringLiteral("ButtonKey"))));
+                if (buttonKey == QLatin1String("-")) {
+                    std::int16_t x = Vb::CInt(numericValue(items.Field(QStringLiteral("Left"))));
+                    SeperatorLinesLoad(toolbar->Key(), x);
+                } else {
+                    const std::int32_t type = Vb::CLng(required(items.Field(QStringLiteral("ControlType"))));
+                    cButton* item = toolbar->AddButton(buttonKey, type);
+                    item->Top = Vb::CInt(required(items.Field(QStringLiteral("Top"))));
+                    const QVariant left = items.Field(QStringLiteral("Left"));
+                    if (numericValue(left) > 0) item->Left = Vb::CInt(left);
+                    const QVariant width = items.Field(QStringLiteral("Width"));
+                    if (numericValue(width) > 0) item->Width = Vb::CInt(width);
+                    const QVariant itemHeight = items.Field(QStringLiteral("Height"));
+                    if (numericValue(itemHeight) > 0) item->Height = Vb::CInt(itemHeight);
+                    const QString tip = Vb::CStrNullEmpty(items.Field(QStringLiteral("ToolTip")));
+                    if (!tip.isEmpty()) item->ToolTip = tip;
+                    item->ObjectToControl();
+                }
+                items.MoveNext();
+            }
+            toolbar->SetVisible(Vb::CBool(required(rows.Field(QStringLiteral("Visible")))));
+            rows.MoveNext();
+        }
+    } catch (...) {
+        // The load ends here; what was built stays.
+    }
+    return QVariant();
+}
+
+void TrovToolBar::toolBarsSave() {
+    std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
+    const auto held = ToolBars();
+    // One transaction from the first read to the last write: a failure
+    // anywhere leaves the file as it was.
+    db->BeginTrans();
+    QMap<const cToolBar*, int> newId;
+    try {
+        // The toolbars this control answers for: those its filter names, those it
+        // loaded and those it holds. Rows of every other toolbar stay untouched.
+        QStringList touched = m_filterKeys;
+        for (const QString& k : m_loadedKeys)
+            if (!containsKey(touched, k)) touched << k;
+        for (const cToolBar* t : held)
+            if (!containsKey(touched, t->Key())) touched << t->Key();
+
+        struct OldRow {
+            int id;
+            QVariant visible;
+        };
+        QMap<QString, OldRow> oldByKey;  // lower-case key
+        QList<int> oldIds;
+        QSet<int> reserved;
+        int highest = 0;
+        Recordset all = db->OpenRecordset(QStringLiteral("SELECT ID, \"Key\", Visible FROM TV_ToolBars ORDER BY ID"));
+        while (!all.Eof()) {
+            const int id = Vb::CInt(all.Field(QStringLiteral("ID")));
+            const QString key = Vb::CStrNullEmpty(all.Field(QStringLiteral("Key")));
+            highest = std::max(highest, id);
+            if (containsKey(touched, key)) {
+                if (!oldByKey.contains(key.toLower())) oldByKey.insert(key.toLower(), OldRow{id, all.Field(QStringLiteral("Visible"))});
+                oldIds << id;
+            } else {
+                reserved.insert(id);
+            }
+            all.MoveNext();
+        }
+
+        // Each toolbar keeps its number unless another toolbar of the file owns
+        // it; then it takes the next free number.
+        QSet<int> used = reserved;
+        for (const cToolBar* t : held) {
+            int id = t->ID;
+            if (id < 1 || used.contains(id)) {
+                int top = highest;
+                for (int u : used) top = std::max(top, u);
+                id = top + 1;
+            }
+            if (id > 32767) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
+            used.insert(id);
+            highest = std::max(highest, id);
+            newId.insert(t, id);
+        }
+
+        // What the rewrite keeps of the old rows: separators and tooltips.
+        struct Separator {
+            QVariant order, top, left, width, height, tip, type;
+        };
+        QMap<int, QList<Separator>> separatorsOf;      // by old ID
+        QMap<int, QMap<QString, QVariant>> tooltipsOf;  // by old ID, then item key
+        for (int id : oldIds) {
+            Recordset rows = db->OpenRecordset(
+                QStringLiteral("SELECT * FROM TV_ToolBarsButtons WHERE ToolBarID=?  ORDER BY TV_ToolBarsButtons.\"Order\""), {id});
+            while (!rows.Eof()) {
+                const QString key = Vb::CStrNullEmpty(rows.Field(QStringLiteral("ButtonKey")));
+                if (key == QLatin1String("-")) {
+                    separatorsOf[id] << Separator{rows.Field(QStringLiteral("Order")), rows.Field(QStringLiteral("Top")),
+                                                  rows.Field(QStringLiteral("Left")), rows.Field(QStringLiteral("Width")),
+                                                  rows.Field(QStringLiteral("Height")), rows.Field(QStringLiteral("ToolTip")),
+                                                  rows.Field(QStringLiteral("ControlType"))};
+                } else if (!tooltipsOf[id].contains(key)) {
+                    tooltipsOf[id].insert(key, rows.Field(QStringLiteral("ToolTip")));
+                }
+                rows.MoveNext();
+            }
+        }
+
+        for (int id : oldIds) {
+            db->Execute(QStringLiteral("DELETE FROM TV_ToolBars WHERE ID=?"), {id});
+            db->Execute(QStringLiteral("DELETE FROM TV_ToolBarsButtons WHERE ToolBarID=?"), {id});
+        }
+        for (const cToolBar* t : held) db->Execute(QStringLiteral("DELETE FROM TV_ToolBarsButtons WHERE ToolBarID=?"), {newId.value(t)});
+
+        for (const cToolBar* t : held) {
+            const int id = newId.value(t);
+            const auto old = oldByKey.find(t->Key().toLower());
+            const bool hadRow = old != oldByKey.end();
+            if (hadRow)
+                db->Execute(QStringLiteral("INSERT INTO TV_ToolBars (ID, Caption, \"Key\", Height, Visible) VALUES (?, ?, ?, ?, ?)"),
+                            {id, t->Caption, t->Key(), static_cast<int>(t->Height()), old->visible});
+            else
+                db->Execute(QStringLiteral("INSERT INTO TV_ToolBars (ID, Caption, \"Key\", Height) VALUES (?, ?, ?, ?)"),
+                            {id, t->Caption, t->Key(), static_cast<int>(t->Height())});
+            if (hadRow) {
+                for (const Separator& s : separatorsOf.value(old->id))
+                    db->Execute(QStringLiteral("INSERT INTO TV_ToolBarsButtons (ToolBarID, \"Order\", ButtonKey, ControlType, Top, "
+                                               "\"Left\", Height, Width, ToolTip) VALUES (?, ?, '-', ?, ?, ?, ?, ?, ?)"),
+                                {id, s.order, s.type, s.top, s.left, s.height, s.width, s.tip});
+            }
+            const QMap<QString, QVariant> tips = hadRow ? tooltipsOf.value(old->id) : QMap<QString, QVariant>();
+            for (int i = 1; i <= t->ButtonsCount(); ++i) {
+                const cButton* b = t->Item(i);
+                db->Execute(QStringLiteral("INSERT INTO TV_ToolBarsButtons (ToolBarID, \"Order\", ButtonKey, ControlType, Top, "
+                                           "\"Left\", Height, Width, ToolTip) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {id, i, b->Key(), static_cast<int>(b->ControlType), static_cast<int>(b->Top), static_cast<int>(b->Left),
+                             static_cast<int>(b->Height), static_cast<int>(b->Width), tips.value(b->Key())});
+            }
+        }
+        db->CommitTrans();
+    } catch (...) {
+        db->Rollback();
+        throw;
+    }
+    for (cToolBar* t : held) t->ID = static_cast<std::int16_t>(newId.value(t));
+    m_loadedKeys.clear();
+    for (const cToolBar* t : held) m_loadedKeys << t->Key();
+}
+
+QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
+    QPixmap picture;
+    PassOver([&] {
+        if (ListImage* image = ListImageItemGet(Index)) picture = image->Picture();
+    });
+    if (!picture.isNull()) return picture;
+    PassOver([&] {
+        std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
+        Recordset row;
+        if (Index.typeId() == QMetaType::QString)
+            row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE ORDER BY ID"), {Index.toString()});
+        else
+            row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE ID=? ORDER BY ID"), {Vb::CLng(Index)});
+        if (row.Eof()) return;
+        const QString name = Vb::CStrNullEmpty(row.Field(QStringLiteral("PictureFileName")));
+        if (!isPlainFileName(name)) return;
+        QString folder = PictureFilesFolder;
+        while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo(path).isFile()) picture = QPixmap(path);
+    });
+    return picture;
+}

@@ -1,0 +1,97 @@
+#include "OldComboBox.h"
+
+#include "ControlProps.h"
+#include "RuntimeError.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+OldComboBox::OldComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::activated, this, [this](int) { Q_EMIT Click(); });
+}
+
+void OldComboBox::CopyTemplate(const OldComboBox& from) {
+    m_sorted = from.m_sorted;
+    setFont(from.font());
+    setPalette(from.palette());
+    Twips::SetWidth(this, Twips::Width(&from));
+    Twips::SetHeight(this, Twips::Height(&from));
+    hide();
+}
+
+void OldComboBox::AddItem(const QString& text, int index) {
+    const QSignalBlocker block(this);
+    const QString editText = currentText();
+    const int selected = currentIndex();
+    int at = index;
+    if (at < 0 || at > count()) {
+        at = count();
+        if (m_sorted) {
+            at = 0;
+            while (at < count() && QString::compare(itemText(at), text, Qt::CaseInsensitive) <= 0) ++at;
+        }
+    }
+    insertItem(at, text);
+    m_newIndex = at;
+    // Adding never changes the selection or the text.
+    const int keep = selected < 0 ? -1 : (selected >= at ? selected + 1 : selected);
+    setCurrentIndex(keep);
+    if (keep < 0) setEditText(editText);
+}
+
+void OldComboBox::RemoveItem(int index) {
+    if (index < 0 || index >= count()) throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
+    const QSignalBlocker block(this);
+    const QString editText = currentText();
+    const bool wasSelected = currentIndex() == index;
+    removeItem(index);
+    m_newIndex = -1;
+    if (wasSelected) {
+        setCurrentIndex(-1);
+        setEditText(QString());
+    } else if (currentIndex() < 0) {
+        setEditText(editText);
+    }
+}
+
+void OldComboBox::Clear() {
+    const QSignalBlocker block(this);
+    clear();
+    setEditText(QString());
+    m_newIndex = -1;
+}
+
+QString OldComboBox::List(int index) const {
+    if (index < 0 || index >= count()) return QString();
+    return itemText(index);
+}
+
+std::int32_t OldComboBox::ItemData(int index) const {
+    if (index < 0 || index >= count()) throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    return itemData(index).toInt();
+}
+
+void OldComboBox::SetItemData(int index, std::int32_t value) {
+    if (index < 0 || index >= count()) throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    setItemData(index, value);
+}
+
+void OldComboBox::SetListIndex(int index) {
+    if (index < -1 || index >= count()) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    {
+        const QSignalBlocker block(this);
+        setCurrentIndex(index);
+        if (index < 0) setEditText(QString());
+    }
+    Q_EMIT Click();
+}
+
+void OldComboBox::SetText(const QString& text) {
+    const QSignalBlocker block(this);
+    const int match = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    setCurrentIndex(match);
+    setEditText(text);
+}
