@@ -1,5 +1,7 @@
 #include "mMailAddress.h"
 
+#include "RichTextBox.h"
+#include "RuntimeError.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMail.h"
@@ -102,13 +104,20 @@ bool ContactsPick(QString& pNames, QString& pAddresses) {
     return true;
 }
 
+namespace {
+
+// True when the text may hold a link at all (letter case ignored).
+bool mayHoldLinks(const QString& t) {
+    return t.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("ftp://"), Qt::CaseInsensitive) || t.contains(QLatin1Char('@'));
+}
+
+}  // namespace
+
 QList<LinkSpan> LinkSpans(const QString& t) {
     QList<LinkSpan> spans;
-    if (t.isEmpty()) return spans;
-    const bool anyLink = t.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                         t.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
-                         t.contains(QLatin1String("ftp://"), Qt::CaseInsensitive) || t.contains(QLatin1Char('@'));
-    if (!anyLink) return spans;
+    if (t.isEmpty() || !mayHoldLinks(t)) return spans;
 
     const qsizetype length = t.size();
     const auto at = [&](qsizetype pos) { return t.at(pos - 1); };  // 1-based
@@ -157,6 +166,23 @@ QList<LinkSpan> LinkSpans(const QString& t) {
         p = std::max(s + linkLength, p + 1);
     }
     return spans;
+}
+
+void LinksPaint(RichTextBox& box) {
+    try {
+        const QString t = box.Text();
+        if (t.isEmpty() || !mayHoldLinks(t)) return;
+        for (const LinkSpan& link : LinkSpans(t)) {
+            box.SetSelStart(link.start);
+            box.SetSelLength(link.length);
+            box.SetSelColor(QColor(0, 0, 255));
+            box.SetSelUnderline(true);
+        }
+        box.SetSelStart(0);
+        box.SetSelLength(0);
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), QStringLiteral("mMail"), QStringLiteral("LinksPaint"), true);
+    }
 }
 
 }  // namespace mMail
