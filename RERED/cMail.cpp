@@ -98,7 +98,7 @@ cMail::cMail(QObject* parent)
     : QObject(parent),
       oMailBuilderSMTP([this](QObject* before, Smtp* now) { smtpBound(before, now); }),
       oMailBuilderMIME(nullptr),
-      oFTPControl(nullptr) {}
+      oFTPControl([this](QObject* before, XTFtp* now) { ftpBound(before, now); }) {}
 
 cMail::~cMail() = default;
 

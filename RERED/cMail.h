@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class MimeMessage;
@@ -96,4 +97,28 @@ private:
     int m_uploadPosition = 0;  // the Outbox message being sent, from 1
     int m_uploadCount = 0;     // Outbox messages found by the latest upload
     bool m_uploading = false;
+
+    // ---- FTP operations (cMailFtp.cpp) ----
+public:
+    // Runs one FTP operation on the bound FTP control, connecting and logging
+    // in first when needed (except for code 8): 1 upload pLocalFile to
+    // pRemoteFile, 2 download, 3 change folder, 4 delete, 5 make a folder,
+    // 6 list ("/" lists the current folder), 7 rename pRemoteFile to
+    // pLocalFile, 8 close the session (stopping a transfer in progress
+    // first), 9 remove a folder, 10 ask a size, 11 go to the parent folder,
+    // 12 ask the current folder. The control's RemoteFile and LocalFile are
+    // set from the arguments that are not empty. True when the operation was
+    // issued: its failures, and the progress and end of a transfer, arrive
+    // as ShowState reports. False without a connection or after a failure.
+    bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
+                     const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
+
+private:
+    void ftpBound(QObject* before, XTFtp* now);
+    void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
+    void FtpOnFTPError(int Code, const QString& Text);
+    void FtpOnLogin(int ResultCode);
+    void FtpOnHostResponse(int Code, const QString& Verb, const QString& Response);
+    void FtpOnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& Verb, bool Complete);
+    void FtpOnDirList(const QString& Block, bool Complete, int Code);
 };
