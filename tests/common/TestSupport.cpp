@@ -2,6 +2,7 @@
 
 #include "MsgBox.h"
 #include "Runtime.h"
+#include "RuntimeError.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
 #include <stdexcept>
@@ -111,6 +113,22 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         QThread::msleep(2);
     }
     return true;
+}
+
+int ErrorNumber(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RuntimeError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+QByteArray RandomBytes(qsizetype n, quint32 seed) {
+    QByteArray out(n, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < n; ++i) out[i] = static_cast<char>(gen.bounded(256));
+    return out;
 }
 
 QByteArray ReadFile(const QString& path) {

@@ -58,6 +58,12 @@ private:
 // Runs the event loop until the condition holds or the time runs out.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The number of the RuntimeError the call raises (0 when it raises none).
+int ErrorNumber(const std::function<void()>& call);
+
+// Reproducible random bytes.
+QByteArray RandomBytes(qsizetype n, quint32 seed);
+
 // Bytes of a file (empty when it does not exist).
 QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);

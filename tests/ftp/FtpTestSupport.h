@@ -3,7 +3,7 @@
 // What the FTP control tests share: a recorder of the control's events and a
 // real FTP server for the whole program.
 
-#include "Servers.h"
+#include "FtpSuiteServer.h"
 #include "TestSupport.h"
 #include "XTFtp.h"
 
@@ -96,11 +96,11 @@ private:
 };
 
 // One pyftpdlib server for a test suite (see XTFtpTest).
-inline std::unique_ptr<testsupport::FtpServer>& ServerSlot() {
-    static std::unique_ptr<testsupport::FtpServer> server;
-    return server;
-}
-inline testsupport::FtpServer& Server() { return *ServerSlot(); }
+inline std::unique_ptr<testsupport::FtpServer>& ServerSlot() { return testsupport::FtpSuiteServerSlot(); }
+inline testsupport::FtpServer& Server() { return testsupport::FtpSuiteServer(); }
+using testsupport::RandomBytes;
+inline QString FreshFolder(const QString& name) { return testsupport::FreshFtpFolder(name); }
+inline QString OnDisk(const QString& remote) { return testsupport::FtpOnDisk(remote); }
 
 // A control logged in to the shared server.
 inline std::unique_ptr<XTFtp> Connected(const QString& initDir = QString()) {
@@ -115,20 +115,5 @@ inline std::unique_ptr<XTFtp> Connected(const QString& initDir = QString()) {
     return ftp;
 }
 
-inline QByteArray RandomBytes(qsizetype n, quint32 seed) {
-    QByteArray out(n, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < n; ++i) out[i] = static_cast<char>(gen.bounded(256));
-    return out;
-}
-
-// A fresh folder on the server (below its root) for one test; its remote path.
-inline QString FreshFolder(const QString& name) {
-    QDir(Server().root() + QLatin1Char('/') + name).removeRecursively();
-    QDir().mkpath(Server().root() + QLatin1Char('/') + name);
-    return QLatin1Char('/') + name;
-}
-
-inline QString OnDisk(const QString& remote) { return Server().root() + remote; }
 
 }  // namespace ftptest

@@ -4,7 +4,7 @@
 // program, the current account pointed at it, a dial-up component that counts
 // its calls, and a recorder of ShowState reports.
 
-#include "Servers.h"
+#include "FtpSuiteServer.h"
 #include "TestSupport.h"
 #include "XTFtp.h"
 #include "cMail.h"
@@ -89,27 +89,11 @@ private:
     QObject m_context;
 };
 
-inline std::unique_ptr<testsupport::FtpServer>& ServerSlot() {
-    static std::unique_ptr<testsupport::FtpServer> server;
-    return server;
-}
-inline testsupport::FtpServer& Server() { return *ServerSlot(); }
-
-inline QByteArray RandomBytes(qsizetype n, quint32 seed) {
-    QByteArray out(n, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < n; ++i) out[i] = static_cast<char>(gen.bounded(256));
-    return out;
-}
-
-// A fresh folder below the server's root; its remote path.
-inline QString FreshFolder(const QString& name) {
-    QDir(Server().root() + QLatin1Char('/') + name).removeRecursively();
-    QDir().mkpath(Server().root() + QLatin1Char('/') + name);
-    return QLatin1Char('/') + name;
-}
-
-inline QString OnDisk(const QString& remote) { return Server().root() + remote; }
+inline std::unique_ptr<testsupport::FtpServer>& ServerSlot() { return testsupport::FtpSuiteServerSlot(); }
+inline testsupport::FtpServer& Server() { return testsupport::FtpSuiteServer(); }
+using testsupport::RandomBytes;
+inline QString FreshFolder(const QString& name) { return testsupport::FreshFtpFolder(name); }
+inline QString OnDisk(const QString& remote) { return testsupport::FtpOnDisk(remote); }
 
 // The server shared by the suite; the current account points at it.
 class FtpOpsTest : public ::testing::Test {

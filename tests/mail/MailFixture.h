@@ -22,12 +22,7 @@ class MailFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         mMail::ResetForTesting();
-        mMail::InboxFolder = folder("Inbox");
-        mMail::OutboxFolder = folder("Outbox");
-        mMail::SentItemsFolder = folder("SentItems");
-        mMail::DeletedFolder = folder("DeletedItems");
-        mMail::AttachmentsFolder = folder("Attachments");
-        mMail::DownloadFolder = folder("Downloads");
+        mMail::GlobalsDefaults();  // the mail folders inside the test's program folder
         mMail::EmailAddress = QStringLiteral("me@orvane.test");
         mMail::MailUserName = QStringLiteral("bob");
         mMail::MailUserPassword = QStringLiteral("s3cret");

@@ -18,14 +18,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::ErrorNumber;
 
 TEST(Secrets, ProtectedValuesRoundTripAndPlainValuesPassThrough) {
     const QString sealed = ProtectSecret(QStringLiteral("pässwörd"));
@@ -46,14 +39,14 @@ TEST(Secrets, DamagedValuesAreRefused) {
     // A character well inside the base64 text (the last ones may be padding bits).
     const qsizetype at = qsizetype(sizeof(kProtectedMarker)) + 10;
     sealed[at] = sealed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-    EXPECT_NE(errorNumber([&] { UnprotectSecret(sealed); }), 0);
-    EXPECT_NE(errorNumber([&] { UnprotectSecret(QLatin1String(kProtectedMarker) + QStringLiteral("AAAA")); }), 0);
+    EXPECT_NE(ErrorNumber([&] { UnprotectSecret(sealed); }), 0);
+    EXPECT_NE(ErrorNumber([&] { UnprotectSecret(QLatin1String(kProtectedMarker) + QStringLiteral("AAAA")); }), 0);
 }
 
 TEST(DatabaseLayer, OpensOnlyExistingFilesAndBindsEveryValue) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("Mail.Mdb"));
-    EXPECT_EQ(errorNumber([&] { Database::Open(missing); }), Err::DbCannotOpen);
+    EXPECT_EQ(ErrorNumber([&] { Database::Open(missing); }), Err::DbCannotOpen);
     EXPECT_FALSE(QFileInfo::exists(missing));
 
     testsupport::MakeDatabase(QStringLiteral(ORV_MAIL_SQL), missing);
@@ -63,16 +56,16 @@ TEST(DatabaseLayer, OpensOnlyExistingFilesAndBindsEveryValue) {
     Recordset rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Contacts WHERE Name=?"), {hostile});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field(QStringLiteral("name")).toString(), hostile);  // column names ignore case
-    EXPECT_EQ(errorNumber([&] { rs.Field(QStringLiteral("Nope")); }), Err::DbItemNotFound);
+    EXPECT_EQ(ErrorNumber([&] { rs.Field(QStringLiteral("Nope")); }), Err::DbItemNotFound);
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
-    EXPECT_EQ(errorNumber([&] { rs.Field(QStringLiteral("Name")); }), Err::DbNoCurrentRecord);
-    EXPECT_EQ(errorNumber([&] { db->Execute(QStringLiteral("SELECT * FROM NoTable")); }), Err::DbStatementFailed);
+    EXPECT_EQ(ErrorNumber([&] { rs.Field(QStringLiteral("Name")); }), Err::DbNoCurrentRecord);
+    EXPECT_EQ(ErrorNumber([&] { db->Execute(QStringLiteral("SELECT * FROM NoTable")); }), Err::DbStatementFailed);
     db.reset();
 
     auto ro = Database::Open(missing, Database::Mode::ReadOnly);
     EXPECT_EQ(ro->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Contacts")).Field(QStringLiteral("n")).toInt(), 1);
-    EXPECT_NE(errorNumber([&] { ro->Execute(QStringLiteral("DELETE FROM Contacts")); }), 0);
+    EXPECT_NE(ErrorNumber([&] { ro->Execute(QStringLiteral("DELETE FROM Contacts")); }), 0);
 }
 
 TEST(DatabaseLayer, ATransactionRollsBackAsAWhole) {
@@ -105,7 +98,7 @@ TEST(FileSystem, AttributesFollowTheOwnerWriteBit) {
     EXPECT_EQ(f.Name(), QStringLiteral("INBX_H_x.822"));
     EXPECT_EQ(f.Path(), path);
     EXPECT_FALSE(f.TypeText().isEmpty());
-    EXPECT_EQ(errorNumber([&] { fs.GetFile(dir.filePath(QStringLiteral("none"))); }), Err::FileNotFound);
+    EXPECT_EQ(ErrorNumber([&] { fs.GetFile(dir.filePath(QStringLiteral("none"))); }), Err::FileNotFound);
 }
 
 TEST(FileSystem, FilesMatchingLookAlikeNames) {
@@ -125,7 +118,7 @@ TEST(FileSystem, FilesMatchingLookAlikeNames) {
     FileCollection copy = files;
     copy.Remove(dir.path() + QStringLiteral("/SENT_H_A.822"));
     EXPECT_EQ(copy.Count(), 3);
-    EXPECT_NE(errorNumber([&] { copy.Remove(QStringLiteral("nope")); }), 0);
+    EXPECT_NE(ErrorNumber([&] { copy.Remove(QStringLiteral("nope")); }), 0);
     EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/SENT_?.822")).Count(), 2);
     EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/none*")).Count(), 0);
     EXPECT_EQ(fs.FilesMatching(dir.path() + QStringLiteral("/missing/*.822")).Count(), 0);

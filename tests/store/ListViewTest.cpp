@@ -4,19 +4,14 @@
 
 #include <QPixmap>
 #include <QTreeWidget>
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::ErrorNumber;
 }  // namespace
 
 TEST(ListView, RowsAreKeyedAndHandlesOutliveTheirRows) {
@@ -36,10 +31,10 @@ TEST(ListView, RowsAreKeyedAndHandlesOutliveTheirRows) {
     EXPECT_EQ(first.Index(), 1);
     EXPECT_EQ(a.Index(), 2);
     EXPECT_EQ(list.Item(s("/a")).Text(), s("a.pdf"));
-    EXPECT_EQ(errorNumber([&] { list.Add(s("/a"), s("again")); }), 35602);
-    EXPECT_EQ(errorNumber([&] { list.Item(4); }), 35600);
-    EXPECT_EQ(errorNumber([&] { list.Item(s("/none")); }), 35601);
-    EXPECT_EQ(errorNumber([&] { a.SetSubItem(3, s("x")); }), 35600);
+    EXPECT_EQ(ErrorNumber([&] { list.Add(s("/a"), s("again")); }), 35602);
+    EXPECT_EQ(ErrorNumber([&] { list.Item(4); }), 35600);
+    EXPECT_EQ(ErrorNumber([&] { list.Item(s("/none")); }), 35601);
+    EXPECT_EQ(ErrorNumber([&] { a.SetSubItem(3, s("x")); }), 35600);
 
     a.SetSubItem(1, s("Wed, 16/12/2026 10:00"));
     a.SetSubItem(2, s("1,024"));

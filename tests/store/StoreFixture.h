@@ -16,12 +16,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mMail::ResetForTesting();
-        mMail::InboxFolder = folder("Inbox");
-        mMail::OutboxFolder = folder("Outbox");
-        mMail::SentItemsFolder = folder("SentItems");
-        mMail::DeletedFolder = folder("DeletedItems");
-        mMail::AttachmentsFolder = folder("Attachments");
-        mMail::DownloadFolder = folder("Downloads");
+        mMail::GlobalsDefaults();  // the mail folders inside the test's program folder
         mMail::MailUserName = QStringLiteral("bob");
         mMail::gFileSystem = std::make_unique<FileSystemAccess>();
         UtilsMdl::gSilent = false;

@@ -14,14 +14,7 @@ using namespace UtilsMdl;
 
 namespace {
 
-int errorNumber(const std::function<void()>& statement) {
-    try {
-        statement();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::ErrorNumber;
 
 // A list box that records each Click with the current index at that moment.
 struct ClickLog {
@@ -60,11 +53,11 @@ TEST(ListBox, EntriesItemDataAndIndexes) {
     EXPECT_EQ(list.NewIndex(), -1);
     EXPECT_EQ(list.ListIndex(), 1);  // "Carl" stays current
 
-    EXPECT_EQ(errorNumber([&] { list.ItemData(2); }), 381);
-    EXPECT_EQ(errorNumber([&] { list.SetItemData(-1, 1); }), 381);
-    EXPECT_EQ(errorNumber([&] { list.SetListIndex(2); }), 380);
-    EXPECT_EQ(errorNumber([&] { list.SetListIndex(-2); }), 380);
-    EXPECT_EQ(errorNumber([&] { list.RemoveItem(5); }), Err::InvalidProcedureCall);
+    EXPECT_EQ(ErrorNumber([&] { list.ItemData(2); }), 381);
+    EXPECT_EQ(ErrorNumber([&] { list.SetItemData(-1, 1); }), 381);
+    EXPECT_EQ(ErrorNumber([&] { list.SetListIndex(2); }), 380);
+    EXPECT_EQ(ErrorNumber([&] { list.SetListIndex(-2); }), 380);
+    EXPECT_EQ(ErrorNumber([&] { list.RemoveItem(5); }), Err::InvalidProcedureCall);
 
     list.Clear();
     EXPECT_EQ(list.ListCount(), 0);
