@@ -1,6 +1,7 @@
 #include "mMail.h"
 
 #include "Database.h"
+#include "MainWindowServices.h"
 #include "MsgBox.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
@@ -10,6 +11,7 @@
 #include "fAccountProps.h"
 #include "fMail.h"
 #include "fSplash.h"
+#include "mListView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -346,6 +348,17 @@ bool Main() {
     gFileSystem = std::make_unique<FileSystemAccess>();
     fMail::Instance()->show();
     return true;
+}
+
+std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize) {
+    const std::int32_t count = mListView::ListViewSelectionCount(pListView, pSizeColumn, pTotalSize, 1, true);
+    if (MainWindowServices* window = MainWindowServices::Current()) {
+        window->SetPanelText(QStringLiteral("ITEMS"), QString::number(count) + QStringLiteral(" Items"));
+        window->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Selected Items Size: ") +
+                                                          FormatNumber(pTotalSize, QStringLiteral("#,###,###,##0")) +
+                                                          QStringLiteral(" Bytes"));
+    }
+    return count;
 }
 
 void ResetForTesting() {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class ListView;
+
 namespace mMail {
 
 // Settings record: one value per column of the one-row table Globals.
@@ -74,6 +76,12 @@ bool GlobalsLoad();
 void GlobalsSave(const QString& FieldName, const QVariant& Value = QVariant());
 void DialUpConfigure();
 bool AccountsDialogShow();
+
+// Shows the number of selected rows of a list and the sum of their size
+// column in the main window's status bar (panels "ITEMS" and "TEXT"); the sum
+// goes to pTotalSize. Returns the number of selected rows. Without a main
+// window only the counting is done.
+std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize);
 
 // Back to the values a new process has (for tests of start-up).
 void ResetForTesting();

@@ -15,10 +15,17 @@ constexpr int kItemDataRole = Qt::UserRole;
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::currentRowChanged, this, &ListBox::onCurrentRowChanged);
+    connect(this, &QListWidget::itemSelectionChanged, this, &ListBox::onSelectionChanged);
 }
 
+// A single-selection list reports changes of its current entry, a
+// multiple-selection list changes of its selection.
 void ListBox::onCurrentRowChanged(int) {
-    if (!m_changingFromCode) Q_EMIT Click();
+    if (!m_changingFromCode && m_multiSelect == MultiSelectNone) Q_EMIT Click();
+}
+
+void ListBox::onSelectionChanged() {
+    if (!m_changingFromCode && m_multiSelect != MultiSelectNone) Q_EMIT Click();
 }
 
 QListWidgetItem* ListBox::itemAt(int index) const {
@@ -31,7 +38,20 @@ void ListBox::Clear() {
     m_newIndex = -1;
 }
 
-int ListBox::rowForNewItem(const QString&) const { return count(); }
+int ListBox::rowForNewItem(const QString& text) const {
+    if (!m_sorted) return count();
+    // After the entries that sort before it or equal to it.
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (QString::compare(item(mid)->text(), text, Qt::CaseInsensitive) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
 
 void ListBox::AddItem(const QString& text) {
     QScopedValueRollback guard(m_changingFromCode, true);
@@ -78,5 +98,54 @@ void ListBox::RemoveItem(int index) {
     QScopedValueRollback guard(m_changingFromCode, true);
     delete takeItem(index);
     // The entry added last may have moved or gone.
+    m_newIndex = -1;
+}
+
+void ListBox::SetMultiSelect(int kind) {
+    if (kind < MultiSelectNone || kind > MultiSelectExtended)
+        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    QScopedValueRollback guard(m_changingFromCode, true);
+    m_multiSelect = kind;
+    setSelectionMode(kind == MultiSelectNone     ? QAbstractItemView::SingleSelection
+                     : kind == MultiSelectSimple ? QAbstractItemView::MultiSelection
+                                                 : QAbstractItemView::ExtendedSelection);
+}
+
+bool ListBox::Selected(int index) const {
+    const QListWidgetItem* entry = itemAt(index);
+    if (!entry) invalidIndex();
+    return entry->isSelected();
+}
+
+void ListBox::SetSelected(int index, bool selected) {
+    QListWidgetItem* entry = itemAt(index);
+    if (!entry) invalidIndex();
+    if (m_multiSelect == MultiSelectNone) {
+        if (selected) SetListIndex(index);
+        else if (entry->isSelected()) SetListIndex(-1);
+        return;
+    }
+    if (entry->isSelected() == selected) return;
+    {
+        QScopedValueRollback guard(m_changingFromCode, true);
+        entry->setSelected(selected);
+    }
+    Q_EMIT Click();
+}
+
+int ListBox::SelCount() const { return static_cast<int>(selectedItems().size()); }
+
+void ListBox::SetSorted(bool on) {
+    m_sorted = on;
+    if (!on || count() < 2) return;
+    QScopedValueRollback guard(m_changingFromCode, true);
+    QListWidgetItem* current = currentItem();
+    QList<QListWidgetItem*> entries;
+    while (count() > 0) entries.append(takeItem(0));
+    std::stable_sort(entries.begin(), entries.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
+        return QString::compare(a->text(), b->text(), Qt::CaseInsensitive) < 0;
+    });
+    for (QListWidgetItem* entry : entries) addItem(entry);
+    if (current) setCurrentItem(current, QItemSelectionModel::NoUpdate);
     m_newIndex = -1;
 }

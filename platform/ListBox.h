@@ -2,7 +2,9 @@
 
 // The list box control: a QListWidget addressed by index like the old list
 // box, with a whole number (item data) kept beside each entry and a Click
-// signal for every change of the current entry, by the user or by code.
+// signal for every change of the current entry (single selection) or of the
+// selection (multiple selection), by the user or by code. A Click raised by
+// code runs before the setter returns.
 
 #include "Export.h"
 #include "ListControl.h"
@@ -26,6 +28,26 @@ public:
     // Removes one entry. Raises RuntimeError 5 for an index outside the list.
     void RemoveItem(int index);
 
+    // Selection of several entries: MultiSelectNone (one entry, the current
+    // one), MultiSelectSimple (a click toggles an entry) or MultiSelectExtended
+    // (Shift and Ctrl extend the selection).
+    enum MultiSelectKind { MultiSelectNone = 0, MultiSelectSimple = 1, MultiSelectExtended = 2 };
+    int MultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(int kind);
+    // Whether an entry is selected. Raises RuntimeError 381 for an index
+    // outside the list.
+    bool Selected(int index) const;
+    // Selects or unselects an entry and runs Click when that changed the
+    // selection. With MultiSelectNone, selecting makes the entry current and
+    // unselecting the selected entry leaves no entry current.
+    void SetSelected(int index, bool selected);
+    // The number of selected entries.
+    int SelCount() const;
+    // A sorted list puts each new entry at its place in alphabetical order
+    // (letter case ignored); switching it on sorts the entries there are.
+    bool Sorted() const { return m_sorted; }
+    void SetSorted(bool on);
+
 Q_SIGNALS:
     // The current entry was changed by a click, a key, or SetListIndex.
     void Click();
@@ -36,9 +58,12 @@ protected:
 
 private:
     void onCurrentRowChanged(int row);
+    void onSelectionChanged();
     QListWidgetItem* itemAt(int index) const;
 
     int m_newIndex = -1;
+    int m_multiSelect = MultiSelectNone;
+    bool m_sorted = false;
     // Set while the list changes its entries or current entry from code, so
     // that only a change by the user is reported from the view's own signal.
     bool m_changingFromCode = false;

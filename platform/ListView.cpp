@@ -21,6 +21,15 @@ enum Role : int {
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
 
+// A row of the list: sorts by the text of the sort column, letter case ignored.
+class Row : public QTreeWidgetItem {
+public:
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
+        return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- ListItem
@@ -113,8 +122,27 @@ bool ListItem::Selected() const {
 }
 
 void ListItem::SetSelected(bool selected) {
-    if (QTreeWidgetItem* r = row()) r->setSelected(selected);
+    QTreeWidgetItem* r = row();
+    if (!r) return;
+    if (selected && !m_view->MultiSelect())
+        m_view->m_tree->setCurrentItem(r);  // clears the other rows' selection
+    else
+        r->setSelected(selected);
 }
+
+void ListItem::EnsureVisible() const {
+    if (QTreeWidgetItem* r = row()) m_view->m_tree->scrollToItem(r);
+}
+
+// ---------------------------------------------------------------- ColumnHeader
+
+bool ColumnHeader::IsValid() const { return m_view && m_index >= 1 && m_index <= m_view->ColumnCount(); }
+
+int ColumnHeader::Index() const { return IsValid() ? m_index : 0; }
+
+QString ColumnHeader::Key() const { return IsValid() ? m_view->ColumnKey(m_index) : QString(); }
+
+QString ColumnHeader::Text() const { return IsValid() ? m_view->ColumnText(m_index) : QString(); }
 
 // ---------------------------------------------------------------- ListView
 
@@ -122,6 +150,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tree);
+    setFocusProxy(m_tree);
     m_tree->setRootIsDecorated(false);
     m_tree->setUniformRowHeights(true);
     m_tree->setAllColumnsShowFocus(true);
@@ -134,6 +163,10 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    m_tree->header()->setSectionsClickable(true);
+    connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < ColumnCount()) Q_EMIT ColumnClick(ColumnHeader(this, section + 1));
+    });
 }
 
 ListView::~ListView() = default;
@@ -186,12 +219,23 @@ int ListView::ColumnLeft(int index) const {
     return left;
 }
 
+ColumnHeader ListView::Column(int index) const {
+    if (index < 1 || index > ColumnCount()) indexOutOfBounds();
+    return ColumnHeader(const_cast<ListView*>(this), index);
+}
+
+ColumnHeader ListView::Column(const QString& key) const {
+    const int index = ColumnIndex(key);
+    if (index == 0) throw RuntimeError(35601, QStringLiteral("Element not found"));
+    return ColumnHeader(const_cast<ListView*>(this), index);
+}
+
 ListItem ListView::Add(const QString& key, const QString& text, const QString& smallIcon, int index) {
     if (!key.isEmpty() && m_keys.contains(key))
         throw RuntimeError(35602, QStringLiteral("Key is not unique in collection"));
     if (index < 0 || index > Count() + 1) indexOutOfBounds();
     const quint64 id = m_nextId++;
-    auto* r = new QTreeWidgetItem;
+    auto* r = new Row;
     r->setData(0, IdRole, id);
     r->setData(0, KeyRole, key);
     r->setData(0, IconRole, smallIcon);
@@ -205,6 +249,7 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     m_rows.insert(id, r);
     if (!key.isEmpty()) m_keys.insert(key, id);
     applyIcon(r);
+    if (m_sorted) sortRows();
     return ListItem(this, id);
 }
 
@@ -257,6 +302,52 @@ void ListView::SetSmallIcons(const ImageList* images) {
     for (QTreeWidgetItem* r : std::as_const(m_rows)) applyIcon(r);
 }
 
+ListItem ListView::FindItem(const QString& text, int where, int start, int match) const {
+    if (where < FindText || where > FindTag || match < MatchWholeWord || match > MatchPartial)
+        throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+    if (start < 1) indexOutOfBounds();
+    const auto matches = [&](const QString& value) {
+        return match == MatchWholeWord ? value == text : value.startsWith(text);
+    };
+    for (int i = start - 1; i < Count(); ++i) {
+        const QTreeWidgetItem* r = m_tree->topLevelItem(i);
+        bool hit = false;
+        if (where == FindText) {
+            hit = matches(r->text(0));
+        } else if (where == FindTag) {
+            hit = matches(r->data(0, TagRole).toString());
+        } else {
+            for (int c = 1; c < ColumnCount() && !hit; ++c) hit = matches(r->text(c));
+        }
+        if (hit) return ListItem(const_cast<ListView*>(this), r->data(0, IdRole).toULongLong());
+    }
+    return ListItem();
+}
+
+void ListView::SetSortKey(int key) {
+    if (key < 0) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    m_sortKey = key;
+    if (m_sorted) sortRows();
+}
+
+void ListView::SetSortOrder(int order) {
+    if (order != SortAscending && order != SortDescending)
+        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    m_sortOrder = order;
+    if (m_sorted) sortRows();
+}
+
+void ListView::SetSorted(bool on) {
+    m_sorted = on;
+    if (on) sortRows();
+}
+
+void ListView::sortRows() {
+    // A sort column the list does not have leaves the order as it is.
+    if (m_sortKey >= std::max(1, ColumnCount())) return;
+    m_tree->sortItems(m_sortKey, m_sortOrder == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 void ListView::SetMultiSelect(bool on) {
     m_tree->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
@@ -272,7 +363,12 @@ ListItem ListView::SelectedItem() const {
 void ListView::SetSelectedItem(const ListItem& item) {
     QTreeWidgetItem* r = item.m_view == this ? item.row() : nullptr;
     if (!r) return;
-    m_tree->setCurrentItem(r);
+    if (MultiSelect()) {
+        // The other rows keep their selection.
+        m_tree->selectionModel()->setCurrentIndex(m_tree->indexFromItem(r), QItemSelectionModel::NoUpdate);
+    } else {
+        m_tree->setCurrentItem(r);
+    }
     r->setSelected(true);
 }
 

@@ -4,6 +4,12 @@
 // small icon chosen by key from an image list, bold and greyed looks and a
 // selection; columns with keys and widths in twips.
 //
+// Rows and columns count from 1. The list sorts only when asked: SetSorted(true)
+// sorts the rows once by the text of column SortKey() in SortOrder(), and rows
+// added while Sorted() is on go to their place; with it off they are appended.
+// Selection changes made from code take effect at once (the selection getters
+// see them in the next statement).
+//
 // A ListItem is a handle (list and row identity), never a pointer: it stays
 // safe after the row is removed or the list is closed, and then reports
 // IsValid() false while every setter does nothing and getters return empty.
@@ -46,7 +52,11 @@ public:
     bool Ghosted() const;
     void SetGhosted(bool ghosted);
     bool Selected() const;
+    // In a single-selection list, selecting a row unselects the others and
+    // makes it the SelectedItem.
     void SetSelected(bool selected);
+    // Scrolls the list so that the row is shown.
+    void EnsureVisible() const;
 
     bool operator==(const ListItem& other) const { return m_view == other.m_view && m_id == other.m_id; }
 
@@ -59,9 +69,32 @@ private:
     quint64 m_id = 0;
 };
 
+// A column header of a list view: a handle like ListItem.
+class ORV_PLATFORM_API ColumnHeader {
+public:
+    ColumnHeader() = default;
+    bool IsValid() const;
+    ListView* View() const { return m_view.data(); }
+    // Position from 1; 0 for a handle of no column.
+    int Index() const;
+    QString Key() const;
+    QString Text() const;
+
+private:
+    friend class ListView;
+    ColumnHeader(ListView* view, int index) : m_view(view), m_index(index) {}
+    QPointer<ListView> m_view;
+    int m_index = 0;
+};
+
 class ORV_PLATFORM_API ListView : public QWidget {
     Q_OBJECT
 public:
+    // Where FindItem looks, and how it matches.
+    enum FindWhere { FindText = 0, FindSubItem = 1, FindTag = 2 };
+    enum FindMatch { MatchWholeWord = 0, MatchPartial = 1 };
+    enum SortOrderKind { SortAscending = 0, SortDescending = 1 };
+
     explicit ListView(QWidget* parent = nullptr);
     ~ListView() override;
 
@@ -78,6 +111,9 @@ public:
     void SetColumnWidth(int index, int widthTwips);
     // The column's left edge in twips.
     int ColumnLeft(int index) const;
+    // The header of a column (1-based); RuntimeError 35600 out of range.
+    ColumnHeader Column(int index) const;
+    ColumnHeader Column(const QString& key) const;  // RuntimeError 35601 when no column has that key
 
     // Rows. A non-empty key must be unique (RuntimeError 35602 otherwise).
     // index 0 appends; otherwise the row goes to that 1-based position.
@@ -98,12 +134,30 @@ public:
     ListItem SelectedItem() const;
     void SetSelectedItem(const ListItem& item);
 
+    // The first row from the 1-based start row on whose text (FindText), any
+    // sub-item (FindSubItem) or tag (FindTag) equals the text (MatchWholeWord)
+    // or begins with it (MatchPartial); letter case counts. An invalid handle
+    // when none does or start lies past the last row; RuntimeError 35600 for a
+    // start below 1 and 5 for an unknown where or match.
+    ListItem FindItem(const QString& text, int where = FindText, int start = 1, int match = MatchWholeWord) const;
+
+    // Sorting: the 0-based sort column (0 the rows' text, c the sub-item c),
+    // the order, and the switch that sorts (see above).
+    int SortKey() const { return m_sortKey; }
+    void SetSortKey(int key);
+    int SortOrder() const { return m_sortOrder; }
+    void SetSortOrder(int order);
+    bool Sorted() const { return m_sorted; }
+    void SetSorted(bool on);
+
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
 
 Q_SIGNALS:
     void ItemClick(const ListItem& item);
     void DblClick();
+    // A click on a column header.
+    void ColumnClick(const ColumnHeader& column);
 
 private:
     friend class ListItem;
@@ -112,6 +166,7 @@ private:
     void applyIcon(QTreeWidgetItem* row) const;
     void applyLook(QTreeWidgetItem* row) const;
     void forget(QTreeWidgetItem* row);
+    void sortRows();
 
     QTreeWidget* m_tree = nullptr;
     QPointer<const ImageList> m_smallIcons;
@@ -119,4 +174,7 @@ private:
     QHash<quint64, QTreeWidgetItem*> m_rows;
     QHash<QString, quint64> m_keys;
     quint64 m_nextId = 1;
+    int m_sortKey = 0;
+    int m_sortOrder = SortAscending;
+    bool m_sorted = false;
 };

@@ -69,6 +69,52 @@ QString FormatGrouped(qint64 value) {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+QString FormatNumber(double value, const QString& pattern) {
+    const auto isPlaceholder = [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); };
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (isPlaceholder(pattern.at(i))) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (first < 0) return pattern;
+    const QString prefix = pattern.left(first);
+    const QString suffix = pattern.mid(last + 1);
+    const QString body = pattern.mid(first, last - first + 1);
+    const qsizetype point = body.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? body : body.left(point);
+    const QString fraction = point < 0 ? QString() : body.mid(point + 1);
+
+    int forced = 0;  // places from the first "0" on
+    bool seenZero = false;
+    for (QChar c : whole) {
+        if (!isPlaceholder(c)) continue;
+        if (c == QLatin1Char('0')) seenZero = true;
+        if (seenZero) ++forced;
+    }
+    int decimals = 0;
+    for (QChar c : fraction)
+        if (isPlaceholder(c)) ++decimals;
+    const bool grouped = whole.contains(QLatin1Char(','));
+
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::round(std::fabs(value) * scale);
+    const bool negative = value < 0 && scaled != 0;
+    QString digits = QString::number(scaled, 'f', 0);
+    QString wholeDigits = decimals > 0 ? digits.left(std::max<qsizetype>(0, digits.size() - decimals)) : digits;
+    QString fractionDigits;
+    if (decimals > 0) fractionDigits = digits.right(std::min<qsizetype>(digits.size(), decimals)).rightJustified(decimals, QLatin1Char('0'));
+    if (wholeDigits == QLatin1String("0") || wholeDigits.isEmpty()) wholeDigits.clear();
+    if (wholeDigits.size() < forced) wholeDigits = wholeDigits.rightJustified(forced, QLatin1Char('0'));
+    if (grouped)
+        for (qsizetype i = wholeDigits.size() - 3; i > 0; i -= 3) wholeDigits.insert(i, QLatin1Char(','));
+    QString out = wholeDigits;
+    if (decimals > 0) out += QLatin1Char('.') + fractionDigits;
+    return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
 int TwipsToPixels(int twips) {
     return static_cast<int>(std::nearbyint(static_cast<double>(twips) / TwipsPerPixel));
 }

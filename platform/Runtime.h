@@ -32,6 +32,14 @@ ORV_PLATFORM_API QString FormatDate(const QDateTime& when, const QString& qtForm
 ORV_PLATFORM_API QString FormatGeneralDate(const QDateTime& when);
 // A whole number with thousands separators, as "#,###,###,##0" formats it.
 ORV_PLATFORM_API QString FormatGrouped(qint64 value);
+// A number formatted by a digit pattern such as "#,###,###,##0", "########0"
+// or "000000000#": "0" places a digit always, "#" only where the number has
+// one (from the first "0" on every place shows a digit), a "," anywhere in
+// the whole part groups thousands, a "." starts the decimal places (each "0"
+// or "#" after it is one decimal). Text before the first and after the last
+// placeholder is kept. The number is rounded to the decimal places, halves
+// away from zero; digits beyond the placeholders are all shown.
+ORV_PLATFORM_API QString FormatNumber(double value, const QString& pattern);
 
 // Window sizes and positions are kept in twips: 15 twips make one pixel at 96 dpi.
 constexpr int TwipsPerPixel = 15;

@@ -1,0 +1,206 @@
+#include "cMessage.h"
+
+#include "RuntimeError.h"
+#include "Vantor.h"
+#include "Vb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+const QString kConnected = QStringLiteral("Connected");
+const QString kDisconnected = QStringLiteral("Disconnected");
+// Bytes per K of the control's size in K.
+constexpr qint64 kBytesPerK = 1009;
+
+// The length of an existing file, -1 when there is none.
+qint64 fileLength(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() ? info.size() : -1;
+}
+
+// A message number as the control takes it; raises 6 when it does not fit.
+qint16 controlNumber(std::int32_t number) { return Vb::CInt(number); }
+
+// The header block of a header file's text: without the file's 4-byte prefix
+// and without the "Size: " line that follows the block.
+QString storedHeaderBlock(QString text) {
+    if (text.size() >= 4 && text.at(0) == QChar(8) && text.at(1) == QChar(0)) text.remove(0, 4);
+    const qsizetype size = text.lastIndexOf(QLatin1String("\r\nSize: "));
+    if (size >= 0) text.truncate(size);
+    return text;
+}
+
+}  // namespace
+
+cMessage::cMessage(QObject* parent) : QObject(parent) {}
+
+cMessage::~cMessage() {
+    if (m_timerConnection) QObject::disconnect(m_timerConnection);
+}
+
+Vantor& cMessage::control() const {
+    if (!oControl) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    return *oControl;
+}
+
+QTimer* cMessage::Timer() const { return m_timer.data(); }
+
+void cMessage::SetTimer(QTimer* timer) {
+    if (m_timerConnection) QObject::disconnect(m_timerConnection);
+    m_timer = timer;
+    if (timer) m_timerConnection = connect(timer, &QTimer::timeout, this, &cMessage::Timer_Timer);
+}
+
+bool cMessage::ConnectStatus() { return control().StatusText() == kConnected; }
+
+bool cMessage::FetchHeader(std::int32_t pMsgNumber) {
+    bool result = false;
+    try {
+        qint16 number = controlNumber(pMsgNumber);
+        control().SetCurrentMsg(number);
+        result = control().Error() == 0;
+    } catch (...) {
+        return false;
+    }
+    PassOver([this] { GetSize(); });
+    return result;
+}
+
+bool cMessage::FetchContent(std::int32_t pMsgNumber) {
+    bool result = false;
+    try {
+        const QString target = MessageFileName;
+        // A failed download must never leave the old content behind.
+        if (fileLength(target) >= 0 && !QFile::remove(target))
+            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+        qint16 number = controlNumber(pMsgNumber);
+        Vantor& c = control();
+        c.SetCurrentMsg(number);
+        m_expectedSize = qint64(c.MsgSizeInK()) * kBytesPerK;
+
+        {
+            // The timer runs only while the control writes the file.
+            if (m_timer) m_timer->start();
+            const auto timerOff = qScopeGuard([this] {
+                if (m_timer) m_timer->stop();
+            });
+            QString path = target;
+            control().WriteCurrentMsgToFile(path);
+        }
+
+        const qint64 length = fileLength(target);
+        if (length < 0) return false;
+        Q_EMIT Progress(100, length, length);
+        // The control reports a file it could not write whole as an error and
+        // says so in its contents text; either way the message is not stored.
+        result = control().Error() == 0 &&
+                 control().MsgContents() == QStringLiteral("Contents written to file: ") + target;
+    } catch (...) {
+        return false;
+    }
+    PassOver([this] {
+        const qint64 length = fileLength(MessageFileName);
+        if (length >= 0) m_expectedSize = length;
+    });
+    return result;
+}
+
+bool cMessage::Connect() {
+    try {
+        Vantor& c = control();
+        // A session still open is ended first, so that the log-in with new
+        // settings is not refused as "Already connected". A call that waits
+        // is left alone (the control refuses the log-in as busy).
+        if (!c.isWaiting() && c.Status() == 1) PassOver([&c] { c.Disconnect(); });
+        c.Connect();
+        m_connected = c.Error() == 0;
+        return m_connected;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool cMessage::Disconnect() {
+    bool connected = false;
+    try {
+        connected = ConnectStatus();
+    } catch (...) {
+        return false;
+    }
+    if (!connected) return false;
+    PassOver([this] { control().Disconnect(); });
+    PassOver([this] { m_connected = control().StatusText() != kDisconnected; });
+    return !m_connected;
+}
+
+qint64 cMessage::GetSize() {
+    m_expectedSize = qint64(control().MsgSizeInK()) * kBytesPerK;
+    return m_expectedSize;
+}
+
+QString cMessage::GetDate(bool) {
+    try {
+        return control().MsgDate();
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString cMessage::GetSubject() { return control().MsgSubject(); }
+QString cMessage::GetFrom() { return control().MsgFrom(); }
+QString cMessage::GetTo() { return control().MsgReplyTo(); }
+QString cMessage::GetHeader() { return control().MsgHeaders(); }
+
+QString cMessage::Password() const { return m_password; }
+
+void cMessage::SetPassword(const QString& value) {
+    m_password = value;
+    control().setPOPPassword(value);
+}
+
+QString cMessage::UserName() { return control().POPUsername(); }
+void cMessage::SetUserName(const QString& value) { control().setPOPUsername(value); }
+QString cMessage::ServerAddress() { return control().POPHostname(); }
+void cMessage::SetServerAddress(const QString& value) { control().setPOPHostname(value); }
+
+std::int32_t cMessage::MessagesCount() { return control().MsgCount(); }
+
+void cMessage::SetTimeOut(const QVariant& value) { control().PutProperty(QStringLiteral("POPTimeout"), value); }
+
+bool cMessage::DeleteFromServer(std::int32_t pMsgNumber) {
+    qint16 number = controlNumber(pMsgNumber);
+    Vantor& c = control();
+    c.SetCurrentMsg(number);
+    control().DeleteCurrentMsg();
+    return control().Error() == 0;
+}
+
+QVariant cMessage::ErrorNo() { return QVariant::fromValue<qint16>(control().Error()); }
+
+QString cMessage::ErrorText() { return control().ErrorText(); }
+
+QString cMessage::GetUniqueID() { return control().MsgUniqueID(); }
+
+bool cMessage::IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHeader) {
+    if (!FetchHeader(pMsgNumber)) return false;
+    try {
+        return storedHeaderBlock(pStoredHeader) == GetHeader();
+    } catch (...) {
+        return false;
+    }
+}
+
+void cMessage::Timer_Timer() {
+    // A tick that cannot compute its report ends without one; the next tries again.
+    try {
+        const qint64 bytes = fileLength(MessageFileName);
+        if (bytes < 0 || m_expectedSize <= 0) return;
+        const qint64 percent = std::min<qint64>(bytes * 100 / m_expectedSize, 100);
+        Q_EMIT Progress(static_cast<int>(percent), bytes, m_expectedSize);
+    } catch (...) {
+    }
+}

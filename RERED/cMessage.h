@@ -1,0 +1,111 @@
+#pragma once
+
+// The mailbox session: the main window receives mail through it. It drives
+// one POP3 control placed on the window (oControl) and one timer of the window
+// (Timer) that reports the progress of a download. Every server exchange is
+// the control's; the session picks the members, their order and the test of
+// success, and reports success as Boolean results, never as raised failures
+// (except where a member says it passes failures on).
+//
+// A message number is the message's position on the server (1 to the count).
+// FetchHeader, FetchContent, DeleteFromServer and IsSameMessage each select
+// the message they are given; the getters read the message selected last.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+class QTimer;
+class Vantor;
+
+class cMessage : public QObject {
+    Q_OBJECT
+public:
+    explicit cMessage(QObject* parent = nullptr);
+    ~cMessage() override;
+
+    // Full path of the content file FetchContent writes; set before every download.
+    QString MessageFileName;
+    // The POP3 control the session drives. A member that needs it while it is
+    // not bound raises RuntimeError 91 (the members that trap failures return
+    // their failure result instead).
+    QPointer<Vantor> oControl;
+    // The progress timer: on only while FetchContent downloads; each tick
+    // raises Progress with the file's length so far.
+    QTimer* Timer() const;
+    void SetTimer(QTimer* timer);
+
+    // True when the control's status text is exactly "Connected".
+    bool ConnectStatus();
+    // Selects the message and refreshes the expected size; True when the
+    // control reported no error.
+    bool FetchHeader(std::int32_t pMsgNumber);
+    // Downloads the message into MessageFileName (an old file there is deleted
+    // first). True only when the control reported no error and the whole
+    // message was written to the file; Progress(100, length, length) follows a
+    // download that left a file.
+    bool FetchContent(std::int32_t pMsgNumber);
+    // Logs in and counts the messages with the host, user, password and
+    // time-out written beforehand. A session that is still open is ended first.
+    bool Connect();
+    // Ends a connected session (QUIT, which commits deletions); False, doing
+    // nothing, when the session is not connected.
+    bool Disconnect();
+    // The selected message's size estimate in bytes (1,009 bytes per K the
+    // control reports); kept as the total of the progress reports.
+    qint64 GetSize();
+    // The selected message's Date header; pSetFormat changes nothing. Empty
+    // after a failure.
+    QString GetDate(bool pSetFormat = true);
+    QString GetSubject();
+    QString GetFrom();
+    // The Reply-To header (the control offers no To value).
+    QString GetTo();
+    // The selected message's header block.
+    QString GetHeader();
+    // The password last written here (not the control's, which may differ).
+    QString Password() const;
+    void SetPassword(const QString& value);
+    QString UserName();
+    void SetUserName(const QString& value);
+    QString ServerAddress();
+    void SetServerAddress(const QString& value);
+    // The number of messages at the last log-in.
+    std::int32_t MessagesCount();
+    // Seconds; raises when the value does not convert.
+    void SetTimeOut(const QVariant& value);
+    // Marks the message deleted on the server (committed at Disconnect).
+    bool DeleteFromServer(std::int32_t pMsgNumber);
+    // The control's error number and text of its last operation.
+    QVariant ErrorNo();
+    QString ErrorText();
+
+    // For making sure a message number still names the message the window
+    // means before it fetches or deletes it: the selected message's unique id
+    // from the server, and whether the message with that number has the
+    // header block stored for it (the text of its header file, with or without
+    // the file's 4-byte prefix and its "Size: " line). IsSameMessage selects
+    // the message; False when it cannot be selected or the blocks differ.
+    QString GetUniqueID();
+    bool IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHeader);
+
+Q_SIGNALS:
+    // A server response text for the window's status bar (the session itself
+    // raises none).
+    void Response(const QString& text);
+    // A download's progress: the percentage (0 to 100), the bytes written so
+    // far and the expected total.
+    void Progress(int percent, qint64 bytes, qint64 total);
+
+private:
+    Vantor& control() const;
+    void Timer_Timer();
+
+    QPointer<QTimer> m_timer;
+    QMetaObject::Connection m_timerConnection;
+    qint64 m_expectedSize = 0;
+    QString m_password;
+    bool m_connected = false;
+};

@@ -1,0 +1,236 @@
+#include "mListView.h"
+
+#include "ListView.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "UtilsMdl.h"
+#include "Vb.h"
+#include "mMailStore.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace mListView {
+
+namespace {
+
+[[noreturn]] void noSuchColumn() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
+
+// The cell of a 0-based column: 0 the row's text, c the sub-item c.
+QString cellGet(const ListItem& row, int column) {
+    if (column == 0) return row.Text();
+    if (column < 0 || column >= row.View()->ColumnCount()) noSuchColumn();
+    return row.SubItem(column);
+}
+
+void cellSet(ListItem& row, int column, const QString& text) {
+    if (column == 0) row.SetText(text);
+    else row.SetSubItem(column, text);
+}
+
+// A sub-item (from 1) that must exist.
+QString subItemGet(const ListItem& row, int column) {
+    if (column < 1 || column >= row.View()->ColumnCount()) noSuchColumn();
+    return row.SubItem(column);
+}
+
+// The number a cell shows ("1,200", " 48213 ", "12.5"); false when it shows none.
+bool cellNumber(const QString& text, double& value) {
+    QString t = Vb::Trim(text);
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty()) return false;
+    bool ok = false;
+    value = QLocale::c().toDouble(t, &ok);
+    return ok && std::isfinite(value);
+}
+
+// A date cell as the lists show them, or in one of the sortable forms below.
+QDateTime cellDate(const QString& text) {
+    for (const char* form : {"yyyy/MM/dd HH:mm:ss", "yyyyMMdd HH:mm:ss"}) {
+        const QDateTime when = QLocale::c().toDateTime(text, QString::fromLatin1(form));
+        if (when.isValid()) return when;
+    }
+    return mMail::EMailDateRead(text);
+}
+
+void setFocusWhenShown(ListView& list) {
+    if (list.isEnabled() && list.isVisible()) list.setFocus();
+}
+
+}  // namespace
+
+void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader, std::int32_t& pSortKind,
+                          const QString& pNumberFormat, const QString& pDateFormat) {
+    try {
+        if (!pColumnHeader.IsValid()) noSuchColumn();
+        const int c = pColumnHeader.Index() - 1;
+        if (pSortKind == SortText && pColumnHeader.Key() == QLatin1String("DATE")) pSortKind = SortDate;
+        const int rows = pListView.Count();
+
+        // Cells in a form whose text order is the wanted order.
+        if (pSortKind == SortNumber) {
+            for (int i = 1; i <= rows; ++i) {
+                ListItem row = pListView.Item(i);
+                double value = 0;
+                if (cellNumber(cellGet(row, c), value)) cellSet(row, c, FormatNumber(value, QStringLiteral("000000000#")));
+            }
+        } else if (pSortKind == SortDate) {
+            for (int i = 1; i <= rows; ++i) {
+                ListItem row = pListView.Item(i);
+                QString text = cellGet(row, c);
+                // A weekday in front of the date goes.
+                const qsizetype blank = text.indexOf(QLatin1Char(' '));
+                if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
+                const QDateTime when = mMail::EMailDateRead(DateMonthToNumber(text));
+                if (!when.isValid()) continue;
+                cellSet(row, c, FormatDate(when, c == 0 ? QStringLiteral("yyyyMMdd HH:mm:ss") : QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+            }
+        }
+
+        pListView.SetSortKey(c);
+        pListView.SetSortOrder(pListView.SortOrder() == ListView::SortAscending ? ListView::SortDescending
+                                                                                : ListView::SortAscending);
+        pListView.SetSorted(true);
+        pListView.SetSorted(false);
+
+        // The cells in the caller's formats again.
+        if (pSortKind == SortNumber) {
+            for (int i = 1; i <= rows; ++i) {
+                ListItem row = pListView.Item(i);
+                double value = 0;
+                if (cellNumber(cellGet(row, c), value)) cellSet(row, c, FormatNumber(value, pNumberFormat));
+            }
+        } else if (pSortKind == SortDate) {
+            for (int i = 1; i <= rows; ++i) {
+                ListItem row = pListView.Item(i);
+                const QDateTime when = cellDate(DateMonthToNumber(cellGet(row, c)));
+                if (when.isValid()) cellSet(row, c, FormatDate(when, pDateFormat));
+            }
+        }
+    } catch (...) {
+        // Ends quietly where it failed.
+    }
+}
+
+QString DateMonthToNumber(const QString& pText) {
+    static const char* const kMonths[] = {" Jan ", " Feb ", " Mar ", " Apr ", " May ", " Jun ",
+                                          " Jul ", " Aug ", " Sep ", " Oct ", " Nov ", " Dec "};
+    for (int m = 0; m < 12; ++m) {
+        const QString name = QString::fromLatin1(kMonths[m]);
+        if (!pText.contains(name)) continue;
+        qsizetype limit = 1;
+        return UtilsMdl::Replace(pText, name, QStringLiteral(" %1 ").arg(m + 1, 2, 10, QLatin1Char('0')), 1, limit,
+                                 QString());
+    }
+    return pText;
+}
+
+std::int32_t ListViewFind(ListView& pListView, QString& pSearchText, std::int32_t pWhere, std::int32_t pPartial,
+                          std::int32_t* pStartRow, bool pMatchCase, std::int16_t pColumn, bool pSelectAll) {
+    try {
+        std::int32_t start = pStartRow ? *pStartRow : 1;
+        const auto setStart = [&](std::int32_t value) {
+            start = value;
+            if (pStartRow) *pStartRow = value;
+        };
+
+        // First search: the list's own search.
+        ListItem found;
+        if (pWhere == FindEverywhere) {
+            for (;;) {
+                found = pListView.FindItem(pSearchText, ListView::FindText, start, pPartial);
+                if (!found.IsValid()) found = pListView.FindItem(pSearchText, ListView::FindSubItem, start, pPartial);
+                if (!found.IsValid()) found = pListView.FindItem(pSearchText, ListView::FindTag, start, pPartial);
+                if (!found.IsValid() || !pSelectAll) break;
+                found.SetSelected(true);
+                setStart(found.Index() + 1);
+            }
+        } else if (pWhere == FindInTags) {
+            found = pListView.FindItem(pSearchText, ListView::FindTag, start, pPartial);
+        } else {
+            found = pListView.FindItem(pSearchText, ListView::FindSubItem, start, pPartial);
+        }
+
+        // Second search: sub-items that contain the text.
+        if (!found.IsValid() || pSelectAll) {
+            if (!pMatchCase) pSearchText = pSearchText.toUpper();
+            setStart(1);
+            const int last = pListView.ColumnCount() - 1;
+            const int from = pColumn >= 1 ? pColumn : 1;
+            const int to = pColumn >= 1 ? pColumn : last;
+            bool stop = false;
+            for (int i = 1; i <= pListView.Count() && !stop; ++i) {
+                ListItem row = pListView.Item(i);
+                for (int c = from; c <= to; ++c) {
+                    QString cell = subItemGet(row, c);
+                    if (!pMatchCase) cell = cell.toUpper();
+                    if (Vb::InStr(cell, pSearchText) == 0) continue;
+                    found = row;
+                    if (pSelectAll) row.SetSelected(true);
+                    else stop = true;
+                    break;
+                }
+            }
+            if (!found.IsValid()) {
+                setFocusWhenShown(pListView);
+                return 0;
+            }
+        }
+
+        if (!pListView.MultiSelect() && !pSelectAll) {
+            found.EnsureVisible();
+            ListItem current = pListView.SelectedItem();
+            if (current.IsValid()) current.SetSelected(false);
+            found.SetSelected(true);
+            pListView.SetSelectedItem(found);
+            setFocusWhenShown(pListView);
+        }
+        return found.Index();
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize,
+                                    std::int32_t, bool pState) {
+    try {
+        std::int32_t count = 0;
+        qint64 total = 0;
+        for (int i = 1; i <= pListView.Count(); ++i) {
+            const ListItem row = pListView.Item(i);
+            if (row.Selected() != pState) continue;
+            ++count;
+            if (pSizeColumn < 0) continue;
+            // A cell that shows no number (an empty size) adds nothing.
+            double size = 0;
+            if (!cellNumber(subItemGet(row, pSizeColumn), size)) size = 0;
+            if (std::fabs(size) > 1e15) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
+            total += std::llround(size);
+            if (total > std::numeric_limits<std::int32_t>::max() || total < std::numeric_limits<std::int32_t>::min())
+                throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
+        }
+        pTotalSize = static_cast<std::int32_t>(total);
+        return count;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t ListViewSelectAll(ListView& pListView, std::int32_t pState, std::int32_t) {
+    try {
+        const bool target = pState == 1;
+        std::int32_t changed = 0;
+        for (int i = 1; i <= pListView.Count(); ++i) {
+            ListItem row = pListView.Item(i);
+            if (row.Selected() == target) continue;
+            row.SetSelected(target);
+            ++changed;
+        }
+        return changed;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace mListView

@@ -1,0 +1,284 @@
+// The mailbox session against a real Dovecot on loopback, with the message
+// store's names for the header and content files.
+
+#include "Servers.h"
+#include "TestSupport.h"
+#include "Vantor.h"
+#include "cMessage.h"
+#include "mMail.h"
+#include "mMailStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+#include <sys/resource.h>
+
+using testsupport::DovecotServer;
+using testsupport::ReadFile;
+
+namespace {
+
+QByteArray message(const QByteArray& subject, const QByteArray& body) {
+    return "Return-Path: <ann@example.org>\r\n"
+           "From: Ann <ann@example.org>\r\n"
+           "To: Bob <bob@example.org>\r\n"
+           "Reply-To: Ann at home <ann@home.example.org>\r\n"
+           "Subject: " + subject + "\r\n"
+           "Date: Tue, 2 Jan 2024 10:00:00 +0000\r\n"
+           "Message-ID: <" + subject.toLower().replace(' ', '.') + "@example.org>\r\n"
+           "\r\n" + body;
+}
+
+QByteArray headersOf(const QByteArray& m) { return m.left(m.indexOf("\r\n\r\n") + 2); }
+
+QByteArray bodyOfSize(qsizetype size) {
+    QByteArray b;
+    for (int i = 0; b.size() < size; ++i) b += "line " + QByteArray::number(i) + " of the body " + QByteArray(50, 'x') + "\r\n";
+    return b;
+}
+
+struct ProgressEvent {
+    int percent;
+    qint64 bytes;
+    qint64 total;
+    bool operator==(const ProgressEvent& o) const { return percent == o.percent && bytes == o.bytes && total == o.total; }
+};
+
+// A file-size limit for this process while it lives: writes past it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_oldHandler;
+};
+
+class MailboxDovecot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")},
+                                    {QStringLiteral("carl"), QStringLiteral("carls pass")}});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        for (const char* user : {"bob", "carl"})
+            for (const char* sub : {"/new", "/cur"}) {
+                QDir box(server->mailRoot() + QLatin1Char('/') + QLatin1String(user) + QLatin1String(sub));
+                for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+            }
+        mMail::ResetForTesting();
+        mMail::InboxFolder = program.path() + QStringLiteral("/Inbox/");
+        mMail::MailUserName = QStringLiteral("bob");
+        timer.setInterval(1500);
+        session.oControl = &control;
+        session.SetTimer(&timer);
+        QObject::connect(&session, &cMessage::Progress, [this](int p, qint64 b, qint64 t) { events.push_back({p, b, t}); });
+    }
+    void TearDown() override { mMail::ResetForTesting(); }
+
+    // The main window's order: time-out, then the account's values, then Connect.
+    bool logIn(const QString& user, const QString& password) {
+        session.SetTimeOut(10);
+        session.SetUserName(user);
+        session.SetPassword(password);
+        session.SetServerAddress(QStringLiteral("127.0.0.1:%1").arg(server->port()));
+        return session.Connect();
+    }
+    void deliver(const QByteArray& m, const QString& user = QStringLiteral("bob")) { server->deliver(user, m); }
+
+    // The subjects in bob's mailbox as a new session sees them.
+    QStringList subjects() {
+        Vantor other;
+        other.setPOPHostname(QStringLiteral("127.0.0.1:%1").arg(server->port()));
+        other.setPOPUsername(QStringLiteral("bob"));
+        other.setPOPPassword(QStringLiteral("bobs pass"));
+        other.Connect();
+        if (other.Error() != 0) return {QStringLiteral("error ") + other.ErrorText()};
+        QStringList out;
+        for (qint16 n = 1; n <= other.MsgCount(); ++n) {
+            qint16 k = n;
+            other.SetCurrentMsg(k);
+            out << other.MsgSubject();
+        }
+        other.Disconnect();
+        return out;
+    }
+
+    // The store's names for message n as the main window makes them.
+    QString headerFileFor(qint64 n) {
+        const QString pre = mMail::InboxFolder + QStringLiteral("INBX");
+        return mMail::EMailInboxHeaderFileName(pre, mMail::EMailReceivedStamp(session.GetDate(true), session.GetHeader(), QDateTime::currentDateTime()), n);
+    }
+
+    static inline DovecotServer* server = nullptr;
+    testsupport::ProgramFolder program{false, true};
+    Vantor control;
+    QTimer timer;
+    cMessage session;
+    std::vector<ProgressEvent> events;
+};
+
+TEST_F(MailboxDovecot, ReceivesHeadersAndContentIntoTheStore) {
+    const QByteArray first = message("First", "one\r\n");
+    const QByteArray second = message("Second", bodyOfSize(150 * 1024));
+    deliver(first);
+    deliver(second);
+
+    EXPECT_FALSE(session.ConnectStatus());
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass"))) << session.ErrorText().toStdString();
+    EXPECT_TRUE(session.ConnectStatus());
+    EXPECT_EQ(session.ErrorNo().toInt(), 0);
+    EXPECT_EQ(session.MessagesCount(), 2);
+    EXPECT_EQ(session.UserName(), QStringLiteral("bob"));
+    EXPECT_EQ(session.Password(), QStringLiteral("bobs pass"));
+
+    // Receiving: the header values of each message.
+    ASSERT_TRUE(session.FetchHeader(2));
+    EXPECT_EQ(session.GetSubject(), QStringLiteral("Second"));
+    EXPECT_EQ(session.GetFrom(), QStringLiteral("Ann <ann@example.org>"));
+    EXPECT_EQ(session.GetTo(), QStringLiteral("Ann at home <ann@home.example.org>"));
+    EXPECT_EQ(session.GetDate(true), QStringLiteral("Tue, 2 Jan 2024 10:00:00 +0000"));
+    EXPECT_EQ(session.GetDate(false), session.GetDate(true));
+    EXPECT_EQ(session.GetHeader(), QString::fromLatin1(headersOf(second)));
+    EXPECT_EQ(session.GetSize(), qint64(control.MsgSizeInK()) * 1009);
+    const QString uid2 = session.GetUniqueID();
+    EXPECT_FALSE(uid2.isEmpty());
+
+    // The header file the store rules give, then the content beside it.
+    const QString headerFile = headerFileFor(2);
+    EXPECT_EQ(QFileInfo(headerFile).fileName(), QStringLiteral("INBX_H_bob_02012024100000_2.822"));
+    ASSERT_TRUE(mMail::EMailInboxHeaderWrite(headerFile, session.GetHeader(), session.GetSize()));
+    const QString contentFile = mMail::EMailHeaderFileName(headerFile, 2);
+    EXPECT_EQ(QFileInfo(contentFile).fileName(), QStringLiteral("INBXbob02012024100000_2.822"));
+
+    ASSERT_TRUE(session.FetchHeader(1));
+    EXPECT_EQ(session.GetSubject(), QStringLiteral("First"));
+    EXPECT_NE(session.GetUniqueID(), uid2);
+
+    // Downloading: the message byte for byte (the control leaves off the last line end).
+    session.MessageFileName = contentFile;
+    ASSERT_TRUE(session.FetchContent(2)) << session.ErrorText().toStdString();
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_TRUE(ReadFile(contentFile) + "\r\n" == second);
+    ASSERT_FALSE(events.empty());
+    const qint64 length = QFileInfo(contentFile).size();
+    EXPECT_EQ(events.back(), (ProgressEvent{100, length, length}));
+    EXPECT_EQ(session.GetSubject(), QStringLiteral("Second"));  // the download selected message 2
+
+    // The stored header names message 2 and no other.
+    const QString stored = mMail::FileLoadBinary(headerFile, 0);
+    EXPECT_TRUE(session.IsSameMessage(2, stored));
+    EXPECT_FALSE(session.IsSameMessage(1, stored));
+
+    EXPECT_TRUE(session.Disconnect());
+    EXPECT_FALSE(session.ConnectStatus());
+    EXPECT_EQ(session.ErrorNo().toInt(), 0);
+    EXPECT_FALSE(session.Disconnect());  // not connected: nothing to do
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+}
+
+TEST_F(MailboxDovecot, DeletionOnTheServerIsCommittedAtDisconnect) {
+    for (const char* s : {"One", "Two", "Three"}) deliver(message(s, "body\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    EXPECT_TRUE(session.DeleteFromServer(2));
+    EXPECT_EQ(session.GetSubject(), QStringLiteral("Two"));
+    // Not yet committed: another session still sees it.
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_TRUE(session.Disconnect());
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("One"), QStringLiteral("Three")}));
+
+    // A number beyond the count deletes nothing.
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    EXPECT_FALSE(session.DeleteFromServer(3));
+    EXPECT_FALSE(session.ErrorText().isEmpty());
+    session.Disconnect();
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("One"), QStringLiteral("Three")}));
+}
+
+TEST_F(MailboxDovecot, ADownloadThatCannotBeWrittenIsReportedAndNothingIsDeleted) {
+    const QByteArray big = message("Big", bodyOfSize(300 * 1024));
+    deliver(big);
+    deliver(message("Small", "small\r\n"));
+    mMail::ServerDeleteMessageDefault = true;
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+
+    // The main window deletes on the server only what FetchContent stored.
+    const auto download = [this](std::int32_t n) {
+        const bool stored = session.FetchContent(n);
+        if (stored && mMail::ServerDeleteMessageDefault) session.DeleteFromServer(n);
+        return stored;
+    };
+
+    // The disk fills up in the middle of the download.
+    session.MessageFileName = program.path() + QStringLiteral("/Inbox/INBXbob02012024100000_1.822");
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(download(1));
+    }
+    EXPECT_EQ(session.ErrorNo().toInt(), 31);
+    EXPECT_EQ(session.ErrorText(), QStringLiteral("File error: Error writing to file"));
+    EXPECT_FALSE(QFile::exists(session.MessageFileName));  // no short file left behind
+    EXPECT_FALSE(timer.isActive());
+
+    // The mail folder is gone.
+    ASSERT_TRUE(session.ConnectStatus());
+    session.MessageFileName = program.path() + QStringLiteral("/NoSuchFolder/INBXbob02012024100000_2.822");
+    EXPECT_FALSE(download(2));
+    EXPECT_EQ(session.ErrorNo().toInt(), 31);
+
+    session.Disconnect();
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("Big"), QStringLiteral("Small")}));
+}
+
+TEST_F(MailboxDovecot, AFailedDownloadLeavesNoOldContentBehind) {
+    deliver(message("Only", "only\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    session.MessageFileName = program.path() + QStringLiteral("/Inbox/INBXbob02012024100000_5.822");
+    testsupport::WriteFile(session.MessageFileName, "an older content of another message");
+    EXPECT_FALSE(session.FetchContent(5));  // there is no message 5
+    EXPECT_FALSE(QFile::exists(session.MessageFileName));
+    EXPECT_TRUE(events.empty());  // no file, no final report
+    EXPECT_EQ(session.ErrorNo().toInt(), 23);  // the control ended the session after the bad number
+}
+
+TEST_F(MailboxDovecot, ConnectOnAnOpenSessionLogsInAgain) {
+    deliver(message("For Bob", "b\r\n"));
+    deliver(message("For Carl 1", "c\r\n"), QStringLiteral("carl"));
+    deliver(message("For Carl 2", "c\r\n"), QStringLiteral("carl"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    EXPECT_EQ(session.MessagesCount(), 1);
+
+    // The same account again, and then another account, without a Disconnect between.
+    ASSERT_TRUE(session.Connect()) << session.ErrorText().toStdString();
+    EXPECT_EQ(session.MessagesCount(), 1);
+    ASSERT_TRUE(logIn(QStringLiteral("carl"), QStringLiteral("carls pass"))) << session.ErrorText().toStdString();
+    EXPECT_EQ(session.MessagesCount(), 2);
+    ASSERT_TRUE(session.FetchHeader(2));
+    EXPECT_EQ(session.GetSubject(), QStringLiteral("For Carl 2"));
+
+    // A refused log-in ends as False with the server's text.
+    EXPECT_FALSE(logIn(QStringLiteral("carl"), QStringLiteral("wrong")));
+    EXPECT_FALSE(session.ConnectStatus());
+    EXPECT_TRUE(session.ErrorText().startsWith(QStringLiteral("Error received from PASS command: -ERR ")))
+        << session.ErrorText().toStdString();
+}
+
+}  // namespace
