@@ -450,7 +450,7 @@ void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, Li
         });
         step([&] {
             if (Vb::Trim(size).isEmpty()) return;
-            sub2 = FormatGrouped(static_cast<qint64>(Vb::CDbl(size)));
+            sub2 = FormatNumber(Vb::CDbl(size), QStringLiteral("#,###,###,##0"));
         });
         step([&] {
             if (!sub3.isEmpty()) return;

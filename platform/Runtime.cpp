@@ -62,13 +62,6 @@ QString FormatGeneralDate(const QDateTime& when) {
     return FormatDate(when, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString FormatGrouped(qint64 value) {
-    const bool negative = value < 0;
-    QString digits = QString::number(negative ? -static_cast<quint64>(value) : static_cast<quint64>(value));
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 QString FormatNumber(double value, const QString& pattern) {
     const auto isPlaceholder = [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); };
     qsizetype first = -1;

@@ -30,8 +30,6 @@ ORV_PLATFORM_API bool IsHourglass();
 ORV_PLATFORM_API QString FormatDate(const QDateTime& when, const QString& qtFormat);
 // The general date form used in logs: "dd/MM/yyyy HH:mm:ss".
 ORV_PLATFORM_API QString FormatGeneralDate(const QDateTime& when);
-// A whole number with thousands separators, as "#,###,###,##0" formats it.
-ORV_PLATFORM_API QString FormatGrouped(qint64 value);
 // A number formatted by a digit pattern such as "#,###,###,##0", "########0"
 // or "000000000#": "0" places a digit always, "#" only where the number has
 // one (from the first "0" on every place shows a digit), a "," anywhere in

@@ -63,7 +63,7 @@ TEST(Formats, DatesUseTheCLocaleAndNumbersGroupByThousands) {
     const struct { qint64 v; const char* text; } cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}, {2147483647, "2,147,483,647"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatGrouped(c.v), QLatin1String(c.text));
+    for (const auto& c : cases) EXPECT_EQ(FormatNumber(double(c.v), QStringLiteral("#,###,###,##0")), QLatin1String(c.text));
     EXPECT_EQ(TwipsToPixels(15), 1);
     EXPECT_EQ(TwipsToPixels(7245), 483);
 }
