@@ -123,6 +123,8 @@ fButtonProp* fButtonProp::Instance(QWidget* parent) {
     return g_instance;
 }
 
+fButtonProp* fButtonProp::Current() { return g_instance; }
+
 template <class F>
 void fButtonProp::guarded(const char* procedure, F&& body) {
     try {

@@ -42,6 +42,8 @@ public:
 
     // The window's shared instance, made on first use.
     static fButtonProp* Instance(QWidget* parent = nullptr);
+    // The shared instance while one exists (null otherwise).
+    static fButtonProp* Current();
 
     // Window events.
     void Form_Load();
