@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,10 @@ void selectByData(OldComboBox* list, int value) { ListItemFind(*list, value, 0, 
 
 fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
     setWindowTitle(QStringLiteral("Button properties"));
+    // The window was laid out for a small 8-point dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setModal(true);
     const QSize client(TwipsToPixels(5040), TwipsToPixels(3885));
     setFixedSize(client);
@@ -57,6 +62,9 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
         lblButtton[i] = new QLabel(QString::fromLatin1(labels[i]), this);
         Twips::Move(lblButtton[i], 180, tops[i], 1100, 255);
     }
+    // A label whose text is wider than its place may run on up to its field.
+    for (QLabel* label : lblButtton)
+        if (label->sizeHint().width() > label->width()) Twips::SetWidth(label, std::min(1440 - 180 - 15, PixelsToTwips(label->sizeHint().width())));
     txtCaption = makeText(this, QString(), 1440, 720, 1695, 320);
     cmbStyle = new OldComboBox(this);
     Twips::Move(cmbStyle, 1440, 1080, 1695, 315);
@@ -91,8 +99,8 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
         cmbStyle->SetItemData(cmbStyle->NewIndex(), value);
     }
     const std::pair<const char*, int> sizes[] = {
-        {"None", ThreeDCommand::ssNone}, {"Picture to button", ThreeDCommand::ssPictureToButton},
-        {"Button to picture", ThreeDCommand::ssButtonToPicture}};
+        {"None", ThreeDCommand::ssNone}, {"Fit picture", ThreeDCommand::ssPictureToButton},
+        {"Fit button", ThreeDCommand::ssButtonToPicture}};
     for (const auto& [text, value] : sizes) {
         cmbAutoSize->AddItem(QString::fromLatin1(text));
         cmbAutoSize->SetItemData(cmbAutoSize->NewIndex(), value);
@@ -318,18 +326,19 @@ void fButtonProp::btnPictureDir_Click() {
         QString filter = QStringLiteral("BitMaps|*.Bmp;*.Dib|MetaFiles|*.Wmf|Icons|*.ico;*.Cur|All Files|*.*");
         const QString chosen = TrovToolBars::UtilsMdl::FileOpenDialogShow(
             dlgPicture, &filter, QStringLiteral("*.Bmp;*.Wmf;*.Ico;*.Dib;*.Cur"), 0, QStringLiteral("Picture Select"));
+        // Closed without a choice, the box hands back its starting pattern:
+        // the field keeps what it held.
+        if (dlgPicture.FileTitle().isEmpty()) return;
         txtPictureFile->setText(chosen);
         // A file in the picture folder is kept by its bare name, as the
         // catalogue keeps its picture files.
-        if (!dlgPicture.FileTitle().isEmpty()) {
-            const QFileInfo file(dlgPicture.FileName);
-            QString folder = pictureFolder();
-            while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-            if (!folder.isEmpty() && QDir(folder).canonicalPath() == file.absoluteDir().canonicalPath())
-                txtPictureFile->setText(dlgPicture.FileTitle());
-            else
-                txtPictureFile->setText(dlgPicture.FileName);
-        }
+        const QFileInfo file(dlgPicture.FileName);
+        QString folder = pictureFolder();
+        while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+        if (!folder.isEmpty() && QDir(folder).canonicalPath() == file.absoluteDir().canonicalPath())
+            txtPictureFile->setText(dlgPicture.FileTitle());
+        else
+            txtPictureFile->setText(dlgPicture.FileName);
         showPictureFile();
     });
 }

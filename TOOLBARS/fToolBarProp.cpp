@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,10 @@ fToolBarProp::fToolBarProp(QWidget* parent)
       btnBarButton(pnlToolBar),
       btnButton(frmButtons) {
     setWindowTitle(QStringLiteral("Toolbars Properties"));
+    // The window was laid out for a small 8-point dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setModal(true);
 
     lstToolBars = new ListBox(this);
