@@ -8,6 +8,7 @@ ORV_PACKAGES=(
     libgmime-3.0-dev libcurl4-openssl-dev libsodium-dev libgtest-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 curl adwaita-icon-theme
     dovecot-pop3d python3-aiosmtpd python3-pyftpdlib
+    clang libclang-rt-14-dev
 )
 
 orv_missing_packages() {

@@ -1,0 +1,660 @@
+#include "mMailStore.h"
+
+#include "FileSystemAccess.h"
+#include "ListView.h"
+#include "MimeMessage.h"
+#include "RichTextBox.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "SafeNames.h"
+#include "UtilsMdl.h"
+#include "Vb.h"
+#include "mMail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+namespace mMail {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// Names in ".Att" lines are fields followed by ";".
+const QString kAttSeparator = QStringLiteral(";");
+
+FileSystemAccess& fileSystem() {
+    static FileSystemAccess fallback;
+    return gFileSystem ? *gFileSystem : fallback;
+}
+
+bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// A file, or a link of that name (which is removed, never followed).
+bool entryExists(const QString& path) {
+    const QFileInfo fi(path);
+    return !path.isEmpty() && (fi.isFile() || fi.isSymLink());
+}
+
+void setAttributes(const QString& path, int attributes) { fileSystem().GetFile(path).SetAttributes(attributes); }
+
+// Clears the read-only mark, then deletes. A link loses only itself.
+void deleteForGood(const QString& path) {
+    if (!QFileInfo(path).isSymLink()) setAttributes(path, FileAttr::Archive);
+    if (!QFile::remove(path))
+        throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
+}
+
+QString folderPart(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    const auto clean = [](const QString& f) {
+        const QFileInfo fi(f.isEmpty() ? QStringLiteral(".") : f);
+        const QString c = fi.canonicalFilePath();
+        return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+    };
+    return clean(a) == clean(b);
+}
+
+// Moves a file; a move across file systems writes the copy before it deletes.
+bool moveFile(const QString& from, const QString& to) {
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink()) return false;
+    return QFile::rename(from, to);
+}
+
+// A line of a text file of our own: UTF-8 when it reads as UTF-8, else one
+// character per byte (lines written in the ANSI code page).
+QString textOfLine(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// Finds name at the start of a line of a header file's text (after the
+// 4-byte prefix when there is one). Returns the position after name, or -1.
+qsizetype fieldStart(const QString& name, const QString& text) {
+    qsizetype from = (text.size() >= 4 && text.at(0) == QChar(8) && text.at(1) == QChar(0)) ? 4 : 0;
+    if (text.mid(from).startsWith(name)) return from + name.size();
+    for (qsizetype p = text.indexOf(name, from); p >= 0; p = text.indexOf(name, p + 1))
+        if (p > from && text.at(p - 1) == QLatin1Char('\n')) return p + name.size();
+    return -1;
+}
+
+// The value of a field: up to the next CR LF (or the end), trimmed of blanks.
+QString fieldValue(const QString& name, const QString& text, bool skipLineEnd, bool* found = nullptr) {
+    qsizetype start = fieldStart(name, text);
+    if (found) *found = start >= 0;
+    if (start < 0) return QString();
+    if (skipLineEnd && text.mid(start, 2) == kCrLf) start += 2;
+    const qsizetype end = text.indexOf(kCrLf, start);
+    return Vb::Trim(end < 0 ? text.mid(start) : text.mid(start, end - start));
+}
+
+// The stamp of a date header or a date of a Received line, or "" when it does
+// not read as a date.
+QString stampOf(const QString& dateText) {
+    if (Vb::Trim(dateText).isEmpty()) return QString();
+    const QDateTime when = EMailDateRead(UtilsMdl::MonthNameToNumber(EMailDateNormalize(dateText, false)));
+    return when.isValid() ? EMailStamp(when) : QString();
+}
+
+// Header lines of a block with their continuation lines joined.
+QStringList unfoldedLines(const QString& block) {
+    QStringList lines;
+    for (QString line : block.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (!lines.isEmpty() && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))))
+            lines.last() += QLatin1Char(' ') + line.trimmed();
+        else
+            lines << line;
+    }
+    return lines;
+}
+
+// name with its 14-digit stamp (the digits before "_n" and the extension)
+// replaced; "" when it has none.
+const QRegularExpression& stampInName() {
+    static const QRegularExpression rx(QStringLiteral("(\\d{14})((?:_\\d+)?\\.[^./]+)$"));
+    return rx;
+}
+
+QString withStamp(const QString& name, const QString& stamp) {
+    const QRegularExpressionMatch m = stampInName().match(name);
+    if (!m.hasMatch()) return QString();
+    return name.left(m.capturedStart(1)) + stamp + m.captured(2);
+}
+
+// A sub-item of a list row that comes out empty shows one blank.
+QString shown(const QString& text) { return text.isEmpty() ? QStringLiteral(" ") : text; }
+
+// A row of the attachment list for a file.
+void attachmentRowAdd(ListView& list, const QString& path) {
+    const FileEntry file = fileSystem().GetFile(path);
+    ListItem row = list.Add(path, UtilsMdl::PathGetFileName(path), QStringLiteral("FILE"));
+    row.SetSubItem(1, shown(FormatDate(file.DateModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"))));
+    row.SetSubItem(2, shown(QString::number(file.Size())));
+    row.SetSubItem(3, shown(file.TypeText()));
+}
+
+// Runs one step; a failing step is logged (shown unless silent) and skipped.
+template <class F>
+void loggedStep(const QString& source, const QString& procedure, F&& statement) {
+    try {
+        statement();
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), source, procedure, true);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Names
+
+QString UserNameForFiles(const QString& userName) {
+    QString out;
+    out.reserve(userName.size());
+    for (const QChar c : userName) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || c == QLatin1Char('%') || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c == QLatin1Char('*') || c == QLatin1Char('?'))
+            out += QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString CurrentUserForFiles() { return UserNameForFiles(MailUserName); }
+
+QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection) {
+    const QString folder = folderPart(pFileName);
+    const QString name = UtilsMdl::PathGetFileName(pFileName);
+    const QString user = CurrentUserForFiles();
+    const QString prefix = name.left(4);
+    const QString rest = name.mid(4);
+    const QString mark = QLatin1String(kHeaderMark);
+    if (pDirection == 1) {
+        if (rest.startsWith(user)) return folder + prefix + mark + user + QLatin1Char('_') + rest.mid(user.size());
+    } else {
+        const QString head = mark + user + QLatin1Char('_');
+        if (rest.startsWith(head)) return folder + prefix + user + rest.mid(head.size());
+    }
+    return pFileName;
+}
+
+QString EMailBaseName(const QString& contentPath) { return contentPath.left(std::max<qsizetype>(0, contentPath.size() - 4)); }
+
+QString EMailCompanionFileName(const QString& contentPath, const char* extension) {
+    return EMailBaseName(contentPath) + QLatin1String(extension);
+}
+
+QString EMailStamp(const QDateTime& when) { return FormatDate(when, QStringLiteral("ddMMyyyyHHmmss")); }
+
+QString EMailReceivedStamp(const QString& dateHeader, const QString& headerBlock, const QDateTime& receipt) {
+    QString stamp = stampOf(dateHeader);
+    if (!stamp.isEmpty()) return stamp;
+    // The first Received line is the newest; its date follows the last ";".
+    for (const QString& line : unfoldedLines(headerBlock)) {
+        if (!line.startsWith(QLatin1String("Received:"), Qt::CaseInsensitive)) continue;
+        const qsizetype semicolon = line.lastIndexOf(QLatin1Char(';'));
+        if (semicolon < 0) continue;
+        stamp = stampOf(Vb::Trim(line.mid(semicolon + 1)));
+        if (!stamp.isEmpty()) return stamp;
+    }
+    return EMailStamp(receipt);
+}
+
+QString EMailInboxHeaderFileName(const QString& pInboxPre, const QString& stamp, qint64 number) {
+    return pInboxPre + QLatin1String(kHeaderMark) + CurrentUserForFiles() + QLatin1Char('_') + stamp +
+           QLatin1Char('_') + QString::number(number) + QLatin1String(kMessageExtension);
+}
+
+QString EMailOutboxMessageFileName(const QString& pOutboxPre, const QDateTime& when) {
+    return pOutboxPre + CurrentUserForFiles() + EMailStamp(when) + QLatin1String(kMessageExtension);
+}
+
+qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback) {
+    const QString name = UtilsMdl::PathGetFileName(contentPath);
+    const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0) return fallback;
+    QString digits = name.mid(underscore + 1);
+    const qsizetype ext = digits.indexOf(QLatin1String(kMessageExtension));
+    if (ext >= 0) digits.truncate(ext);
+    return static_cast<qint64>(Vb::Val(digits));
+}
+
+QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, const QString& pOutboxPre) {
+    const QString user = CurrentUserForFiles();
+    const QString userOrNoName = user.isEmpty() ? QStringLiteral("NoName") : user;
+    const QString mark = QLatin1String(kHeaderMark);
+    const QString tail = QStringLiteral("_*") + QLatin1String(kMessageExtension);
+    if (folderKey == QLatin1String(kFolderInbox)) return pInboxPre + mark + user + tail;
+    if (folderKey == QLatin1String(kFolderOutbox)) return pOutboxPre + mark + QLatin1Char('*') + QLatin1String(kMessageExtension);
+    if (folderKey == QLatin1String(kFolderSentItems))
+        return SentItemsFolder + QLatin1String(kOutboxPrefix) + mark + userOrNoName + tail;
+    if (folderKey == QLatin1String(kFolderDeleted)) return DeletedFolder + QStringLiteral("????") + mark + userOrNoName + tail;
+    return QString();
+}
+
+// ---------------------------------------------------------------- Prefixed files
+
+void FileSaveBinary(const QString& pFileName, const QString& pData) {
+    const QString procedure = QStringLiteral("FileSaveBinary");
+    loggedStep(QString(), procedure, [&] {
+        if (entryExists(pFileName) && !QFileInfo(pFileName).isSymLink()) setAttributes(pFileName, FileAttr::Archive);
+    });
+    loggedStep(QString(), procedure, [&] {
+        const QByteArray text = pData.toLatin1();
+        const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
+        QByteArray bytes;
+        bytes.reserve(text.size() + 4);
+        bytes.append('\x08').append('\0').append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
+        bytes.append(text);
+        QSaveFile file(pFileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw RuntimeError(61, QStringLiteral("Disk full or write error: %1").arg(pFileName));
+    });
+}
+
+QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount) {
+    if (!fileExists(pFileName)) return QString();
+    const qint64 count = pByteCount < 1 ? QFileInfo(pFileName).size() : pByteCount;
+    QByteArray bytes(count, ' ');
+    loggedStep(QString(), QStringLiteral("FileLoadBinary"), [&] {
+        QFile file(pFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(pFileName));
+        qint64 done = 0;
+        while (done < count) {
+            const qint64 got = file.read(bytes.data() + done, count - done);
+            if (got <= 0) break;
+            done += got;
+        }
+    });
+    return QString::fromLatin1(bytes);
+}
+
+// ---------------------------------------------------------------- Header files
+
+bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock, qint64 size) {
+    if (entryExists(headerFile)) return false;
+    FileSaveBinary(headerFile, headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
+    if (!fileExists(headerFile)) return false;
+    setAttributes(headerFile, MarkOnServer);
+    return true;
+}
+
+QString EMailOutboxHeaderText(const QString& messageFile) {
+    const qint64 size = QFileInfo(messageFile).size();
+    const QString text = FileLoadBinary(messageFile, size > kHeaderScanLimit ? kHeaderScanBytes : 0);
+    const qsizetype found = text.indexOf(QLatin1String("Content-Type: "));
+    if (found < 0) return text;
+    const qsizetype lineEnd = text.indexOf(kCrLf, found);
+    if (lineEnd >= 0) return text.left(lineEnd);
+    return text.left(std::max<qsizetype>(0, found - 1));
+}
+
+bool EMailOutboxHeaderWrite(const QString& messageFile) {
+    const QString headerFile = EMailHeaderFileName(messageFile, 1);
+    // A name that gives no header name of its own would have the message
+    // overwritten by its own header.
+    if (headerFile == messageFile) return false;
+    FileSaveBinary(headerFile, EMailOutboxHeaderText(messageFile));
+    return true;
+}
+
+QString EMailHeaderFieldGet(const QString& name, const QString& text) {
+    bool found = false;
+    const QString value = fieldValue(name, text, true, &found);
+    return found ? value : QStringLiteral(" ");
+}
+
+qint64 EMailHeaderSizeGet(const QString& text) {
+    bool found = false;
+    const QString value = fieldValue(QStringLiteral("Size: "), text, false, &found);
+    return found ? static_cast<qint64>(Vb::Val(value)) : 0;
+}
+
+bool EMailHeaderHasAttachments(const QString& text) {
+    bool found = false;
+    const QString value = fieldValue(QStringLiteral("Content-Type: "), text, false, &found);
+    return found && !value.contains(QLatin1String("text/pl"));
+}
+
+// ---------------------------------------------------------------- Marks and moves
+
+bool EMailIsOnServer(const QString& headerFile) {
+    return fileExists(headerFile) && fileSystem().GetFile(headerFile).Attributes() == MarkOnServer;
+}
+
+void EMailServerMarkSet(const QString& headerFile, int mark) { setAttributes(headerFile, mark); }
+
+QStringList EMailMessageFiles(const QString& contentPath) {
+    QStringList files{contentPath, EMailCompanionFileName(contentPath, kAttExtension),
+                      EMailCompanionFileName(contentPath, kRtfExtension), EMailHeaderFileName(contentPath, 1)};
+    files.removeDuplicates();
+    return files;
+}
+
+void EMailMessageMoveToSentItems(const QString& contentPath) {
+    for (const QString& file : EMailMessageFiles(contentPath))
+        PassOver([&] {
+            if (fileExists(file)) moveFile(file, SentItemsFolder + UtilsMdl::PathGetFileName(file));
+        });
+}
+
+void EMailMessageDelete(const QString& contentPath, bool permanent) {
+    QStringList present;
+    for (const QString& file : EMailMessageFiles(contentPath))
+        if (entryExists(file)) present << file;
+    if (present.isEmpty()) return;
+
+    if (permanent || sameFolder(folderPart(contentPath), DeletedFolder)) {
+        for (const QString& file : present) deleteForGood(file);
+        return;
+    }
+
+    // Every file keeps its name, unless one of the names is taken in Deleted
+    // Items: then all of them move under the next stamp that is free for all.
+    const auto taken = [](const QString& name) {
+        const QFileInfo fi(DeletedFolder + name);
+        return fi.exists() || fi.isSymLink();
+    };
+    QStringList names;
+    for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
+    if (std::any_of(names.cbegin(), names.cend(), taken)) {
+        const QRegularExpressionMatch m = stampInName().match(names.first());
+        if (!m.hasMatch())
+            throw RuntimeError(58, QStringLiteral("File already exists: %1").arg(DeletedFolder + names.first()));
+        QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
+        if (!when.isValid()) when = Now();
+        QStringList renamed;
+        for (int tries = 0; tries < 1000000; ++tries) {
+            when = when.addSecs(1);
+            renamed.clear();
+            for (const QString& name : names) renamed << withStamp(name, EMailStamp(when));
+            if (!renamed.contains(QString()) && std::none_of(renamed.cbegin(), renamed.cend(), taken)) break;
+            renamed.clear();
+        }
+        if (renamed.isEmpty())
+            throw RuntimeError(58, QStringLiteral("File already exists: %1").arg(DeletedFolder + names.first()));
+        names = renamed;
+    }
+    for (qsizetype i = 0; i < present.size(); ++i)
+        if (!moveFile(present.at(i), DeletedFolder + names.at(i)))
+            throw RuntimeError(Err::PermissionDenied,
+                               QStringLiteral("Cannot move %1 into %2").arg(present.at(i), DeletedFolder));
+}
+
+bool EMailMarkAsRead(const QString& contentPath) {
+    const QString headerFile = EMailHeaderFileName(contentPath, 1);
+    if (entryExists(contentPath) || !fileExists(headerFile)) return false;
+    if (!QFile::copy(headerFile, contentPath))
+        throw RuntimeError(Err::PermissionDenied, QStringLiteral("Cannot write %1").arg(contentPath));
+    // The copy is a content file: it carries no mark.
+    setAttributes(contentPath, FileAttr::Archive);
+    return true;
+}
+
+QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {
+    const QString htm = EMailCompanionFileName(contentPath, kHtmExtension);
+    if (!entryExists(htm)) FileSaveBinary(htm, bodyText);
+    return htm;
+}
+
+// ---------------------------------------------------------------- Companions
+
+void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, ListView& pAttachmentList) {
+    if (pFileName.isEmpty()) return;
+    const auto step = [](auto&& statement) { loggedStep(QString(), QString(), statement); };
+    const QString rtf = EMailCompanionFileName(pFileName, kRtfExtension);
+    const QString att = EMailCompanionFileName(pFileName, kAttExtension);
+    step([&] {
+        if (fileExists(rtf)) {
+            pBodyBox.LoadFile(rtf);
+            pBodyBox.Refresh();
+        }
+    });
+    step([&] { pAttachmentList.Clear(); });
+    if (!fileExists(att)) return;
+    QFile file(att);
+    if (!file.open(QIODevice::ReadOnly)) {
+        step([&] { throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(att)); });
+        return;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    const QString forward = QStringLiteral("FORWARD");
+    for (QByteArray bytes : text.split('\n')) {
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        if (bytes.isEmpty()) continue;
+        const QString line = textOfLine(bytes);
+        const QString rowText = UtilsMdl::PathGetFileName(UtilsMdl::StringPieceGet(line, 1, kAttSeparator, forward));
+        const QString date = UtilsMdl::StringPieceGet(line, 2, kAttSeparator, forward);
+        const QString size = UtilsMdl::StringPieceGet(line, 3, kAttSeparator, forward);
+        QString sub1, sub2, sub3 = UtilsMdl::StringPieceGet(line, 4, kAttSeparator, forward);
+        step([&] {
+            if (date.isEmpty()) return;
+            const QDateTime when = EMailDateRead(date);
+            if (!when.isValid()) throw RuntimeError(Err::TypeMismatch, QStringLiteral("Type mismatch"));
+            sub1 = FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm"));
+        });
+        step([&] {
+            if (Vb::Trim(size).isEmpty()) return;
+            sub2 = FormatGrouped(static_cast<qint64>(Vb::CDbl(size)));
+        });
+        step([&] {
+            if (!sub3.isEmpty()) return;
+            if (rowText.size() < 3)
+                throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+            const QString ext = rowText.right(3);
+            sub3 = ext.left(1).toUpper() + ext.mid(1).toLower();
+        });
+        step([&] {
+            ListItem row = pAttachmentList.Add(QString(), rowText, QStringLiteral("FILE"));
+            row.SetSubItem(1, shown(sub1));
+            row.SetSubItem(2, shown(sub2));
+            row.SetSubItem(3, shown(sub3));
+        });
+    }
+}
+
+void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, ListView& pAttachmentList) {
+    const QString base = EMailBaseName(pFileName);
+    const int rows = pAttachmentList.Count();
+    if (rows > 0) {
+        QByteArray lines;
+        QStringList copies;
+        for (int i = 1; i <= rows; ++i) {
+            PassOver([&] {
+                const ListItem row = pAttachmentList.Item(i);
+                const QString text = row.Text();
+                if (text.isEmpty()) return;
+                const QString name = SafeNames::SafeFileName(UtilsMdl::PathGetFileName(text), kAttSeparator);
+                if (name.isEmpty()) return;
+                const QString copy = SafeNames::SafeJoin(AttachmentsFolder, name);
+                const QString source = (!UtilsMdl::PathGetFolder(text).isEmpty() && fileExists(text)) ? text : copy;
+                const bool sourceExists = fileExists(source);
+
+                QString size = QStringLiteral(" ");
+                if (sourceExists) {
+                    size = QString::number(QFileInfo(source).size());
+                } else {
+                    QString shown = row.SubItem(2);
+                    shown.remove(QLatin1Char(','));
+                    PassOver([&] {
+                        if (!Vb::Trim(shown).isEmpty()) size = QString::number(Vb::CLng(shown));
+                    });
+                }
+                QString date;
+                PassOver([&] {
+                    const QDateTime when = EMailDateRead(EMailDateNormalize(row.SubItem(1), false));
+                    if (when.isValid()) date = FormatDate(when, QStringLiteral("dd/MM/yyyy HH:mm"));
+                });
+                QString type = row.SubItem(3);
+                PassOver([&] {
+                    if (sourceExists) type = fileSystem().GetFile(source).TypeText();
+                });
+                for (QChar& c : type)
+                    if (c == QLatin1Char(';') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+
+                lines += (AttachmentsFolder + name + kAttSeparator + date + kAttSeparator + size + kAttSeparator + type +
+                          kAttSeparator + kCrLf)
+                             .toUtf8();
+                copies << copy;
+            });
+        }
+        const QString att = base + QLatin1String(kAttExtension);
+        PassOver([&] {
+            if (entryExists(att) && !QFileInfo(att).isSymLink()) setAttributes(att, FileAttr::Archive);
+        });
+        PassOver([&] {
+            QSaveFile file(att);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(lines) == lines.size()) file.commit();
+        });
+        // The copies go once their lines are written.
+        for (const QString& copy : copies)
+            PassOver([&] {
+                if (!copy.isEmpty() && entryExists(copy)) deleteForGood(copy);
+            });
+    }
+    PassOver([&] {
+        if (pBodyBox.Text().isEmpty()) return;
+        const QString rtf = base + QLatin1String(kRtfExtension);
+        if (entryExists(rtf) && !QFileInfo(rtf).isSymLink()) setAttributes(rtf, FileAttr::Archive);
+        // Saved beside the old file and renamed into place.
+        QTemporaryFile temp(folderPart(rtf) + QStringLiteral(".rtf-XXXXXX"));
+        if (!temp.open()) return;
+        const QString written = temp.fileName();
+        temp.close();
+        pBodyBox.SaveFile(written);
+        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(rtf).constData()) == 0)
+            temp.setAutoRemove(false);
+    });
+}
+
+void EMailAttachmentsDelete(ListView& pAttachmentList) {
+    for (int i = 1; i <= pAttachmentList.Count(); ++i) {
+        const QString name = UtilsMdl::PathGetFileName(pAttachmentList.Item(i).Text());
+        const QString copy = SafeNames::SafeJoin(AttachmentsFolder, name);
+        if (entryExists(copy)) deleteForGood(copy);
+    }
+}
+
+bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, ListView& pAttachmentList) {
+    const auto step = [](auto&& statement) {
+        loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailExtractMessageParts"), statement);
+    };
+    QString body;
+    bool found = false;
+    step([&] { pAttachmentList.Clear(); });
+    pump();
+    const MimeParts& parts = pMimeMessage.Parts();
+    if (parts.Count() == 0) {
+        const QString entry = pMimeMessage.ContentTypeList(1);
+        if (Vb::Trim(entry).isEmpty() || pMimeMessage.ContentTypeList(QStringLiteral("text")) == QLatin1String("text/plain")) {
+            body = pMimeMessage.ContentData();
+        } else if (entry.startsWith(QLatin1String("name="))) {
+            // A message that is one file: the entry is name="file".
+            step([&] {
+                QString name = Vb::Mid(entry, 7);
+                name = Vb::Left(name, name.size() - 1);
+                found = true;
+                const QString path = SafeNames::SafeJoin(AttachmentsFolder, name);
+                if (fileExists(path)) attachmentRowAdd(pAttachmentList, path);
+            });
+        }
+        if (body.isEmpty()) body = pMimeMessage.ContentData();
+    } else {
+        for (const MimePart& part : parts) {
+            step([&] {
+                if (!part.ContentData().isEmpty()) body += part.ContentData() + kCrLf;
+            });
+            step([&] {
+                if (!part.ContentFile().isEmpty() && fileExists(part.ContentFile())) {
+                    attachmentRowAdd(pAttachmentList, part.ContentFile());
+                    found = true;
+                }
+            });
+        }
+        if (body.isEmpty()) body = pMimeMessage.ContentData();
+    }
+    step([&] {
+        if (body.startsWith(QLatin1String("{\\rtf")))
+            pBodyBox.SetTextRTF(body.toLatin1());
+        else
+            pBodyBox.SetText(body);
+    });
+    pump();
+    return found;
+}
+
+// ---------------------------------------------------------------- Dates
+
+QString EMailDateNormalize(const QString& pDateText, bool pWithFormat) {
+    QString t = pDateText;
+    // Positions of the searches are held in a byte: a hit further on fails the step.
+    const auto position = [](qsizetype p) {
+        if (p >= 255) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
+        return p;
+    };
+    const auto step = [](auto&& statement) { loggedStep(QString(), QString(), statement); };
+    if (t.isEmpty()) {
+        t = FormatGeneralDate(Now());
+    } else {
+        step([&] {
+            const qsizetype p = t.indexOf(QLatin1String(", "));
+            if (p >= 0) t = Vb::Trim(t.mid(position(p) + 2));
+        });
+        const bool plus = t.contains(QLatin1Char('+'));
+        const bool minus = t.contains(QLatin1Char('-'));
+        step([&] {
+            if (plus)
+                t = Vb::Trim(t.left(position(t.indexOf(QLatin1Char('+')))));
+            else if (minus)
+                t = Vb::Trim(t.left(position(t.indexOf(QLatin1Char('-')))));
+        });
+        step([&] {
+            if (plus || minus) return;
+            if (t.contains(QLatin1String("EDT")) || t.contains(QLatin1String("GMT")) || t.contains(QLatin1String("PDT"))) {
+                const qsizetype blank = t.lastIndexOf(QLatin1Char(' '));
+                if (blank >= 0) t = t.left(position(blank));
+            }
+        });
+    }
+    if (!pWithFormat) return t;
+    step([&] {
+        const QDateTime when = EMailDateRead(UtilsMdl::MonthNameToNumber(t));
+        if (!when.isValid()) throw RuntimeError(Err::TypeMismatch, QStringLiteral("Type mismatch"));
+        t = FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
+    });
+    return t;
+}
+
+QDateTime EMailDateRead(const QString& text) {
+    // An optional weekday, then day, month and year, then an optional time;
+    // anything after the time (a zone word) is passed over.
+    static const QRegularExpression rx(QStringLiteral(
+        "^\\s*(?:[A-Za-z]{3},\\s*)?(\\d{1,2})[ /.](\\d{1,2})[ /.]\\s*(\\d{2,4})"
+        "(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?(?:\\s.*)?$"));
+    const QRegularExpressionMatch m = rx.match(text);
+    if (!m.hasMatch()) return QDateTime();
+    int year = m.captured(3).toInt();
+    if (m.captured(3).size() <= 2) year += year < 30 ? 2000 : 1900;
+    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime time(m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(), m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
+                     m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
+}  // namespace mMail

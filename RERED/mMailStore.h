@@ -1,0 +1,156 @@
+#pragma once
+
+// The message store: mail kept as files in the mail folders of the settings.
+// Every name, stamp, listing pattern, companion file, mark and move that the
+// windows and the sessions apply to the store is made here.
+//
+// Names of one message (U = the current user name as it stands in file names,
+// S = a 14-digit stamp "ddMMyyyyHHmmss", n = the message's number on the
+// server):
+//   inbox header   InboxFolder  "INBX_H_" U "_" S "_" n ".822"
+//   inbox content  InboxFolder  "INBX" U S "_" n ".822"
+//   Outbox message OutboxFolder "SENT" U S ".822"
+//   Outbox header  OutboxFolder "SENT_H_" U "_" S ".822"
+//   companions     the content path less ".822", and ".RTF", ".Att" or ".Htm"
+// Sent Items and Deleted Items hold the same names, moved there unchanged.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class ListView;
+class MimeMessage;
+class RichTextBox;
+
+namespace mMail {
+
+inline constexpr const char kInboxPrefix[] = "INBX";
+inline constexpr const char kOutboxPrefix[] = "SENT";
+inline constexpr const char kHeaderMark[] = "_H_";
+inline constexpr const char kMessageExtension[] = ".822";
+inline constexpr const char kRtfExtension[] = ".RTF";
+inline constexpr const char kAttExtension[] = ".Att";
+inline constexpr const char kHtmExtension[] = ".Htm";
+// Listing keys of the mail folders.
+inline constexpr const char kFolderInbox[] = "INBOX";
+inline constexpr const char kFolderOutbox[] = "OUTBOX";
+inline constexpr const char kFolderSentItems[] = "SENT_ITEMS";
+inline constexpr const char kFolderDeleted[] = "DELETED";
+// The on-server mark: the header file's attributes.
+constexpr int MarkOnServer = 1;
+constexpr int MarkNotOnServer = 32;
+// An encoded Outbox file larger than this has its header cut from its first 1000 bytes.
+constexpr qint64 kHeaderScanLimit = 4000000;
+constexpr int kHeaderScanBytes = 1000;
+
+// ---- Names -------------------------------------------------------------------
+
+// A user name as it stands in file names and listing patterns: "%", "/", "\",
+// "*", "?" and control characters are written as "%" and two hex digits, so a
+// name stays inside its folder and never acts as a wildcard.
+QString UserNameForFiles(const QString& userName);
+// The current account's user name, as it stands in file names.
+QString CurrentUserForFiles();
+
+// pDirection 1: content path to header path; any other value: header path to
+// content path. A name that is not of the expected form comes back unchanged.
+QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection);
+
+// The content path less its last four characters (".822").
+QString EMailBaseName(const QString& contentPath);
+// base & extension (kRtfExtension, kAttExtension, kHtmExtension).
+QString EMailCompanionFileName(const QString& contentPath, const char* extension);
+
+// A date as the 14-digit stamp of a file name.
+QString EMailStamp(const QDateTime& when);
+// The stamp of a received message: its Date header, else the newest
+// "Received:" date of its header block, else the time of receipt.
+QString EMailReceivedStamp(const QString& dateHeader, const QString& headerBlock, const QDateTime& receipt);
+// pInboxPre (InboxFolder & "INBX") "_H_" U "_" stamp "_" number ".822".
+QString EMailInboxHeaderFileName(const QString& pInboxPre, const QString& stamp, qint64 number);
+// pOutboxPre (OutboxFolder & "SENT") U stamp ".822".
+QString EMailOutboxMessageFileName(const QString& pOutboxPre, const QDateTime& when);
+// The number between the last "_" of the file name and ".822"; fallback when
+// the name holds no "_".
+qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback);
+// The wildcard pattern that lists a mail folder's header files; "" for an unknown key.
+QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, const QString& pOutboxPre);
+
+// ---- Files with the 4-byte text prefix ----------------------------------------
+
+// Writes 08 00, the text's length (16-bit little-endian, at most 65535) and
+// the text one byte per character. The new file is written beside the old one
+// and renamed into place. Failures are logged.
+void FileSaveBinary(const QString& pFileName, const QString& pData);
+// pByteCount bytes from the start of the file (the whole file when below 1),
+// one character per byte; "" when there is no such file.
+QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount);
+
+// ---- Header files ----------------------------------------------------------------
+
+// Writes a new inbox header file: header block, CR LF, "Size: " and the size;
+// the file is marked as on the server. False when the file exists already
+// (it is left as it is) or could not be written.
+bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock, qint64 size);
+// The header text of an encoded Outbox message file: up to the end of its
+// first "Content-Type: " line.
+QString EMailOutboxHeaderText(const QString& messageFile);
+// Writes the Outbox header file of an encoded message file (replacing an old
+// one). False when the message's name gives no header name of its own.
+bool EMailOutboxHeaderWrite(const QString& messageFile);
+
+// The value of a header field of a header file's text: name is found at the
+// start of a line; the value runs to the next CR LF and is trimmed of blanks;
+// a CR LF right after the name is skipped. One blank when there is no such field.
+QString EMailHeaderFieldGet(const QString& name, const QString& text);
+// The number of the "Size: " line; 0 without one.
+qint64 EMailHeaderSizeGet(const QString& text);
+// True when the text has a "Content-Type: " line whose value does not contain "text/pl".
+bool EMailHeaderHasAttachments(const QString& text);
+
+// ---- Marks, moves and deletion ---------------------------------------------------
+
+// True when the header file's attributes are exactly 1 (still on the server).
+bool EMailIsOnServer(const QString& headerFile);
+// Sets the header file's attributes (MarkOnServer or MarkNotOnServer).
+void EMailServerMarkSet(const QString& headerFile, int mark);
+// The files of the message whose content path is given, in this order:
+// content file, ".Att", ".RTF", header file (each once).
+QStringList EMailMessageFiles(const QString& contentPath);
+// Moves each file of the message into SentItemsFolder under its own name when
+// that name is free there; failures are passed over.
+void EMailMessageMoveToSentItems(const QString& contentPath);
+// Deletes a message. Not permanent: its files move into DeletedFolder, under
+// the next free stamp when a name is taken there. Permanent, or a message that
+// lies in DeletedFolder: its files are deleted for good. Raises on failure.
+void EMailMessageDelete(const QString& contentPath, bool permanent);
+// Mark as Read: a message without content gets its header file copied onto
+// the content path. True when it did.
+bool EMailMarkAsRead(const QString& contentPath);
+// The ".Htm" copy of a message's body: written from bodyText when absent.
+// Returns its path.
+QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText);
+
+// ---- Companions, attachments and parsed messages ----------------------------------
+
+void EMailCompanionFilesLoad(const QString& pFileName, RichTextBox& pBodyBox, ListView& pAttachmentList);
+void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, ListView& pAttachmentList);
+// Deletes the attachments folder's copy of each listed file. Raises on failure.
+void EMailAttachmentsDelete(ListView& pAttachmentList);
+// Fills the body box and the attachment list from a loaded message; True when
+// the message has an attachment.
+bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, ListView& pAttachmentList);
+
+// ---- Dates -----------------------------------------------------------------------
+
+// A Date header without its weekday and zone (pWithFormat False), or that date
+// shown as "ddd, dd/MM/yyyy HH:mm:ss" (pWithFormat True). An empty text
+// gives the current date and time.
+QString EMailDateNormalize(const QString& pDateText, bool pWithFormat);
+// A date text as the store writes and shows them ("16 12 2026 10:05:00",
+// "16/12/2026 10:05", "Wed, 16/12/2026 10:05"): day, month, year, time.
+// An invalid QDateTime when it does not read as a date.
+QDateTime EMailDateRead(const QString& text);
+
+}  // namespace mMail

@@ -1,0 +1,122 @@
+#pragma once
+
+// The report list view: rows with a text, a unique key, sub-items, a tag, a
+// small icon chosen by key from an image list, bold and greyed looks and a
+// selection; columns with keys and widths in twips.
+//
+// A ListItem is a handle (list and row identity), never a pointer: it stays
+// safe after the row is removed or the list is closed, and then reports
+// IsValid() false while every setter does nothing and getters return empty.
+
+#include "Export.h"
+#include "ImageList.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class ListView;
+
+class ORV_PLATFORM_API ListItem {
+public:
+    ListItem() = default;
+
+    bool IsValid() const;
+    ListView* View() const { return m_view.data(); }
+    // Position in the list, from 1; 0 for a removed row.
+    int Index() const;
+
+    QString Text() const;
+    void SetText(const QString& text);
+    QString Key() const;
+    // Sub-items count from 1 (column 2 of the list); an unset one reads "".
+    QString SubItem(int index) const;
+    void SetSubItem(int index, const QString& text);
+    QString Tag() const;
+    void SetTag(const QString& tag);
+    QString SmallIcon() const;
+    void SetSmallIcon(const QString& key);
+    bool Bold() const;
+    void SetBold(bool bold);
+    bool Ghosted() const;
+    void SetGhosted(bool ghosted);
+    bool Selected() const;
+    void SetSelected(bool selected);
+
+    bool operator==(const ListItem& other) const { return m_view == other.m_view && m_id == other.m_id; }
+
+private:
+    friend class ListView;
+    ListItem(ListView* view, quint64 id) : m_view(view), m_id(id) {}
+    QTreeWidgetItem* row() const;
+
+    QPointer<ListView> m_view;
+    quint64 m_id = 0;
+};
+
+class ORV_PLATFORM_API ListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+    ~ListView() override;
+
+    // Columns. Widths are twips; column indexes count from 1.
+    void AddColumn(const QString& key, const QString& text, int widthTwips = 1440,
+                   Qt::Alignment alignment = Qt::AlignLeft);
+    void ClearColumns();
+    int ColumnCount() const;
+    // 1-based index of the column with that key, 0 when there is none.
+    int ColumnIndex(const QString& key) const;
+    QString ColumnKey(int index) const;
+    QString ColumnText(int index) const;
+    int ColumnWidth(int index) const;
+    void SetColumnWidth(int index, int widthTwips);
+    // The column's left edge in twips.
+    int ColumnLeft(int index) const;
+
+    // Rows. A non-empty key must be unique (RuntimeError 35602 otherwise).
+    // index 0 appends; otherwise the row goes to that 1-based position.
+    ListItem Add(const QString& key, const QString& text, const QString& smallIcon = QString(), int index = 0);
+    int Count() const;
+    ListItem Item(int index) const;           // 1-based; RuntimeError 35600 out of range
+    ListItem Item(const QString& key) const;  // RuntimeError 35601 when no row has that key
+    ListItem Find(const QString& key) const;  // an invalid handle when no row has that key
+    void Remove(int index);
+    void Remove(const QString& key);
+    void Clear();
+
+    void SetSmallIcons(const ImageList* images);
+    const ImageList* SmallIcons() const { return m_smallIcons; }
+    void SetMultiSelect(bool on);
+    bool MultiSelect() const;
+    // The current row (invalid handle when none); setting it selects it.
+    ListItem SelectedItem() const;
+    void SetSelectedItem(const ListItem& item);
+
+    // The widget that shows the rows (for layouts and screenshots).
+    QTreeWidget* Widget() const { return m_tree; }
+
+Q_SIGNALS:
+    void ItemClick(const ListItem& item);
+    void DblClick();
+
+private:
+    friend class ListItem;
+    QTreeWidgetItem* rowById(quint64 id) const { return m_rows.value(id, nullptr); }
+    QTreeWidgetItem* rowAt(int index) const;
+    void applyIcon(QTreeWidgetItem* row) const;
+    void applyLook(QTreeWidgetItem* row) const;
+    void forget(QTreeWidgetItem* row);
+
+    QTreeWidget* m_tree = nullptr;
+    QPointer<const ImageList> m_smallIcons;
+    QStringList m_columnKeys;
+    QHash<quint64, QTreeWidgetItem*> m_rows;
+    QHash<QString, quint64> m_keys;
+    quint64 m_nextId = 1;
+};

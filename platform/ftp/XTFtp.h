@@ -1,0 +1,106 @@
+#pragma once
+
+// The FTP control: one FTP session (one control connection, kept between
+// calls) with the commands and events the mail engine drives.
+//
+// Everything runs on the thread that owns the control (the user-interface
+// thread): the network work is done by libcurl's multi interface driven from
+// the Qt event loop, and every event is raised on that thread, never from
+// inside libcurl.
+//
+// Calls:
+// - STOR and RETR run asynchronously when AsyncMode is True: they return as
+//   soon as the transfer started, report progress through OnAsyncEvent, and
+//   end with exactly one OnAsyncEvent whose Complete flag is True (after a
+//   success, a failure or ABOR; failures raise OnFTPError and Error first).
+//   With AsyncMode False they return when the transfer has ended.
+// - Every other command waits for the server's answer before it returns,
+//   letting window messages run meanwhile (a nested event loop). LIST raises
+//   OnDirList with the whole listing as one block before it returns.
+// - A second command while one is running is refused (Error, False); ABOR,
+//   QUIT and LocalClose stop the running one. A transfer stopped early takes
+//   its session's connection with it: Connected turns False, and Connect
+//   opens a new session.
+// - A server that closed an idle session is reached again on the next
+//   command with the same log-in.
+// - Remote names and paths holding CR, LF or NUL (or characters that have no
+//   single-byte form) are refused before anything reaches the server.
+//   Relative remote paths are taken from the current folder (PWD).
+// - The user name and password go to the server only in USER and PASS; they
+//   never appear in a URL, an event or a log.
+// - Passive mode; only the port of the server's passive reply is used, the
+//   data connection always goes to the control connection's address.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#if defined(ORV_FTP_BUILD)
+#define ORV_FTP_API __attribute__((visibility("default")))
+#else
+#define ORV_FTP_API
+#endif
+
+class ORV_FTP_API XTFtp : public QObject {
+    Q_OBJECT
+public:
+    explicit XTFtp(QObject* parent = nullptr);
+    ~XTFtp() override;
+
+    // Error numbers raised through Error. Failures reported by libcurl carry
+    // ErrNetworkBase plus libcurl's result code.
+    enum {
+        ErrInvalidArgument = 5,  // a name or path that cannot be sent, a bad host
+        ErrLocalFile = 53,       // the local file cannot be read or written
+        ErrNotConnected = 20001,
+        ErrBusy = 20002,
+        ErrNetworkBase = 10000,
+    };
+
+    // Session settings, read by Connect and the commands.
+    QString UserName;
+    QString PassWord;
+    QString RemoteHost;  // "host" or "host:port" (port 21 when absent)
+    QString InitDir;     // folder to change to after logging in; empty: the log-in folder
+    int TimeOut = 60;    // seconds to wait for the server; 0 or less: libcurl's defaults
+    int FileType = 1;    // 1 binary (image), 0 ASCII
+    bool AsyncMode = false;
+    QString RemoteFile;  // used by RETR, and by STOR when its argument is empty
+    QString LocalFile;   // used by RETR, and by STOR when its argument is empty
+
+    // True while a logged-in session is open.
+    bool Connected() const;
+
+    bool Connect();  // logs in (closing any open session first), then enters InitDir
+    bool STOR(const QString& localFile = QString(), const QString& remoteFile = QString());
+    bool RETR();
+    bool CWD(const QString& path);
+    bool DELE(const QString& path);
+    bool MKD(const QString& path);
+    bool RMD(const QString& path);
+    bool LIST(const QString& path = QString());  // empty: the current folder
+    bool RNFR(const QString& oldPath, const QString& newPath);  // rename (RNFR, RNTO)
+    qint64 SIZE(const QString& path);  // -1 when the server gives no size
+    bool CDUP();
+    QString PWD();  // the current folder; empty on failure
+    bool ABOR();    // stops the running transfer or command; False when none runs
+    bool QUIT();    // ends the session politely, then closes it
+    void LocalClose();  // closes the session without telling the server
+
+Q_SIGNALS:
+    void Error(int Number, const QString& Description, bool* CancelDisplay);
+    void OnFTPError(int Code, const QString& Text);
+    void OnLogin(int ResultCode);
+    // One per server reply. Verb is the command answered ("CONNECT" for the
+    // greeting); Response is the reply text without its code.
+    void OnHostResponse(int Code, const QString& Verb, const QString& Response);
+    // FileSize is 0 when the size is not known.
+    void OnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& Verb, bool Complete);
+    void OnDirList(const QString& Block, bool Complete, int Code);
+
+private:
+    struct Impl;
+    friend struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,338 @@
+#include "MimeMessage.h"
+
+#include "FileSystemAccess.h"
+#include "RuntimeError.h"
+#include "SafeNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <gmime/gmime.h>
+
+#include <cstdio>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void initGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+// Owns one reference of a GObject.
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    explicit Ref(T* object = nullptr) : p(object) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() {
+        if (p) g_object_unref(p);
+    }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// A name is used in lists whose fields are separated by ";", so it never holds one.
+const QString kAlsoReplace = QStringLiteral(";");
+
+QString fromGMimeText(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+QString latin1OrUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// Text of a part for display: its charset when it names one that converts,
+// otherwise UTF-8 when the bytes are UTF-8, else one character per byte.
+QString decodeText(const QByteArray& bytes, const char* charset) {
+    if (!charset || !*charset) return latin1OrUtf8(bytes);
+    const QByteArray cs = QByteArray(charset).toLower();
+    if (cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii") return latin1OrUtf8(bytes);
+    iconv_t cd = g_mime_iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return latin1OrUtf8(bytes);
+    char* out = g_mime_iconv_strndup(cd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    g_mime_iconv_close(cd);
+    if (!out) return latin1OrUtf8(bytes);
+    const QString text = QString::fromUtf8(out);
+    g_free(out);
+    return text;
+}
+
+QByteArray decodedBytes(GMimePart* part) {
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content) return QByteArray();
+    GByteArray* array = g_byte_array_new();
+    Ref<GMimeStream> mem(g_mime_stream_mem_new_with_byte_array(array));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(mem.get()), FALSE);
+    g_mime_data_wrapper_write_to_stream(content, mem.get());
+    QByteArray bytes(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+    g_byte_array_free(array, TRUE);
+    return bytes;
+}
+
+QString mimeTypeOf(GMimeObject* object) {
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    if (!type) return QStringLiteral("text/plain");
+    char* text = g_mime_content_type_get_mime_type(type);
+    const QString result = QString::fromUtf8(text).toLower();
+    g_free(text);
+    return result;
+}
+
+// The name the message gives a part: the disposition's filename, else the
+// content type's name.
+QString partName(GMimeObject* object) {
+    if (GMIME_IS_PART(object)) return fromGMimeText(g_mime_part_get_filename(GMIME_PART(object)));
+    QString name = fromGMimeText(g_mime_object_get_content_disposition_parameter(object, "filename"));
+    if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_type_parameter(object, "name"));
+    return name;
+}
+
+// A text part is shown, every other part becomes a file.
+bool isTextPart(GMimeObject* object, const QString& mimeType) {
+    if (!GMIME_IS_PART(object) || !mimeType.startsWith(QLatin1String("text/"))) return false;
+    if (!partName(object).isEmpty()) return false;
+    const char* disposition = g_mime_object_get_disposition(object);
+    return !(disposition && g_ascii_strcasecmp(disposition, GMIME_DISPOSITION_ATTACHMENT) == 0);
+}
+
+QStringList contentTypeEntries(GMimeObject* object) {
+    QStringList entries;
+    entries << mimeTypeOf(object);
+    GMimeContentType* type = object ? g_mime_object_get_content_type(object) : nullptr;
+    GMimeParamList* params = type ? g_mime_content_type_get_parameters(type) : nullptr;
+    const int count = params ? g_mime_param_list_length(params) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeParam* param = g_mime_param_list_get_parameter_at(params, i);
+        QString value = fromGMimeText(g_mime_param_get_value(param));
+        for (QChar& c : value)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+        entries << fromGMimeText(g_mime_param_get_name(param)) + QStringLiteral("=\"") + value + QLatin1Char('"');
+    }
+    return entries;
+}
+
+// True when the bytes after the header block are there: a message whose header
+// is not followed by an empty line has no body.
+bool hasBody(int fd, off_t start) {
+    // Two bytes carried over from the chunk before; the start of the text
+    // counts as the start of a line.
+    QByteArray chunk(2 + 64 * 1024, Qt::Uninitialized);
+    chunk[0] = '\0';
+    chunk[1] = '\n';
+    for (off_t at = start;;) {
+        const ssize_t got = ::pread(fd, chunk.data() + 2, static_cast<size_t>(chunk.size() - 2), at);
+        if (got <= 0) return false;
+        const QByteArrayView view(chunk.constData(), static_cast<qsizetype>(got) + 2);
+        if (view.indexOf("\n\n") >= 0 || view.indexOf("\n\r\n") >= 0) return true;
+        const qsizetype last = static_cast<qsizetype>(got);
+        chunk[0] = chunk.at(last);
+        chunk[1] = chunk.at(last + 1);
+        at += got;
+    }
+}
+
+}  // namespace
+
+const MimePart& MimeParts::Item(int index) const {
+    if (index < 1 || index > Count()) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+    return m_parts[static_cast<size_t>(index - 1)];
+}
+
+// One load: walks the parsed message and writes the files.
+struct MimeMessage::Loader {
+    MimeMessage& owner;
+    bool extract = false;
+    int generated = 0;
+    QSet<QString> written;
+
+    QString generatedName(const QString& mimeType) {
+        static const QMimeDatabase db;
+        QString suffix = db.mimeTypeForName(mimeType).preferredSuffix();
+        if (suffix.isEmpty()) suffix = QStringLiteral("bin");
+        return QStringLiteral("Part%1.%2").arg(++generated).arg(suffix);
+    }
+
+    // The target for a part named name: with Overwrite the name itself, unless
+    // an earlier part of this message was written under it; otherwise the
+    // first of "name", "name (2)", ... that is free.
+    QString freeName(const QString& folder, const QString& name) const {
+        const auto taken = [this](const QString& path) {
+            const QFileInfo fi(path);
+            return written.contains(path) || (!owner.m_overwrite && (fi.exists() || fi.isSymLink()));
+        };
+        const QString first = SafeNames::SafeJoin(folder, name);
+        if (first.isEmpty() || !taken(first)) return first;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString ext = dot > 0 ? name.mid(dot) : QString();
+        for (int k = 2; k < 10000; ++k) {
+            const QString candidate = SafeNames::SafeJoin(
+                folder, SafeNames::SafeFileName(QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(ext), kAlsoReplace));
+            if (!candidate.isEmpty() && !taken(candidate)) return candidate;
+        }
+        return QString();
+    }
+
+    // Writes the part's decoded content beside its final name and renames it
+    // into place (which replaces a link of that name, never its target).
+    // Returns the file's path, or "" when nothing was written.
+    QString writeFile(GMimeObject* object, const QString& mimeType) {
+        const QString folder = owner.m_attachmentDir;
+        if (!extract || folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
+        QString name = SafeNames::SafeFileName(partName(object), kAlsoReplace);
+        if (name.isEmpty()) name = generatedName(mimeType);
+        const QString target = freeName(folder, name);
+        if (target.isEmpty()) return QString();
+
+        QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.orvmime-XXXXXX"));
+        if (!temp.open()) return QString();
+        const int fd = ::dup(temp.handle());
+        if (fd < 0) return QString();
+        bool ok = true;
+        {
+            Ref<GMimeStream> out(g_mime_stream_fs_new(fd));
+            if (GMIME_IS_MESSAGE_PART(object)) {
+                GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+                if (inner) ok = g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get()) >= 0;
+            } else if (GMIME_IS_PART(object)) {
+                GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
+                if (content) ok = g_mime_data_wrapper_write_to_stream(content, out.get()) >= 0;
+            }
+            ok = g_mime_stream_flush(out.get()) == 0 && ok;
+        }
+        if (!ok) return QString();
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+            return QString();
+        temp.setAutoRemove(false);
+        written.insert(target);
+        FileSystemAccess::NoteExtractedFile(target);
+        return target;
+    }
+
+    MimePart leaf(GMimeObject* object) {
+        MimePart part;
+        part.m_contentType = mimeTypeOf(object);
+        if (isTextPart(object, part.m_contentType))
+            part.m_contentData = decodeText(decodedBytes(GMIME_PART(object)),
+                                            g_mime_object_get_content_type_parameter(object, "charset"));
+        else
+            part.m_contentFile = writeFile(object, part.m_contentType);
+        return part;
+    }
+};
+
+MimeMessage::MimeMessage(QObject* parent) : QObject(parent) { initGMime(); }
+
+MimeMessage::~MimeMessage() = default;
+
+void MimeMessage::Reset() {
+    m_parts.m_parts.clear();
+    m_contentTypeList.clear();
+    m_contentData.clear();
+    m_contentFile.clear();
+}
+
+bool MimeMessage::Load(const QString& file) {
+    Reset();
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    // A text stored by the store's writer: type code 8 and a length first.
+    unsigned char first[2] = {0, 0};
+    const bool stored = st.st_size >= 4 && ::pread(fd, first, 2, 0) == 2 && first[0] == 0x08 && first[1] == 0x00;
+    const off_t start = stored ? 4 : 0;
+    if (st.st_size <= start) {
+        ::close(fd);
+        return false;
+    }
+    Loader loader{*this, false, 0, {}};
+    loader.extract = !stored && hasBody(fd, start);
+    // The stream owns the descriptor from here on.
+    Ref<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(fd, start, -1));
+
+    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message) return false;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+    if (!headers || g_mime_header_list_get_count(headers) == 0) return false;
+
+    GMimeObject* body = g_mime_message_get_mime_part(message.get());
+    QStringList typeList = contentTypeEntries(body);
+    MimeParts parts;
+    QString contentData;
+    QString contentFile;
+
+    if (body && GMIME_IS_MULTIPART(body)) {
+        // Leaves depth first, in the order they stand in the message.
+        std::vector<GMimeObject*> leaves;
+        std::vector<std::pair<GMimeMultipart*, int>> stack{{GMIME_MULTIPART(body), 0}};
+        while (!stack.empty()) {
+            auto& [multipart, next] = stack.back();
+            if (next >= g_mime_multipart_get_count(multipart)) {
+                stack.pop_back();
+                continue;
+            }
+            GMimeObject* child = g_mime_multipart_get_part(multipart, next++);
+            if (GMIME_IS_MULTIPART(child))
+                stack.emplace_back(GMIME_MULTIPART(child), 0);
+            else
+                leaves.push_back(child);
+        }
+        const int total = static_cast<int>(leaves.size());
+        for (int i = 0; i < total; ++i) {
+            parts.m_parts.push_back(loader.leaf(leaves[static_cast<size_t>(i)]));
+            Q_EMIT OnProgress((i + 1) * 100 / total, 0, i + 1);
+        }
+    } else if (body) {
+        MimePart single = loader.leaf(body);
+        // A message that is one named text file still shows its text.
+        if (single.m_contentData.isEmpty() && GMIME_IS_PART(body) && single.m_contentType.startsWith(QLatin1String("text/")))
+            single.m_contentData = decodeText(decodedBytes(GMIME_PART(body)),
+                                              g_mime_object_get_content_type_parameter(body, "charset"));
+        contentData = single.m_contentData;
+        contentFile = single.m_contentFile;
+        if (!contentFile.isEmpty()) {
+            // The entry that names the file comes first, with the name as written.
+            for (qsizetype i = typeList.size() - 1; i >= 1; --i)
+                if (typeList.at(i).startsWith(QLatin1String("name="), Qt::CaseInsensitive)) typeList.removeAt(i);
+            typeList.insert(1, QStringLiteral("name=\"") + QFileInfo(contentFile).fileName() + QLatin1Char('"'));
+        }
+    }
+
+    m_parts = std::move(parts);
+    m_contentTypeList = typeList;
+    m_contentData = contentData;
+    m_contentFile = contentFile;
+    Q_EMIT OnProgress(100, 1, 0);
+    return true;
+}
+
+QString MimeMessage::ContentTypeList(int index) const {
+    return (index >= 0 && index < m_contentTypeList.size()) ? m_contentTypeList.at(index) : QString();
+}
+
+QString MimeMessage::ContentTypeList(const QString& key) const {
+    if (key.isEmpty() || m_contentTypeList.isEmpty()) return QString();
+    const QString& type = m_contentTypeList.first();
+    if (type.section(QLatin1Char('/'), 0, 0).compare(key, Qt::CaseInsensitive) == 0) return type;
+    for (qsizetype i = 1; i < m_contentTypeList.size(); ++i) {
+        const QString& entry = m_contentTypeList.at(i);
+        if (entry.section(QLatin1Char('='), 0, 0).compare(key, Qt::CaseInsensitive) == 0) return entry;
+    }
+    return QString();
+}

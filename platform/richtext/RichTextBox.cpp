@@ -1,0 +1,705 @@
+#include "RichTextBox.h"
+
+#include "Runtime.h"
+#include "RuntimeError.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int InvalidPropertyValue = 380;
+
+// Paragraph measures kept exactly as set, in twips, beside the pixel margins shown.
+constexpr int PropLeftTwips = QTextFormat::UserProperty + 1;
+constexpr int PropRightTwips = QTextFormat::UserProperty + 2;
+constexpr int PropFirstTwips = QTextFormat::UserProperty + 3;
+constexpr int PropBulletIndentTwips = QTextFormat::UserProperty + 4;
+
+const char* const RtfMimeTypes[] = {"text/rtf", "application/rtf"};
+
+double Px(int twips) {
+    return static_cast<double>(twips) / TwipsPerPixel;
+}
+
+double PointSize(const QTextCharFormat& f, const QFont& deflt) {
+    double pt = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : deflt.pointSizeF();
+    return pt > 0 ? pt : 12.0;
+}
+
+QString Family(const QTextCharFormat& f, const QFont& deflt) {
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty()) return families.first();
+    const QString family = f.property(QTextFormat::FontFamily).toString();
+    if (!family.isEmpty()) return family;
+    return deflt.family();
+}
+
+Rtf::CharProps FromFormat(const QTextCharFormat& f, const QFont& deflt) {
+    Rtf::CharProps p;
+    p.font = Family(f, deflt);
+    p.halfPoints = std::clamp(static_cast<int>(std::lround(PointSize(f, deflt) * 2)), Rtf::Limits::MinHalfPoints,
+                              Rtf::Limits::MaxHalfPoints);
+    p.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : deflt.bold();
+    p.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : deflt.italic();
+    p.underline = f.fontUnderline();
+    p.strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : deflt.strikeOut();
+    if (f.foreground().style() != Qt::NoBrush) p.color = f.foreground().color().rgb();
+    return p;
+}
+
+QTextCharFormat ToFormat(const Rtf::CharProps& p) {
+    QTextCharFormat f;
+    if (!p.font.isEmpty()) f.setFontFamilies(QStringList{p.font});
+    f.setFontPointSize(p.halfPoints / 2.0);
+    f.setFontWeight(p.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(p.italic);
+    f.setFontUnderline(p.underline);
+    f.setFontStrikeOut(p.strike);
+    if (p.color) f.setForeground(QColor::fromRgb(*p.color));
+    return f;
+}
+
+Rtf::Paragraph ParagraphOf(const QTextBlock& b) {
+    Rtf::Paragraph p;
+    const QTextBlockFormat bf = b.blockFormat();
+    const Qt::Alignment h = bf.alignment() & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignRight) p.alignment = Rtf::AlignRight;
+    else if (h & Qt::AlignHCenter) p.alignment = Rtf::AlignCenter;
+    else if (h & Qt::AlignJustify) p.alignment = Rtf::AlignJustify;
+    p.leftTwips = bf.intProperty(PropLeftTwips);
+    p.rightTwips = bf.intProperty(PropRightTwips);
+    p.firstTwips = bf.intProperty(PropFirstTwips);
+    p.bullet = b.textList() != nullptr;
+    p.bulletIndentTwips = p.bullet ? bf.intProperty(PropBulletIndentTwips) : 0;
+    return p;
+}
+
+void ApplyParagraph(const QTextBlock& block, const Rtf::Paragraph& p) {
+    QTextCursor c(block);
+    if (p.bullet && !block.textList()) {
+        const QTextBlock prev = block.previous();
+        if (prev.isValid() && prev.textList()) {
+            prev.textList()->add(block);
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(QTextListFormat::ListDisc);
+            lf.setIndent(0);
+            c.createList(lf);
+        }
+    } else if (!p.bullet && block.textList()) {
+        block.textList()->remove(block);
+    }
+    QTextBlockFormat bf = block.blockFormat();
+    switch (p.alignment) {
+    case Rtf::AlignRight: bf.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case Rtf::AlignCenter: bf.setAlignment(Qt::AlignHCenter); break;
+    case Rtf::AlignJustify: bf.setAlignment(Qt::AlignJustify); break;
+    default: bf.setAlignment(Qt::AlignLeft); break;  // the text's own side: right for Hebrew
+    }
+    bf.setProperty(PropLeftTwips, p.leftTwips);
+    bf.setProperty(PropRightTwips, p.rightTwips);
+    bf.setProperty(PropFirstTwips, p.firstTwips);
+    bf.setProperty(PropBulletIndentTwips, p.bullet ? p.bulletIndentTwips : 0);
+    bf.setLeftMargin(Px(std::max(0, p.leftTwips + (p.bullet ? p.bulletIndentTwips : 0))));
+    bf.setRightMargin(Px(std::max(0, p.rightTwips)));
+    bf.setTextIndent(Px(p.firstTwips));
+    c.setBlockFormat(bf);
+}
+
+// The content between two document positions.
+Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
+    Rtf::Content content;
+    const QFont deflt = doc->defaultFont();
+    const QTextBlock last = doc->findBlock(to);
+    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+        Rtf::Paragraph p = ParagraphOf(b);
+        const int s = std::max(from, b.position());
+        const int e = std::min(to, b.position() + b.length() - 1);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int a = std::max(s, fr.position());
+            const int z = std::min(e, fr.position() + fr.length());
+            if (a >= z) continue;
+            const QString text = fr.text().mid(a - fr.position(), z - a);
+            const Rtf::CharProps props = FromFormat(fr.charFormat(), deflt);
+            if (!p.runs.empty() && p.runs.back().props == props) p.runs.back().text += text;
+            else p.runs.push_back(Rtf::Run{text, props});
+        }
+        if (p.runs.empty()) p.markProps = FromFormat(b.charFormat(), deflt);
+        content.paragraphs.push_back(std::move(p));
+        if (b == last) break;
+    }
+    if (content.paragraphs.empty()) content.paragraphs.emplace_back();
+    return content;
+}
+
+// Inserts read content at the cursor. The last paragraph joins the text after
+// the cursor and keeps that paragraph's format, unless the whole document is new.
+void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
+    QTextDocument* doc = c.document();
+    const Rtf::Paragraph original = ParagraphOf(c.block());
+    const int first = c.blockNumber();
+    const auto& ps = content.paragraphs;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (i > 0) c.insertBlock();
+        const Rtf::Paragraph& p = ps[i];
+        if (p.runs.empty() && c.block().length() == 1) {
+            const QTextCharFormat f = ToFormat(p.markProps);
+            c.setBlockCharFormat(f);
+            c.setCharFormat(f);
+        }
+        for (const Rtf::Run& r : p.runs) c.insertText(r.text, ToFormat(r.props));
+    }
+    for (size_t i = 0; i < ps.size(); ++i) {
+        const QTextBlock b = doc->findBlockByNumber(first + static_cast<int>(i));
+        if (wholeDocument || i + 1 < ps.size()) ApplyParagraph(b, ps[i]);
+        else if (ps.size() > 1) ApplyParagraph(b, original);
+    }
+}
+
+// Plain text as the box keeps it: CR LF, CR, LF and the Unicode separators
+// each make one line break; characters the document reserves are left out.
+QStringList Lines(const QString& text) {
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '\r' || u == '\n' || u == 0x2028 || u == 0x2029) {
+            if (u == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            lines.append(line);
+            line.clear();
+        } else if (u != 0 && u != 0xFFFC && u != 0xFDD0 && u != 0xFDD1) {
+            line.append(QChar(u));
+        }
+    }
+    lines.append(line);
+    return lines;
+}
+
+}  // namespace
+
+// The text widget: clipboard and drops go through the box's RTF, and the box
+// hears of clicks and focus.
+class RichTextEdit : public QTextEdit {
+public:
+    explicit RichTextEdit(RichTextBox* owner) : QTextEdit(owner), m_owner(owner) {}
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override { return m_owner->mimeForSelection(true); }
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        for (const char* t : RtfMimeTypes)
+            if (source->hasFormat(QLatin1String(t))) return true;
+        return source->hasText();
+    }
+    void insertFromMimeData(const QMimeData* source) override { m_owner->insertFromMime(source); }
+    void focusInEvent(QFocusEvent* e) override {
+        QTextEdit::focusInEvent(e);
+        Q_EMIT m_owner->GotFocus();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        m_pressed = e->button() == Qt::LeftButton;
+        QTextEdit::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QTextEdit::mouseReleaseEvent(e);
+        if (m_pressed && e->button() == Qt::LeftButton) {
+            m_pressed = false;
+            Q_EMIT m_owner->Click();
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        // A line break is always a new paragraph, as the text counts it.
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
+            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(), e->count());
+            QTextEdit::keyPressEvent(&plain);
+            e->setAccepted(plain.isAccepted());
+            return;
+        }
+        QTextEdit::keyPressEvent(e);
+    }
+
+private:
+    RichTextBox* m_owner;
+    bool m_pressed = false;
+};
+
+RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent), m_edit(new RichTextEdit(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+    m_edit->setAcceptRichText(true);
+    m_edit->setTabStopDistance(Px(720));
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] { Q_EMIT Change(); });
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { selectionMoved(); });
+    connect(m_edit, &QTextEdit::selectionChanged, this, [this] { selectionMoved(); });
+}
+
+RichTextBox::~RichTextBox() = default;
+
+QTextEdit* RichTextBox::editor() const {
+    return m_edit;
+}
+
+QTextDocument* RichTextBox::doc() const {
+    return m_edit->document();
+}
+
+QTextCursor RichTextBox::cursor() const {
+    return m_edit->textCursor();
+}
+
+void RichTextBox::setTextCursor(const QTextCursor& c) {
+    m_edit->setTextCursor(c);
+}
+
+void RichTextBox::selectionMoved() {
+    const int start = SelStart();
+    const int length = SelLength();
+    if (start == m_lastSelStart && length == m_lastSelLength) return;
+    m_lastSelStart = start;
+    m_lastSelLength = length;
+    Q_EMIT SelChange();
+}
+
+// ---- positions: a line break is one position in the document, two (CR LF) outside
+
+int RichTextBox::toExternal(int position) const {
+    return position + doc()->findBlock(position).blockNumber();
+}
+
+int RichTextBox::toDoc(int external) const {
+    const QTextDocument* d = doc();
+    int lo = 0;
+    int hi = d->blockCount() - 1;
+    while (lo < hi) {  // the last block whose text starts at or before the position
+        const int mid = (lo + hi + 1) / 2;
+        if (d->findBlockByNumber(mid).position() + mid <= external) lo = mid;
+        else hi = mid - 1;
+    }
+    const QTextBlock b = d->findBlockByNumber(lo);
+    const int offset = std::min(external - (b.position() + lo), b.length() - 1);
+    return b.position() + std::max(0, offset);
+}
+
+// ---- text
+
+QString RichTextBox::Text() const {
+    QString text;
+    for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
+        if (b != doc()->begin()) text += QLatin1String("\r\n");
+        text += b.text();
+    }
+    return text;
+}
+
+void RichTextBox::insertPlain(QTextCursor& c, const QString& text) {
+    const QStringList lines = Lines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) c.insertBlock();
+        if (!lines[i].isEmpty()) c.insertText(lines[i]);
+    }
+}
+
+void RichTextBox::SetText(const QString& text) {
+    const QTextCharFormat typing = m_edit->currentCharFormat();
+    QTextCursor c(doc());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockCharFormat(typing);
+    c.setCharFormat(typing);
+    insertPlain(c, text);
+    c.endEditBlock();
+    QTextCursor start(doc());
+    setTextCursor(start);
+}
+
+QByteArray RichTextBox::TextRTF() const {
+    return Rtf::Write(Extract(doc(), 0, doc()->characterCount() - 1));
+}
+
+void RichTextBox::SetTextRTF(const QByteArray& rtf) {
+    if (!Rtf::IsRtf(rtf)) {
+        SetText(QString::fromLatin1(rtf));
+        return;
+    }
+    const Rtf::Content content = Rtf::Read(rtf);
+    QTextCursor c(doc());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    if (QTextList* list = c.block().textList()) list->remove(c.block());
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(QTextCharFormat());
+    c.setCharFormat(QTextCharFormat());
+    Insert(c, content, true);
+    c.endEditBlock();
+    setTextCursor(QTextCursor(doc()));
+}
+
+void RichTextBox::LoadFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+    SetTextRTF(bytes);
+}
+
+void RichTextBox::SaveFile(const QString& path) {
+    if (!QFileInfo(path).absoluteDir().exists()) throw RuntimeError(Err::PathNotFound, QStringLiteral("Path not found"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+    f.write(TextRTF());
+    if (!f.commit()) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+}
+
+void RichTextBox::Refresh() {
+    m_edit->viewport()->update();
+    update();
+}
+
+// ---- selection
+
+int RichTextBox::SelStart() const {
+    return toExternal(cursor().selectionStart());
+}
+
+void RichTextBox::SetSelStart(int start) {
+    if (start < 0) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    QTextCursor c = cursor();
+    c.setPosition(toDoc(start));
+    setTextCursor(c);
+}
+
+int RichTextBox::SelLength() const {
+    const QTextCursor c = cursor();
+    return toExternal(c.selectionEnd()) - toExternal(c.selectionStart());
+}
+
+void RichTextBox::SetSelLength(int length) {
+    if (length < 0) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    QTextCursor c = cursor();
+    const int start = c.selectionStart();
+    const qint64 end = static_cast<qint64>(toExternal(start)) + length;
+    c.setPosition(start);
+    c.setPosition(toDoc(static_cast<int>(std::min<qint64>(end, INT_MAX))), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString RichTextBox::SelText() const {
+    QString s = cursor().selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    return s;
+}
+
+void RichTextBox::SetSelText(const QString& text) {
+    QTextCursor c = cursor();
+    c.beginEditBlock();
+    if (c.hasSelection()) {
+        // Typing over a selection takes the format of its first character.
+        QTextCursor first(doc());
+        first.setPosition(c.selectionStart());
+        first.setPosition(c.selectionStart() + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = first.charFormat();
+        c.removeSelectedText();
+        c.setCharFormat(f);
+    }
+    insertPlain(c, text);
+    c.endEditBlock();
+    setTextCursor(c);
+}
+
+QByteArray RichTextBox::SelRTF() const {
+    const QTextCursor c = cursor();
+    return Rtf::Write(Extract(doc(), c.selectionStart(), c.selectionEnd()));
+}
+
+void RichTextBox::SetSelRTF(const QByteArray& rtf) {
+    if (!Rtf::IsRtf(rtf)) {
+        SetSelText(QString::fromLatin1(rtf));
+        return;
+    }
+    const Rtf::Content content = Rtf::Read(rtf);
+    QTextCursor c = cursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    Insert(c, content, false);
+    c.endEditBlock();
+    setTextCursor(c);
+}
+
+// ---- character format
+
+namespace {
+
+template <class T, class Get>
+std::optional<T> SelectionValue(const QTextEdit* edit, Get get) {
+    const QTextCursor c = edit->textCursor();
+    const QTextDocument* doc = edit->document();
+    if (!c.hasSelection()) return get(edit->currentCharFormat());
+    const int s = c.selectionStart();
+    const int e = c.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock b = doc->findBlock(s); b.isValid() && b.position() < e; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.position() + fr.length() <= s || fr.position() >= e) continue;
+            const T v = get(fr.charFormat());
+            if (!value) value = v;
+            else if (!(*value == v)) return std::nullopt;
+        }
+    }
+    if (!value) return get(edit->currentCharFormat());
+    return value;
+}
+
+}  // namespace
+
+static void MergeCharFormat(QTextEdit* edit, const QTextCharFormat& f) {
+    QTextCursor c = edit->textCursor();
+    // In an empty paragraph the format of the paragraph itself follows the typing format.
+    if (!c.hasSelection() && c.block().length() == 1) c.mergeBlockCharFormat(f);
+    edit->mergeCurrentCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelBold() const {
+    const QFont d = doc()->defaultFont();
+    return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).bold; });
+}
+
+void RichTextBox::SetSelBold(bool on) {
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<bool> RichTextBox::SelItalic() const {
+    const QFont d = doc()->defaultFont();
+    return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).italic; });
+}
+
+void RichTextBox::SetSelItalic(bool on) {
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<bool> RichTextBox::SelUnderline() const {
+    return SelectionValue<bool>(m_edit, [](const QTextCharFormat& f) { return f.fontUnderline(); });
+}
+
+void RichTextBox::SetSelUnderline(bool on) {
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<bool> RichTextBox::SelStrikeThru() const {
+    const QFont d = doc()->defaultFont();
+    return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).strike; });
+}
+
+void RichTextBox::SetSelStrikeThru(bool on) {
+    QTextCharFormat f;
+    f.setFontStrikeOut(on);
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<QString> RichTextBox::SelFontName() const {
+    const QFont d = doc()->defaultFont();
+    return SelectionValue<QString>(m_edit, [&](const QTextCharFormat& f) { return Family(f, d); });
+}
+
+void RichTextBox::SetSelFontName(const QString& name) {
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{name});
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<double> RichTextBox::SelFontSize() const {
+    const QFont d = doc()->defaultFont();
+    return SelectionValue<double>(m_edit, [&](const QTextCharFormat& f) { return PointSize(f, d); });
+}
+
+void RichTextBox::SetSelFontSize(double points) {
+    if (!(points > 0)) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    QTextCharFormat f;
+    f.setFontPointSize(std::clamp(points, Rtf::Limits::MinHalfPoints / 2.0, Rtf::Limits::MaxHalfPoints / 2.0));
+    MergeCharFormat(m_edit, f);
+}
+
+std::optional<QColor> RichTextBox::SelColor() const {
+    const QRgb automatic = m_edit->palette().color(QPalette::Text).rgb();
+    const auto rgb = SelectionValue<QRgb>(m_edit, [&](const QTextCharFormat& f) {
+        return f.foreground().style() != Qt::NoBrush ? f.foreground().color().rgb() : automatic;
+    });
+    if (!rgb) return std::nullopt;
+    return QColor::fromRgb(*rgb);
+}
+
+void RichTextBox::SetSelColor(const QColor& color) {
+    QTextCharFormat f;
+    f.setForeground(QColor::fromRgb(color.rgb()));
+    MergeCharFormat(m_edit, f);
+}
+
+// ---- paragraph format
+
+namespace {
+
+// The paragraphs a selection touches; a selection that ends where a
+// paragraph starts does not touch that paragraph.
+std::vector<QTextBlock> SelectedBlocks(const QTextEdit* edit) {
+    const QTextCursor c = edit->textCursor();
+    const QTextDocument* doc = edit->document();
+    const int s = c.selectionStart();
+    const int e = c.selectionEnd();
+    const QTextBlock first = doc->findBlock(s);
+    QTextBlock last = doc->findBlock(e);
+    if (e > s && last.position() == e && last != first) last = last.previous();
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        blocks.push_back(b);
+        if (b == last) break;
+    }
+    return blocks;
+}
+
+template <class T, class Get>
+std::optional<T> ParagraphValue(const QTextEdit* edit, Get get) {
+    std::optional<T> value;
+    for (const QTextBlock& b : SelectedBlocks(edit)) {
+        const T v = get(ParagraphOf(b));
+        if (!value) value = v;
+        else if (*value != v) return std::nullopt;
+    }
+    return value;
+}
+
+template <class Change>
+void ChangeParagraphs(QTextEdit* edit, Change change) {
+    QTextCursor c(edit->document());
+    c.beginEditBlock();
+    for (const QTextBlock& b : SelectedBlocks(edit)) {
+        Rtf::Paragraph p = ParagraphOf(b);
+        change(p);
+        ApplyParagraph(b, p);
+    }
+    c.endEditBlock();
+}
+
+}  // namespace
+
+std::optional<bool> RichTextBox::SelBullet() const {
+    return ParagraphValue<bool>(m_edit, [](const Rtf::Paragraph& p) { return p.bullet; });
+}
+
+void RichTextBox::SetSelBullet(bool on) {
+    const int indent = m_bulletIndent;
+    ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) {
+        if (on && !p.bullet) p.bulletIndentTwips = indent;
+        p.bullet = on;
+        if (on) p.firstTwips = 0;
+    });
+}
+
+std::optional<int> RichTextBox::SelIndent() const {
+    return ParagraphValue<int>(m_edit, [](const Rtf::Paragraph& p) { return p.leftTwips; });
+}
+
+void RichTextBox::SetSelIndent(int twips) {
+    const int v = std::clamp(twips, -Rtf::Limits::MaxIndentTwips, Rtf::Limits::MaxIndentTwips);
+    ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) { p.leftTwips = v; });
+}
+
+std::optional<int> RichTextBox::SelAlignment() const {
+    return ParagraphValue<int>(m_edit, [](const Rtf::Paragraph& p) {
+        return p.alignment == Rtf::AlignJustify ? static_cast<int>(Rtf::AlignLeft) : p.alignment;
+    });
+}
+
+void RichTextBox::SetSelAlignment(int alignment) {
+    if (alignment < 0 || alignment > 2) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) { p.alignment = alignment; });
+}
+
+int RichTextBox::BulletIndent() const {
+    return m_bulletIndent;
+}
+
+void RichTextBox::SetBulletIndent(int twips) {
+    m_bulletIndent = std::clamp(twips, 0, Rtf::Limits::MaxIndentTwips);
+}
+
+bool RichTextBox::Locked() const {
+    return m_edit->isReadOnly();
+}
+
+void RichTextBox::SetLocked(bool locked) {
+    m_edit->setReadOnly(locked);
+    // A locked box still shows its caret and lets the user select and copy.
+    m_edit->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                           : Qt::TextEditorInteraction);
+}
+
+// ---- clipboard
+
+QMimeData* RichTextBox::mimeForSelection(bool withPlainText) const {
+    auto* mime = new QMimeData;
+    const QByteArray rtf = SelRTF();
+    for (const char* t : RtfMimeTypes) mime->setData(QLatin1String(t), rtf);
+    if (withPlainText) mime->setText(SelText());
+    return mime;
+}
+
+void RichTextBox::insertFromMime(const QMimeData* mime) {
+    if (!mime) return;
+    for (const char* t : RtfMimeTypes) {
+        if (mime->hasFormat(QLatin1String(t))) {
+            const QByteArray rtf = mime->data(QLatin1String(t));
+            if (Rtf::IsRtf(rtf)) {
+                SetSelRTF(rtf);
+                return;
+            }
+        }
+    }
+    if (mime->hasText()) SetSelText(mime->text());
+}
+
+void RichTextBox::Copy() const {
+    QApplication::clipboard()->setMimeData(mimeForSelection(false));
+}
+
+bool RichTextBox::ClipboardHasRTF() {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime) return false;
+    for (const char* t : RtfMimeTypes)
+        if (mime->hasFormat(QLatin1String(t)) && Rtf::IsRtf(mime->data(QLatin1String(t)))) return true;
+    return false;
+}
+
+bool RichTextBox::Paste() {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime) return false;
+    if (!ClipboardHasRTF() && !mime->hasText()) return false;
+    insertFromMime(mime);
+    return true;
+}

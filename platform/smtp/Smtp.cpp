@@ -1,0 +1,808 @@
+#include "Smtp.h"
+
+#include "RuntimeError.h"
+#include "SmtpEnvelope.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+void curlGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool breaksCommand(const QString& s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+bool isHostChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port" into the URL libcurl is given.
+// Only host-name characters pass, so nothing else can reach the URL.
+bool serverUrl(const QString& server, QByteArray& url) {
+    QString host = server;
+    QString port = QStringLiteral("25");
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0) return false;
+        const QString rest = host.mid(close + 1);
+        const QString inner = host.mid(1, close - 1);
+        if (inner.isEmpty()) return false;
+        for (QChar c : inner)
+            if (!(c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')) ||
+                  c == QLatin1Char(':') || c == QLatin1Char('.')))
+                return false;
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) return false;
+            port = rest.mid(1);
+        }
+        host = QLatin1Char('[') + inner + QLatin1Char(']');
+    } else {
+        const qsizetype colon = host.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            port = host.mid(colon + 1);
+            host = host.left(colon);
+        }
+        if (host.isEmpty()) return false;
+        for (QChar c : host)
+            if (!isHostChar(c)) return false;
+    }
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535 || port.size() > 5) return false;
+    for (QChar c : port)
+        if (!c.isDigit()) return false;
+    url = "smtp://" + host.toUtf8() + ':' + QByteArray::number(number);
+    return true;
+}
+
+// Replaces control characters so a text from a message file reads safely.
+QString printable(const QByteArray& bytes) {
+    QString s = QString::fromLatin1(bytes);
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+    return s;
+}
+
+}  // namespace
+
+namespace {
+
+enum class Op { None, Login, Logout, Mail };
+
+int operationNumber(Op o) {
+    switch (o) {
+    case Op::Login: return SmtpOperation::Login;
+    case Op::Logout: return SmtpOperation::Logout;
+    default: return SmtpOperation::Mail;
+    }
+}
+
+// One exchange, as the session hands it to the engine.
+struct Request {
+    quint64 seq = 0;
+    Op op = Op::None;
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+    long timeout = 0;
+    QString file;
+    QByteArray sender;
+    QList<QByteArray> recipients;
+};
+
+// What the engine reports, in order: progress and failures while an exchange
+// runs, then its end.
+struct Report {
+    enum Kind { Progress, Exception, Finished };
+    Kind kind = Progress;
+    quint64 seq = 0;
+    int first = 0;  // Progress: operation; Exception: code; Finished: the call's result
+    int status = 0;
+    QString text;   // Progress: reply; Exception and Finished: failure text
+    int percent = 0;
+    bool keepSession = false;    // Finished: the session is open afterwards
+    bool sessionFailed = false;  // Finished: a Mail whose session broke down
+    int failCode = 0;            // Finished
+};
+
+// Runs libcurl's multi interface on the event loop of its own thread, woken
+// by socket notifiers and a single-shot timer. libcurl still waits inside a
+// few calls (for the server's answer to a whole message, and for its goodbye
+// when it closes a connection after a failure); on this thread those waits
+// never stop the windows.
+class Engine : public QObject {
+public:
+    explicit Engine(std::function<void(const Report&)> report) : m_report(std::move(report)) {
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::socketCallback);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::timerCallback);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, this, [this] { onTimeout(); });
+    }
+
+    // An exchange given up by the session: the engine stops it at its next
+    // chance, even from inside one of libcurl's own waits.
+    std::atomic<quint64> abandoned{0};
+
+    void start(const Request& r) {
+        cur = r;
+        resetExchange();
+        if (r.op == Op::Login) dropConnection();  // a new session starts on a new connection
+        setCommonOptions();
+        switch (r.op) {
+        case Op::Login:
+            // The log-in is the protocol's own opening (greeting, EHLO, AUTH)
+            // closed by a NOOP on a new connection, which later calls reuse.
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "NOOP");
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            break;
+        case Op::Logout:
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "QUIT");
+            break;
+        case Op::Mail:
+            file.setFileName(r.file);
+            if (!file.open(QIODevice::ReadOnly)) {
+                report({Report::Exception, r.seq, SmtpError::FileNotReadable, 0,
+                        QStringLiteral("The message file cannot be read: ") + r.file});
+                finished(0, true, false, SmtpError::FileNotReadable,
+                         QStringLiteral("The message file cannot be read: ") + r.file);
+                return;
+            }
+            for (const QByteArray& a : r.recipients) recipients = curl_slist_append(recipients, a.constData());
+            curl_easy_setopt(easy, CURLOPT_MAIL_FROM, cur.sender.constData());
+            curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, recipients);
+            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Engine::readCallback);
+            curl_easy_setopt(easy, CURLOPT_READDATA, this);
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+            break;
+        case Op::None:
+            return;
+        }
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            closeMessage();
+            const QString text = QStringLiteral("The mail transfer could not be started.");
+            report({Report::Exception, r.seq, CURLE_FAILED_INIT, 0, text});
+            finished(0, r.op == Op::Mail, false, CURLE_FAILED_INIT, text);
+            return;
+        }
+        running = true;
+    }
+
+    // Stops the given-up exchange (if it still runs) and drops its connection.
+    void abort(quint64 seq) {
+        if (running && cur.seq == seq) {
+            curl_multi_remove_handle(multi, easy);
+            running = false;
+            closeMessage();
+            forget();
+        }
+        dropConnection();
+    }
+
+    // Shuts down every connection libcurl has open, from any thread. A
+    // connection shut down is seen dead at once: libcurl stops waiting on it
+    // and closes it without waiting for a goodbye from the server.
+    void dropConnection() {
+        std::lock_guard<std::mutex> lock(socketsMutex);
+        for (curl_socket_t s : sockets) ::shutdown(s, SHUT_RDWR);
+    }
+
+    // The last call on this thread: everything of libcurl goes.
+    void cleanup() {
+        closing = true;
+        if (running) {
+            curl_multi_remove_handle(multi, easy);
+            running = false;
+        }
+        dropConnection();
+        closeMessage();
+        forget();
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+        curl_multi_cleanup(multi);  // may still remove sockets through the callback
+        multi = nullptr;
+        for (auto& [fd, w] : watches) retire(w);
+        watches.clear();
+        delete timer;
+        timer = nullptr;
+    }
+
+private:
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    std::function<void(const Report&)> m_report;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    QTimer* timer = nullptr;
+    std::map<curl_socket_t, Watch> watches;
+    bool closing = false;
+    // Every socket libcurl has open (it opens and closes them through us).
+    std::mutex socketsMutex;
+    std::set<curl_socket_t> sockets;
+
+    // The running exchange.
+    Request cur;
+    bool running = false;
+    QFile file;
+    curl_slist* recipients = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // What the server said during it.
+    QByteArray inBuffer;
+    int lastCode = 0;
+    QByteArray lastReply;
+    QByteArray shownReply;
+    QByteArray lastVerb;
+    bool inAuth = false;
+    bool authOffered = false;
+    bool authenticated = false;
+    bool authMissing = false;
+    bool dataStarted = false;
+    int percent = 0;
+
+    void report(const Report& r) { m_report(r); }
+
+    void progress(int status, const QByteArray& reply, int pct) {
+        report({Report::Progress, cur.seq, operationNumber(cur.op), status, QString::fromLatin1(reply), pct});
+    }
+
+    void finished(int outcome, bool keepSession, bool sessionFailed, int failCode, const QString& text) {
+        Report r{Report::Finished, cur.seq, outcome, 0, text};
+        r.keepSession = keepSession;
+        r.sessionFailed = sessionFailed;
+        r.failCode = failCode;
+        report(r);
+        forget();
+    }
+
+    // The credentials are kept no longer than the exchange.
+    void forget() {
+        cur.password.fill(0);
+        cur.password.clear();
+    }
+
+    void resetExchange() {
+        running = false;
+        inBuffer.clear();
+        lastCode = 0;
+        lastReply.clear();
+        shownReply.clear();
+        lastVerb.clear();
+        inAuth = authOffered = authenticated = authMissing = dataStarted = false;
+        percent = 0;
+        closeMessage();
+    }
+
+    void closeMessage() {
+        if (file.isOpen()) file.close();
+        if (recipients) {
+            curl_slist_free_all(recipients);
+            recipients = nullptr;
+        }
+    }
+
+    void setCommonOptions() {
+        curl_easy_reset(easy);
+        errorBuffer[0] = 0;
+        curl_easy_setopt(easy, CURLOPT_URL, cur.url.constData());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        // The debug stream is how libcurl shows the server's replies; nothing
+        // of it is printed or kept except reply lines and command names.
+        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Engine::debugCallback);
+        curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::discardCallback);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::progressCallback);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocketCallback);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Engine::closeSocketCallback);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+        if (!cur.user.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, cur.user.constData());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, cur.password.constData());
+        }
+        if (cur.timeout > 0) {
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, cur.timeout);
+            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, cur.timeout);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, cur.timeout);
+        }
+    }
+
+    void finish(CURLcode result) {
+        curl_multi_remove_handle(multi, easy);
+        running = false;
+        closeMessage();
+        const Op o = cur.op;
+        if (authMissing || (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated)) {
+            dropConnection();
+            const QString text = authMissing
+                                     ? QStringLiteral("The server offers no log-in; the user name and password were not sent.")
+                                     : QStringLiteral("The server did not log the user in.");
+            report({Report::Exception, cur.seq, SmtpError::NoAuthentication, 0, text});
+            finished(0, false, o == Op::Mail, SmtpError::NoAuthentication, text);
+            return;
+        }
+        if (result == CURLE_OK) {
+            if (o == Op::Logout) dropConnection();
+            progress(SmtpStatus::Succeeded, shownReply.isEmpty() ? lastReply : shownReply, 100);
+            finished(1, o != Op::Logout, false, 0, QString());
+            return;
+        }
+        int code = 0;
+        QString text;
+        bool refused = false;
+        if (lastCode >= 400) {
+            code = lastCode;
+            text = QString::fromLatin1(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
+            // 421: the server is closing the connection.
+            refused = (lastCode != 421);
+        } else {
+            code = result;
+            text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+        }
+        // A refused message leaves the session open (libcurl opens a new
+        // connection for the next message if it closed this one).
+        const bool keep = (o == Op::Mail && refused);
+        if (!keep) dropConnection();
+        report({Report::Exception, cur.seq, code, 0, text});
+        finished(0, keep, o == Op::Mail && !refused, code, text);
+    }
+
+    void checkDone() {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy && running) {
+                const CURLcode result = m->data.result;
+                finish(result);
+                break;  // the message is gone with the handle
+            }
+        }
+    }
+
+    void onSocket(curl_socket_t fd, int flags) {
+        if (!multi) return;
+        int still = 0;
+        curl_multi_socket_action(multi, fd, flags, &still);
+        checkDone();
+    }
+
+    void onTimeout() {
+        if (!multi) return;
+        int still = 0;
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still);
+        checkDone();
+    }
+
+    // A notifier may be retired from inside its own signal: disable it and let
+    // the event loop delete it later.
+    void retire(Watch& w) {
+        for (QSocketNotifier* n : {w.read, w.write}) {
+            if (!n) continue;
+            n->setEnabled(false);
+            if (closing) delete n;  // called from a queued call, never from its signal
+            else n->deleteLater();
+        }
+        w = {};
+    }
+
+    static int socketCallback(CURL*, curl_socket_t fd, int what, void* userp, void*) {
+        auto* e = static_cast<Engine*>(userp);
+        auto it = e->watches.find(fd);
+        if (what == CURL_POLL_REMOVE) {
+            if (it != e->watches.end()) {
+                e->retire(it->second);
+                e->watches.erase(it);
+            }
+            return 0;
+        }
+        if (it == e->watches.end()) {
+            Watch w;
+            w.read = new QSocketNotifier(fd, QSocketNotifier::Read);
+            w.write = new QSocketNotifier(fd, QSocketNotifier::Write);
+            w.read->setEnabled(false);
+            w.write->setEnabled(false);
+            QObject::connect(w.read, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_IN); });
+            QObject::connect(w.write, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_OUT); });
+            it = e->watches.emplace(fd, w).first;
+        }
+        it->second.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        it->second.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+        return 0;
+    }
+
+    static int timerCallback(CURLM*, long ms, void* userp) {
+        auto* e = static_cast<Engine*>(userp);
+        if (!e->timer) return 0;
+        if (ms < 0) e->timer->stop();
+        else e->timer->start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
+        auto* e = static_cast<Engine*>(userp);
+        if (type == CURLINFO_HEADER_IN) e->onIncoming(data, size);
+        else if (type == CURLINFO_HEADER_OUT) e->onOutgoing(data, size);
+        return 0;
+    }
+
+    static size_t discardCallback(char*, size_t size, size_t count, void*) { return size * count; }
+
+    static curl_socket_t openSocketCallback(void* userp, curlsocktype, curl_sockaddr* address) {
+        auto* e = static_cast<Engine*>(userp);
+        std::lock_guard<std::mutex> lock(e->socketsMutex);
+        const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (s != CURL_SOCKET_BAD) e->sockets.insert(s);
+        return s;
+    }
+
+    static int closeSocketCallback(void* userp, curl_socket_t s) {
+        auto* e = static_cast<Engine*>(userp);
+        std::lock_guard<std::mutex> lock(e->socketsMutex);
+        e->sockets.erase(s);
+        return ::close(s);
+    }
+
+    static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
+        auto* e = static_cast<Engine*>(userp);
+        const qint64 n = e->file.read(buffer, static_cast<qint64>(size * count));
+        return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+    }
+
+    static int progressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+        auto* e = static_cast<Engine*>(userp);
+        if (e->abandoned.load() == e->cur.seq) return 1;  // stops the exchange
+        if (e->cur.op == Op::Mail && e->dataStarted && ultotal > 0) {
+            const int pct = static_cast<int>(std::min<curl_off_t>(99, ulnow * 100 / ultotal));
+            if (pct > e->percent) {
+                e->percent = pct;
+                e->progress(SmtpStatus::Working, e->lastReply, pct);
+            }
+        }
+        return 0;
+    }
+
+    // Only the command's name is looked at. While a log-in runs, the lines
+    // sent carry credentials and are not looked at at all.
+    void onOutgoing(const char* data, size_t size) {
+        if (inAuth) return;
+        QByteArray verb;
+        for (size_t i = 0; i < size && i < 5; ++i) {
+            const char c = data[i];
+            if (c == ' ' || c == '\r' || c == '\n') break;
+            verb += c;
+        }
+        verb = verb.toUpper();
+        static const QList<QByteArray> known = {"EHLO", "HELO", "AUTH", "MAIL", "RCPT", "DATA", "NOOP", "QUIT", "RSET"};
+        if (!known.contains(verb)) return;
+        lastVerb = verb;
+        if (verb == "AUTH") inAuth = true;
+    }
+
+    void onIncoming(const char* data, size_t size) {
+        inBuffer.append(data, static_cast<qsizetype>(size));
+        qsizetype nl;
+        while ((nl = inBuffer.indexOf('\n')) >= 0) {
+            QByteArray line = inBuffer.left(nl);
+            inBuffer.remove(0, nl + 1);
+            if (line.endsWith('\r')) line.chop(1);
+            onReplyLine(line);
+        }
+    }
+
+    void onReplyLine(const QByteArray& line) {
+        if (line.size() < 3) return;
+        bool ok = false;
+        const int code = line.left(3).toInt(&ok);
+        if (!ok) return;
+        const bool last = line.size() == 3 || line[3] == ' ';
+        if (lastVerb == "EHLO" && line.size() > 4) {
+            const QByteArray keyword = line.mid(4).toUpper();
+            if (keyword == "AUTH" || keyword.startsWith("AUTH ") || keyword.startsWith("AUTH="))
+                authOffered = true;
+        }
+        if (!last) return;
+        if ((lastVerb == "EHLO" || lastVerb == "HELO") && code < 400 && !authOffered && !cur.user.isEmpty()) {
+            // libcurl goes on without a log-in when the server offers none. A
+            // user who gave a name expects to be logged in: the connection is
+            // cut before any other command goes out (on the log-in, and on any
+            // new connection libcurl opens later in the session).
+            authMissing = true;
+            dropConnection();
+        }
+        // libcurl says goodbye itself when it closes a connection after a
+        // failure; that reply tells nothing about the failure.
+        if (lastVerb == "QUIT" && cur.op != Op::Logout) return;
+        lastCode = code;
+        lastReply = line;
+        if (inAuth) {
+            if (code == 334) return;  // a challenge
+            inAuth = false;
+            if (code == 235) authenticated = true;
+        }
+        if (code >= 400) return;  // reported with the failure
+        switch (cur.op) {
+        case Op::Login:
+            if (lastVerb == "NOOP") return;  // the closing check of the log-in
+            shownReply = line;
+            progress(SmtpStatus::Working, line, lastVerb.isEmpty() ? 25 : (lastVerb == "AUTH" ? 75 : 50));
+            break;
+        case Op::Logout:
+            shownReply = line;
+            break;
+        case Op::Mail:
+            if (dataStarted) {
+                shownReply = line;  // the answer to the whole message
+                return;
+            }
+            if (code == 354) dataStarted = true;
+            progress(SmtpStatus::Working, line, percent);
+            break;
+        case Op::None:
+            break;
+        }
+    }
+};
+
+}  // namespace
+
+// The session, on the user-interface thread: it checks what it is asked,
+// hands each exchange to the engine, waits for it when blocking, and raises
+// the engine's reports as events in their order.
+class Smtp::Private {
+public:
+    explicit Private(Smtp* owner) : q(owner) {
+        curlGlobalInit();
+        engine = new Engine([this](const Report& r) {
+            // From the engine's thread: queued to the session's.
+            QMetaObject::invokeMethod(q, [this, r] { receive(r); }, Qt::QueuedConnection);
+        });
+        engine->moveToThread(&thread);
+        thread.setObjectName(QStringLiteral("smtp"));
+        thread.start();
+    }
+
+    ~Private() {
+        if (waitLoop) waitLoop->quit();
+        engine->abandoned.store(seq);
+        engine->dropConnection();
+        QMetaObject::invokeMethod(engine, [e = engine] { e->cleanup(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        delete engine;
+        endSession();
+    }
+
+    Smtp* q;
+    QThread thread;
+    Engine* engine = nullptr;
+
+    // The session.
+    bool connected = false;
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+
+    // The exchange the session waits for.
+    quint64 counter = 0;
+    quint64 seq = 0;
+    bool running = false;
+    QEventLoop* waitLoop = nullptr;
+    int outcome = 0;
+    bool sessionFailed = false;
+    int failCode = 0;
+    QString failText;
+
+    std::deque<Report> reports;
+    bool delivering = false;
+
+    // The session is over: the password is not kept any longer than needed.
+    void endSession() {
+        connected = false;
+        password.fill(0);
+        password.clear();
+        user.clear();
+    }
+
+    void receive(const Report& r) {
+        if (r.seq != seq) return;  // an exchange given up
+        reports.push_back(r);
+        deliver();
+    }
+
+    // Events are raised one after the other: a handler that lets window
+    // messages run does not get the next event inside itself.
+    void deliver() {
+        if (delivering) return;
+        delivering = true;
+        QPointer<Smtp> guard(q);
+        while (!reports.empty()) {
+            const Report r = reports.front();
+            reports.pop_front();
+            if (r.seq != seq) continue;
+            switch (r.kind) {
+            case Report::Progress:
+                Q_EMIT q->OnProgress(r.first, r.status, r.text, r.percent);
+                break;
+            case Report::Exception:
+                Q_EMIT q->OnException(r.first, r.text);
+                break;
+            case Report::Finished:
+                running = false;
+                outcome = r.first;
+                sessionFailed = r.sessionFailed;
+                failCode = r.failCode;
+                failText = r.text;
+                if (r.keepSession) connected = true;
+                else endSession();
+                if (waitLoop) waitLoop->quit();
+                break;
+            }
+            if (!guard) return;
+        }
+        delivering = false;
+    }
+
+    // A failure found before any exchange starts.
+    int refuse(int code, const QString& text, bool ofSession = false) {
+        outcome = 0;
+        sessionFailed = ofSession;
+        failCode = code;
+        failText = text;
+        reports.push_back({Report::Exception, seq, code, 0, text});
+        deliver();
+        return 0;
+    }
+
+    // Hands the exchange to the engine; when blocking, waits for its end.
+    int run(Request r) {
+        r.seq = seq = ++counter;
+        r.url = url;
+        r.user = user;
+        r.password = password;
+        r.timeout = std::max(0, q->Timeout);
+        running = true;
+        outcome = 0;
+        sessionFailed = false;
+        failCode = 0;
+        failText.clear();
+        QMetaObject::invokeMethod(engine, [e = engine, r] { e->start(r); }, Qt::QueuedConnection);
+        if (!q->Blocking) return 1;
+        QPointer<Smtp> guard(q);
+        if (running) {
+            QEventLoop loop;
+            waitLoop = &loop;
+            loop.exec();
+            if (!guard) return 0;
+            waitLoop = nullptr;
+        }
+        deliver();
+        if (!guard) return 0;
+        return outcome;
+    }
+
+    void abort() {
+        if (!running) {
+            engine->dropConnection();
+            endSession();
+            return;
+        }
+        const quint64 given = seq;
+        engine->abandoned.store(given);
+        engine->dropConnection();  // ends any wait of libcurl's at once
+        QMetaObject::invokeMethod(engine, [e = engine, given] { e->abort(given); }, Qt::QueuedConnection);
+        seq = ++counter;  // whatever the engine still reports of it is dropped
+        running = false;
+        endSession();
+        refuse(SmtpError::Aborted, QStringLiteral("The operation was aborted."));
+        if (waitLoop) waitLoop->quit();
+    }
+};
+
+Smtp::Smtp(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
+
+Smtp::~Smtp() = default;
+
+int Smtp::SvrLogin(const QString& server, const QString& user, const QString& password) {
+    if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
+    if (breaksCommand(user) || breaksCommand(password))
+        return d->refuse(SmtpError::InvalidArgument,
+                         QStringLiteral("The user name or password holds a line break or NUL character."));
+    QByteArray url;
+    if (breaksCommand(server) || !serverUrl(server, url))
+        return d->refuse(SmtpError::InvalidArgument, QStringLiteral("The server address is not valid."));
+    d->endSession();
+    d->url = url;
+    d->user = user.toUtf8();
+    d->password = password.toUtf8();
+    Request r;
+    r.op = Op::Login;
+    return d->run(r);
+}
+
+int Smtp::Mail(const QString& messageFile) {
+    if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
+    QPointer<Smtp> guard(this);
+    auto raiseIfSession = [&](int result) {
+        if (guard && result == 0 && Blocking && d->sessionFailed) throw RuntimeError(d->failCode, d->failText);
+        return result;
+    };
+    if (!d->connected)
+        return raiseIfSession(d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."), true));
+
+    QFile file(messageFile);
+    if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return d->refuse(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
+    QByteArray header;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line == "\r\n" || line == "\n") break;
+        header += line;
+    }
+    file.close();
+    const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
+    if (env.unsafe)
+        return d->refuse(SmtpError::UnsafeAddress,
+                         QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
+    if (env.sender.isEmpty()) return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
+    if (env.recipients.isEmpty())
+        return d->refuse(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
+    QList<QByteArray> all = env.recipients;
+    all.prepend(env.sender);
+    for (const QByteArray& a : all)
+        if (!SmtpAddressIsSafe(a))
+            return d->refuse(SmtpError::UnsafeAddress,
+                             QStringLiteral("The message holds an address that cannot be used: ") + printable(a));
+
+    Request r;
+    r.op = Op::Mail;
+    r.file = messageFile;
+    r.sender = env.sender;
+    r.recipients = env.recipients;
+    return raiseIfSession(d->run(r));
+}
+
+bool Smtp::SvrConnected() const { return d->connected; }
+
+int Smtp::SvrLogout() {
+    if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
+    if (!d->connected) return d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."));
+    Request r;
+    r.op = Op::Logout;
+    return d->run(r);
+}
+
+void Smtp::Abort() { d->abort(); }

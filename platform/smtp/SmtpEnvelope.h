@@ -1,0 +1,30 @@
+#pragma once
+
+// The envelope of a stored message: who sends it and who receives it, read
+// from the message's own header fields.
+
+#include "SmtpExport.h"
+
+#include <QByteArray>
+#include <QList>
+
+struct SmtpEnvelope {
+    QByteArray sender;             // the first address of the From field; empty when none
+    QList<QByteArray> recipients;  // every address of the To and Cc fields, each once
+    bool unsafe = false;           // a From, To or Cc field holds a CR or NUL of its own
+};
+
+// The addresses of one address-list field value: display names, quoted
+// texts, comments and group names are dropped; "<...>" gives the address.
+ORV_SMTP_API QList<QByteArray> SmtpAddressList(const QByteArray& fieldValue);
+
+// Reads the header block (everything before the first empty line; folded
+// lines are joined) for From, To and Cc. Field names are matched without case.
+// A CR or NUL left inside one of these fields after joining marks the
+// envelope unsafe: such a message is not sent at all.
+ORV_SMTP_API SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header);
+
+// An address that may go into MAIL FROM or RCPT TO: not empty, one "@" with
+// text on both sides, and no blank, control character, "<" or ">" (so it can
+// neither end the command nor add parameters to it).
+ORV_SMTP_API bool SmtpAddressIsSafe(const QByteArray& address);

@@ -1,0 +1,1417 @@
+#include "Vantor.h"
+
+#include "MsgBox.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "Secrets.h"
+#include "Vb.h"
+#include "VantorPropertyBag.h"
+#include "VantorSocket.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTimeoutText = QStringLiteral("Program determining timeout error");
+const QString kAbortText = QStringLiteral("Call ended by Disconnect");
+const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
+const QString kNotFound = QStringLiteral("<not found>");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// How often a wait looks at the clock when the socket is silent.
+constexpr int kWakeMs = 100;
+
+QString latin1(const QByteArray& b) { return QString::fromLatin1(b); }
+QByteArray bytes(const QString& s) { return s.toLatin1(); }
+QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+[[noreturn]] void invalidCall() {
+    throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+}
+
+// The first n characters; a negative count is a run-time failure.
+QString leftStrict(const QString& s, qsizetype n) {
+    if (n < 0) invalidCall();
+    return s.left(n);
+}
+
+// A text is greater than a blank when it compares above the one-character text " ".
+bool greaterThanBlank(const QString& s) {
+    if (s.isEmpty()) return false;
+    const ushort first = s.at(0).unicode();
+    if (first != ' ') return first > ' ';
+    return s.size() > 1;
+}
+bool greaterThanBlank(const QByteArray& s) {
+    if (s.isEmpty()) return false;
+    const uchar first = static_cast<uchar>(s.at(0));
+    if (first != ' ') return first > ' ';
+    return s.size() > 1;
+}
+
+// Upper case one character at a time, so positions stay where they were.
+QString upperSameLength(const QString& s) {
+    QString out = s;
+    for (QChar& c : out) c = c.toUpper();
+    return out;
+}
+
+bool holdsForbidden(const QString& s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+// The lines of a multi-line reply that begin with "." lose that dot: the
+// server added it (RFC 1939). The status line is left alone.
+QByteArray unstuff(const QByteArray& reply) {
+    qsizetype from = reply.indexOf("\r\n");
+    if (from < 0 || reply.indexOf("\r\n.", from) < 0) return reply;
+    QByteArray out;
+    out.reserve(reply.size());
+    qsizetype copied = 0;
+    for (qsizetype p = reply.indexOf("\r\n.", from); p >= 0; p = reply.indexOf("\r\n.", p + 2)) {
+        out.append(reply.constData() + copied, p + 2 - copied);
+        copied = p + 3;  // skip the dot
+    }
+    out.append(reply.constData() + copied, reply.size() - copied);
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The late rest of a reply whose wait timed out. Its bytes are consumed here,
+// so they neither start the next reply nor reach a file.
+class Vantor::StaleReply {
+public:
+    explicit StaleReply(bool multiLine) : m_multi(multiLine) {}
+    // A multi-line reply whose status line has been seen, with the last bytes
+    // seen (for a terminator split over arrivals).
+    static std::unique_ptr<StaleReply> inData(const QByteArray& tail) {
+        auto r = std::make_unique<StaleReply>(true);
+        r->m_firstLineDone = true;
+        r->m_tail = tail;
+        return r;
+    }
+    bool done() const { return m_done; }
+    // Consumes bytes of this reply; returns the bytes after its end.
+    QByteArray feed(const QByteArray& in) {
+        qsizetype i = 0;
+        if (!m_firstLineDone) {
+            qsizetype end = -1;
+            if (m_lastCR && !in.isEmpty() && in.at(0) == '\n') end = 1;
+            else if (const qsizetype p = in.indexOf("\r\n"); p >= 0) end = p + 2;
+            const qsizetype upto = end < 0 ? in.size() : end;
+            if (m_start.size() < 4) m_start += in.left(qMin<qsizetype>(upto, 4 - m_start.size()));
+            if (end < 0) {
+                if (!in.isEmpty()) m_lastCR = in.endsWith('\r');
+                return {};
+            }
+            m_firstLineDone = true;
+            if (!m_multi || m_start.startsWith("-ERR")) {
+                m_done = true;
+                return in.mid(end);
+            }
+            m_tail = "\r\n";
+            i = end;
+        }
+        const QByteArray w = m_tail + in.mid(i);
+        const qsizetype p = w.indexOf("\r\n.\r\n");
+        if (p >= 0) {
+            m_done = true;
+            return w.mid(p + 5);
+        }
+        m_tail = w.right(4);
+        return {};
+    }
+
+private:
+    bool m_multi;
+    bool m_firstLineDone = false;
+    bool m_lastCR = false;
+    bool m_done = false;
+    QByteArray m_start;
+    QByteArray m_tail;
+};
+
+// ---------------------------------------------------------------------------
+// One running method: refuses a second one while it runs, and is safe when the
+// control is destroyed during its wait.
+class Vantor::CallGuard {
+public:
+    explicit CallGuard(Vantor* v) : m_v(v), m_life(v->m_life) {
+        if (v->m_callDepth > 0)
+            throw RuntimeError(kVantorErrBusy, QStringLiteral("The control is waiting on the server for another call"));
+        ++v->m_callDepth;
+        v->m_abort = false;
+    }
+    ~CallGuard() {
+        if (!m_life.expired()) --m_v->m_callDepth;
+    }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+private:
+    Vantor* m_v;
+    std::weak_ptr<int> m_life;
+};
+
+// ---------------------------------------------------------------------------
+// The dispatch interface.
+
+const std::vector<Vantor::Member>& Vantor::Members() {
+    using K = MemberKind;
+    static const std::vector<Member> members = {
+        {0x68030017, "Status", K::Property, true, false, "Returns a representation of the current status of the connection with the POP3 server."},
+        {0x68030016, "StatusText", K::Property, true, false, "Returns a text representation of the Status property."},
+        {0x68030015, "Error", K::Property, true, false, "Returns value other than 0 if the last method returned an error."},
+        {0x68030014, "ErrorText", K::Property, true, false, "Returns text representation of the Error property."},
+        {0x68030013, "POPHostname", K::Property, true, true, "Sets/Returns the hostname or TCPIP address of the POP3 server."},
+        {0x68030012, "POPPort", K::Property, true, true, "Sets/Returns the port to be used when connecting to the POP3 server."},
+        {0x68030011, "POPUsername", K::Property, true, true, "Sets/Returns the username to be used when connecting to the POP3 server."},
+        {0x68030010, "POPPassword", K::Property, true, true, "Sets/Returns the password to be used when connecting to the POP3 server."},
+        {0x6803000f, "ConnectResponse", K::Property, true, false, "Returns the string the POP3 server sent on initial connection."},
+        {0x6803000e, "POPTimeout", K::Property, true, true, "Sets/Returns the timeout (in seconds) to be used when communicating with the POP3 server."},
+        {0x6803000d, "MsgCount", K::Property, true, false, "Returns the count of messages in the mailbox accessed."},
+        {0x6803000c, "MsgNumber", K::Property, true, false, "Returns the number of the currently selected message."},
+        {0x6803000b, "MsgUniqueID", K::Property, true, false, "Returns the unique message id of the currently selected message."},
+        {0x6803000a, "MsgHeaders", K::Property, true, false, "Returns the headers of the currently selected message."},
+        {0x68030009, "MsgSubject", K::Property, true, false, "Returns the subject field from the headers of the currently selected message."},
+        {0x68030008, "MsgFrom", K::Property, true, false, "Returns the from field from the headers of the currently selected message."},
+        {0x68030007, "MsgReturnPath", K::Property, true, false, "Returns the return-path field from the headers of the currently selected message."},
+        {0x68030006, "MsgReplyTo", K::Property, true, false, "Returns the reply-to  field from the headers of the currently selected message."},
+        {0x68030005, "MsgDate", K::Property, true, false, "Returns the date field from the headers of the currently selected message."},
+        {0x68030004, "MsgContents", K::Property, true, false, "Returns the contents of the currently selected message if the RetrieveCurrentMsg method has been invoked."},
+        {0x68030003, "MsgSizeInK", K::Property, true, false, "This is the size of the message in kilobytes."},
+        {0x68030002, "Version", K::Property, true, true, "Returns the version of the Vantor control."},
+        {0x68030001, "DebugMode", K::Property, true, true, "Used only at run-time. If property is set to true, debug information will be collected. Use only at the request of the author."},
+        {0x68030000, "DebugFile", K::Property, true, true, "Contains debug information if the DebugMode property is set to True. Use only at the request of the author."},
+        {0x6003001d, "Connect", K::Method, false, false, "Establishes a connection to a POP3 server."},
+        {0x6003001e, "Disconnect", K::Method, false, false, "Disconnects from a POP3 server previously Connected to."},
+        {0x6003001f, "ResetDeletedMsgs", K::Method, false, false, "This resets any messages currently marked for deletion in the current POP3 session."},
+        {0x60030020, "DeleteCurrentMsg", K::Method, false, false, "Marks the currently selected message to be deleted."},
+        {0x60030021, "GetOtherHeader", K::Function, false, false, "Returns other header information that there are not currently properties for."},
+        {0x60030022, "GetStringValueOfProperty", K::Function, false, false, "Returns the value of a property as a plain text instead of a variant."},
+        {0x60030023, "SetCurrentMsg", K::Method, false, false, "Sets/Returns the number of the current message selected."},
+        {0x60030024, "RetrieveCurrentMsg", K::Method, false, false, "Retrieves the body of the currently selected message."},
+        {0x60030025, "WriteCurrentMsgToFile", K::Method, false, false, "This writes the entire contents of the message to the passed filename"},
+    };
+    return members;
+}
+
+const Vantor::Member* Vantor::FindMember(qint32 dispId) {
+    for (const Member& m : Members())
+        if (m.dispId == dispId) return &m;
+    return nullptr;
+}
+
+const Vantor::Member* Vantor::FindMember(const QString& name) {
+    for (const Member& m : Members())
+        if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return &m;
+    return nullptr;
+}
+
+namespace {
+[[noreturn]] void notSupported() {
+    throw RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
+}
+[[noreturn]] void wrongArguments() {
+    throw RuntimeError(450, QStringLiteral("Wrong number of arguments or invalid property assignment"));
+}
+QVariant shortValue(qint16 v) { return QVariant::fromValue<qint16>(v); }
+QString textOf(const QVariant& v) { return Vb::CStrNullEmpty(v); }
+}  // namespace
+
+QVariant Vantor::Invoke(qint32 dispId, InvokeKind kind, QVariantList& args) {
+    const Member* m = FindMember(dispId);
+    if (!m) notSupported();
+    if (m->kind == MemberKind::Property) {
+        if (kind == InvokeKind::Put) {
+            if (!m->writable) notSupported();
+            if (args.size() != 1) wrongArguments();
+            const QVariant& v = args.at(0);
+            switch (dispId) {
+                case 0x68030013: m_popHostname = textOf(v); break;
+                case 0x68030012: m_popPort = Vb::CInt(v); break;
+                case 0x68030011: m_popUsername = textOf(v); break;
+                case 0x68030010: m_popPassword = textOf(v); break;
+                case 0x6803000e: m_popTimeout = Vb::CInt(v); break;
+                case 0x68030002: setVersion(QString()); break;
+                case 0x68030001: m_debugMode = Vb::CBool(v); break;
+                case 0x68030000: m_debugFile = textOf(v); break;
+                default: notSupported();
+            }
+            return {};
+        }
+        if (!args.isEmpty()) wrongArguments();
+        switch (dispId) {
+            case 0x68030017: return shortValue(Status());
+            case 0x68030016: return StatusText();
+            case 0x68030015: return shortValue(Error());
+            case 0x68030014: return ErrorText();
+            case 0x68030013: return POPHostname();
+            case 0x68030012: return shortValue(POPPort());
+            case 0x68030011: return POPUsername();
+            case 0x68030010: return POPPassword();
+            case 0x6803000f: return ConnectResponse();
+            case 0x6803000e: return shortValue(POPTimeout());
+            case 0x6803000d: return shortValue(MsgCount());
+            case 0x6803000c: return shortValue(MsgNumber());
+            case 0x6803000b: return MsgUniqueID();
+            case 0x6803000a: return MsgHeaders();
+            case 0x68030009: return MsgSubject();
+            case 0x68030008: return MsgFrom();
+            case 0x68030007: return MsgReturnPath();
+            case 0x68030006: return MsgReplyTo();
+            case 0x68030005: return MsgDate();
+            case 0x68030004: return MsgContents();
+            case 0x68030003: return QVariant::fromValue<qint32>(MsgSizeInK());
+            case 0x68030002: return Version();
+            case 0x68030001: return DebugMode();
+            case 0x68030000: return DebugFile();
+            default: notSupported();
+        }
+    }
+    if (kind == InvokeKind::Put) notSupported();
+    const qsizetype wanted = (dispId >= 0x60030021 && dispId != 0x60030024) ? 1 : 0;
+    if (args.size() != wanted) wrongArguments();
+    switch (dispId) {
+        case 0x6003001d: Connect(); return {};
+        case 0x6003001e: Disconnect(); return {};
+        case 0x6003001f: ResetDeletedMsgs(); return {};
+        case 0x60030020: DeleteCurrentMsg(); return {};
+        case 0x60030021: {
+            QString name = textOf(args[0]);
+            const QString r = GetOtherHeader(name);
+            args[0] = name;
+            return r;
+        }
+        case 0x60030022: {
+            QString name = textOf(args[0]);
+            return GetStringValueOfProperty(name);
+        }
+        case 0x60030023: {
+            qint16 n = Vb::CInt(args[0]);
+            SetCurrentMsg(n);
+            args[0] = shortValue(n);
+            return {};
+        }
+        case 0x60030024: RetrieveCurrentMsg(); return {};
+        case 0x60030025: {
+            QString path = textOf(args[0]);
+            WriteCurrentMsgToFile(path);
+            return {};
+        }
+        default: notSupported();
+    }
+}
+
+QVariant Vantor::GetProperty(const QString& name) {
+    const Member* m = FindMember(name);
+    if (!m || m->kind != MemberKind::Property) notSupported();
+    QVariantList none;
+    return Invoke(m->dispId, InvokeKind::Get, none);
+}
+
+void Vantor::PutProperty(const QString& name, const QVariant& vnewValue) {
+    const Member* m = FindMember(name);
+    if (!m || m->kind != MemberKind::Property) notSupported();
+    QVariantList args{vnewValue};
+    Invoke(m->dispId, InvokeKind::Put, args);
+}
+
+// ---------------------------------------------------------------------------
+// Creation, persistence, termination.
+
+Vantor::Vantor(QWidget* parent) : QWidget(parent), m_life(std::make_shared<int>(0)) {
+    m_socket = new VantorSocket(this);
+    connect(m_socket, &VantorSocket::activity, this, [this] { ++m_activity; });
+    connect(m_socket, &VantorSocket::dataArrival, this, [this](qint64 n) {
+        try { wsk1_DataArrival(n); } catch (...) {}
+    });
+    connect(m_socket, &VantorSocket::peerClosed, this, [this] {
+        try { wsk1_Close(); } catch (...) {}
+    });
+    connect(m_socket, &VantorSocket::socketError, this, [this](int number, const QString& description) {
+        try { wsk1_Error(number, description); } catch (...) {}
+    });
+
+    // The control's face.
+    m_label2 = new QLabel(QStringLiteral("Vantor"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    QFont f = m_label2->font();
+    f.setBold(true);
+    m_label2->setFont(f);
+    m_label1 = new QLabel(QStringLiteral("POP3 client control"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_label2);
+    layout->addWidget(m_label1);
+
+    InitProperties();
+}
+
+Vantor::~Vantor() {
+    subWriteDebug(QStringLiteral("start usercontrol_terminate"));
+    if (m_status != 0) {
+        subWriteDebug(QStringLiteral("intpropertystatus <> 0, is =") + QString::number(m_status));
+        // A destructor must not wait: send QUIT and close at once.
+        subWriteDebug(QStringLiteral("start disconnect"));
+        m_error = 0;
+        m_abort = true;
+        quitWithoutWaiting();
+        subResetValuesOnDisconnect();
+        subWriteDebug(QStringLiteral("end disconnect"));
+    }
+    subWriteDebug(QStringLiteral("end usercontrol_terminate"));
+    closeTarget();
+    m_socket->disconnect(this);
+}
+
+void Vantor::InitProperties() {
+    m_popHostname.clear();
+    m_popPort = 110;
+    m_popUsername.clear();
+    m_popPassword.clear();
+    m_popTimeout = 10;
+}
+
+namespace {
+qint16 readShort(const QVariant& v) { return v.isValid() ? Vb::CInt(v) : qint16(0); }
+}
+
+void Vantor::ReadProperties(VantorPropertyBag& bag) {
+    m_popHostname = textOf(bag.ReadProperty(QStringLiteral("POPHostname")));
+    m_popPort = readShort(bag.ReadProperty(QStringLiteral("POPPort")));
+    m_popUsername = textOf(bag.ReadProperty(QStringLiteral("POPUsername")));
+    m_popPassword = UnprotectSecret(textOf(bag.ReadProperty(QStringLiteral("POPPassword"))));
+    m_popTimeout = readShort(bag.ReadProperty(QStringLiteral("POPTimeout")));
+}
+
+void Vantor::WriteProperties(VantorPropertyBag& bag) const {
+    bag.WriteProperty(QStringLiteral("POPHostname"), m_popHostname);
+    bag.WriteProperty(QStringLiteral("POPPort"), shortValue(m_popPort));
+    bag.WriteProperty(QStringLiteral("POPUsername"), m_popUsername);
+    bag.WriteProperty(QStringLiteral("POPPassword"), ProtectSecret(m_popPassword));
+    bag.WriteProperty(QStringLiteral("POPTimeout"), shortValue(m_popTimeout));
+}
+
+QString Vantor::Version() const { return QStringLiteral("3.0.1"); }
+
+void Vantor::setVersion(const QString&) {
+    MsgBox(QStringLiteral("Property is Read-only"), MsgBoxStyle::OkOnly, QString());
+}
+
+// ---------------------------------------------------------------------------
+// Derived values.
+
+QString Vantor::StatusText() const {
+    if (m_status == 0) return QStringLiteral("Disconnected");
+    if (m_status == 1) return QStringLiteral("Connected");
+    return QString();
+}
+
+QString Vantor::ErrorText() const {
+    const QString& r = m_strLastResponse;
+    switch (m_error) {
+        case 0: return QString();
+        case 11: return QStringLiteral("Connection was accepted but no data received before timeout. Connection closed");
+        case 12: return QStringLiteral("Timeout waiting on connect request");
+        case 13: return QStringLiteral("Already connected");
+        case 14: return QStringLiteral("Error received from USER command: ") + r;
+        case 15: return QStringLiteral("Error received from PASS command: ") + r;
+        case 16: return QStringLiteral("Hostname cannot be blank");
+        case 17: return QStringLiteral("Username cannot be blank");
+        case 18: return QStringLiteral("Error received from STAT command: ") + r;
+        case 19: return QStringLiteral("Cannot set message number when disconnected");
+        case 20: return QStringLiteral("Cannot set message number less than or equal to 0 or greater than the message count");
+        case 21: return QStringLiteral("Error using the UIDL command: ") + r;
+        case 22: return QStringLiteral("Error using the TOP command: ") + r;
+        case 23: return QStringLiteral("Cannot retrieve message when disconnected");
+        case 24: return QStringLiteral("Cannot retrieve message number 0, use the SetCurrentMsg method");
+        case 25: return QStringLiteral("Error retrieving the message: ") + r;
+        case 26: return QStringLiteral("Error using the DELE (delete) command: ") + r;
+        case 27: return QStringLiteral("Cannot delete message when disconnected");
+        case 28: return QStringLiteral("Error using the RSET (reset) command: ") + r;
+        case 29: return QStringLiteral("Cannot reset deleted messages when disconnected");
+        case 30: return QStringLiteral("Error using the LIST command: ") + r;
+        case 31: return QStringLiteral("File error: ") + r;
+        default: return m_strSocketErrorText;
+    }
+}
+
+QString Vantor::MsgUniqueID() const {
+    if (m_msgUniqueID == kUnableToRetrieve)
+        return m_popUsername + QLatin1Char(':') + m_popHostname + QLatin1Char(':') + QString::number(m_msgNumber);
+    return m_msgUniqueID;
+}
+
+QString Vantor::MsgSubject() { return funGetHeader(QStringLiteral("subject:")); }
+QString Vantor::MsgFrom() { return funGetHeader(QStringLiteral("from:")); }
+QString Vantor::MsgReturnPath() { return funGetHeader(QStringLiteral("return-path:")); }
+QString Vantor::MsgReplyTo() { return funGetHeader(QStringLiteral("reply-to:")); }
+QString Vantor::MsgDate() { return funGetHeader(QStringLiteral("date:")); }
+
+// ---------------------------------------------------------------------------
+// Waiting.
+
+qint64 Vantor::clockSeconds() const { return Now().toSecsSinceEpoch(); }
+
+bool Vantor::idleTimedOut() const {
+    return m_abort || clockSeconds() - m_dtmLastActivity > m_popTimeout;
+}
+
+bool Vantor::timedOutSince(qint64 startSeconds) const {
+    return m_abort || clockSeconds() - startSeconds > m_popTimeout;
+}
+
+void Vantor::pumpOnce() {
+    const std::weak_ptr<int> life = m_life;
+    pump();
+    if (life.expired())
+        throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+}
+
+void Vantor::blockUntilActivity() {
+    const std::weak_ptr<int> life = m_life;
+    QEventLoop loop;
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket, &VantorSocket::activity, &loop, &QEventLoop::quit);
+    wake.start(kWakeMs);
+    loop.exec();
+    if (life.expired())
+        throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+}
+
+// One cycle of a wait: the host's pending messages run (socket events are
+// delivered then) until the socket reports something or the wake timer fires.
+// Whatever the socket reported before the cycle began has been looked at by
+// the caller already, so the cycle sleeps until there is something new.
+void Vantor::cycle() {
+    if (m_abort) {
+        pumpOnce();
+        return;
+    }
+    blockUntilActivity();
+}
+
+// Runs a method body; a raised failure first ends the session (with QUIT when
+// logged in) so that nothing is left half open, then reaches the caller.
+void Vantor::runGuarded(const std::function<void()>& body) {
+    const std::weak_ptr<int> life = m_life;
+    try {
+        body();
+    } catch (const RuntimeError& e) {
+        if (e.Number() == kVantorErrDestroyed || life.expired()) throw;
+        if (m_socket->state() != VantorSocket::Closed) {
+            try {
+                subCloseConnection();
+            } catch (const RuntimeError& inner) {
+                if (inner.Number() == kVantorErrDestroyed) throw;
+            }
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Methods.
+
+void Vantor::Connect() {
+    CallGuard guard(this);
+    runGuarded([this] { connectImpl(); });
+}
+
+namespace {
+// "host:port" or "[v6 address]:port" carries its own port.
+void splitHostPort(const QString& setting, int defaultPort, QString* host, int* port) {
+    *host = setting;
+    *port = defaultPort;
+    auto portOf = [](const QString& text, int* out) {
+        bool ok = false;
+        const int p = text.toInt(&ok);
+        if (ok && p > 0 && p <= 65535 && !text.startsWith(QLatin1Char('+'))) {
+            *out = p;
+            return true;
+        }
+        return false;
+    };
+    if (setting.startsWith(QLatin1Char('['))) {
+        const qsizetype close = setting.indexOf(QLatin1Char(']'));
+        if (close < 0) return;
+        const QString rest = setting.mid(close + 1);
+        if (rest.isEmpty()) *host = setting.mid(1, close - 1);
+        else if (rest.startsWith(QLatin1Char(':')) && portOf(rest.mid(1), port)) *host = setting.mid(1, close - 1);
+        return;
+    }
+    if (setting.count(QLatin1Char(':')) != 1) return;
+    const qsizetype colon = setting.indexOf(QLatin1Char(':'));
+    if (portOf(setting.mid(colon + 1), port)) *host = setting.left(colon);
+}
+}  // namespace
+
+void Vantor::connectImpl() {
+    subWriteDebug(QStringLiteral("start connect"));
+    m_error = 0;
+    if (m_socket->state() == VantorSocket::Connected) {
+        m_error = 13;
+    } else if (!greaterThanBlank(m_popHostname)) {
+        m_error = 16;
+    } else if (!greaterThanBlank(m_popUsername)) {
+        m_error = 17;
+    } else if (holdsForbidden(m_popUsername)) {
+        m_error = 14;
+        m_strLastResponse = QStringLiteral("The user name holds a forbidden character (CR, LF or NUL)");
+    } else if (holdsForbidden(m_popPassword)) {
+        m_error = 15;
+        m_strLastResponse = QStringLiteral("The password holds a forbidden character (CR, LF or NUL)");
+    } else {
+        m_blnInDataArrival = false;
+        m_blnStreaming = false;
+        m_stale.clear();
+        m_loggedIn = false;
+        m_dtmLastActivity = clockSeconds();
+        m_error = 0;
+        QString host;
+        int port = 0;
+        splitHostPort(m_popHostname, m_popPort, &host, &port);
+        m_socket->setLocalPort(0);
+        m_socket->setRemoteHost(host);
+        m_socket->setRemotePort(port);
+        subFlushData();
+        m_socket->connectToRemote();
+        m_connectResponse.clear();
+
+        bool done = false;
+        do {
+            const int st = m_socket->state();
+            cycle();
+            done = true;
+            if (st == VantorSocket::Error) {
+                subWriteDebug(QStringLiteral("connect:sckError"));
+                subCloseConnection();
+            } else if (st == VantorSocket::Connected) {
+                subWriteDebug(QStringLiteral("connect:sckConnected"));
+                while (!(m_strDataBuffer.endsWith("\r\n") || m_error != 0)) {
+                    cycle();
+                    if (idleTimedOut()) {
+                        subWriteDebug(QStringLiteral("timeout(1) in Connect"));
+                        m_error = 11;
+                        subCloseConnection();
+                        subWriteDebug(QStringLiteral("timeout(1) in connect, blnDone=") + boolText(done));
+                    }
+                }
+                if (m_error == 0) m_connectResponse = latin1(m_strDataBuffer.chopped(2));
+                else m_connectResponse.clear();
+                subWriteDebug(QStringLiteral("connectreponse=") + m_connectResponse);
+                subFlushData();
+            } else {
+                done = false;
+            }
+            if (idleTimedOut() && !done) {
+                done = true;
+                m_error = 12;
+                subWriteDebug(QStringLiteral("timeout(2) in Connect"));
+                subCloseConnection();
+            }
+        } while (!done);
+
+        if (m_error == 0) {
+            QByteArray reply = funSendDataForSingleLineResponse("USER " + bytes(m_popUsername));
+            if (!reply.startsWith("+OK")) {
+                m_strLastResponse = latin1(reply);
+                subCloseConnection();
+                m_error = 14;
+            } else {
+                if (m_popPassword.isEmpty()) m_popPassword = QStringLiteral(" ");
+                reply = funSendDataForSingleLineResponse("PASS " + bytes(m_popPassword));
+                if (!reply.startsWith("+OK")) {
+                    m_strLastResponse = latin1(reply);
+                    subCloseConnection();
+                    m_error = 15;
+                } else {
+                    m_loggedIn = true;
+                    reply = funSendDataForSingleLineResponse("STAT");
+                    if (!reply.startsWith("+OK")) {
+                        m_strLastResponse = latin1(reply);
+                        subCloseConnection();
+                        m_error = 18;
+                    } else {
+                        const QString r = Vb::Mid(latin1(reply), 5);
+                        const qsizetype p = Vb::InStr(r, QStringLiteral(" "));
+                        const QString count = leftStrict(r, p - 1);
+                        // The mailbox size is not used; a size beyond 32 bits
+                        // must not make the log-in fail.
+                        m_lngMsgSize = static_cast<qint32>(qBound<double>(0, Vb::Val(r.mid(p)), 2147483647.0));
+                        m_msgCount = Vb::CInt(Vb::Val(count));
+                        m_status = 1;
+                    }
+                }
+            }
+        }
+    }
+    if (m_error != 0) subCloseConnection();
+    subWriteDebug(QStringLiteral("end connect"));
+}
+
+void Vantor::Disconnect() {
+    if (m_callDepth > 0) {
+        // Another call waits: end it now. Nothing here may wait.
+        subWriteDebug(QStringLiteral("start disconnect"));
+        m_error = 0;
+        m_abort = true;
+        quitWithoutWaiting();
+        subResetValuesOnDisconnect();
+        subWriteDebug(QStringLiteral("end disconnect"));
+        return;
+    }
+    CallGuard guard(this);
+    runGuarded([this] { disconnectImpl(); });
+}
+
+void Vantor::disconnectImpl() {
+    subWriteDebug(QStringLiteral("start disconnect"));
+    m_error = 0;
+    if (m_socket->state() == VantorSocket::Connected) {
+        funSendDataForSingleLineResponse("QUIT");
+        const qint64 start = clockSeconds();
+        for (;;) {
+            const int st = m_socket->state();
+            if (st == VantorSocket::Closed || st == VantorSocket::Error) break;
+            if (timedOutSince(start)) break;
+            cycle();
+        }
+        if (m_socket->state() != VantorSocket::Closed) m_socket->close();
+    }
+    subResetValuesOnDisconnect();
+    subWriteDebug(QStringLiteral("end disconnect"));
+}
+
+void Vantor::ResetDeletedMsgs() {
+    CallGuard guard(this);
+    runGuarded([this] {
+        subWriteDebug(QStringLiteral("start resetdeletedmessages"));
+        singleCommandImpl("RSET", 28, 29);
+        subWriteDebug(QStringLiteral("end resetdeletedmessages"));
+    });
+}
+
+void Vantor::DeleteCurrentMsg() {
+    CallGuard guard(this);
+    runGuarded([this] {
+        subWriteDebug(QStringLiteral("start deletecurrentmessage"));
+        singleCommandImpl("DELE " + QByteArray::number(m_msgNumber), 26, 27);
+        subWriteDebug(QStringLiteral("end deletecurrentmessage"));
+    });
+}
+
+void Vantor::singleCommandImpl(const QByteArray& command, qint16 failCode, qint16 stateCode) {
+    m_error = 0;
+    if (m_status == 1) {
+        const QByteArray reply = funSendDataForSingleLineResponse(command);
+        if (!reply.startsWith("+OK")) {
+            m_error = failCode;
+            m_strLastResponse = latin1(reply);
+        }
+    } else {
+        m_error = stateCode;
+    }
+}
+
+void Vantor::SetCurrentMsg(qint16& intMsgNumber) {
+    CallGuard guard(this);
+    runGuarded([&] { setCurrentMsgImpl(intMsgNumber); });
+}
+
+void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
+    subWriteDebug(QStringLiteral("start setcurrentmsg"));
+    m_msgContents.clear();
+    const qint16 saved = m_msgNumber;
+    m_error = 0;
+    if (m_status != 1) {
+        m_error = 19;
+        subWriteDebug(QStringLiteral("end setcurrentmsg"));
+        return;
+    }
+    if (intMsgNumber != 0) m_msgNumber = intMsgNumber;
+    else intMsgNumber = m_msgNumber;
+
+    // The reply from its fifth character on, after its first blank.
+    auto afterNumber = [](const QByteArray& reply) {
+        QString r = Vb::Mid(latin1(reply), 5);
+        const qsizetype b = Vb::InStr(r, QStringLiteral(" "));
+        if (b > 0) r = Vb::Mid(r, b + 1);
+        return r;
+    };
+
+    if (intMsgNumber <= 0 || intMsgNumber > m_msgCount) {
+        m_error = 20;
+        m_msgNumber = saved;
+    } else {
+        const QByteArray number = QByteArray::number(m_msgNumber);
+        QByteArray reply = funSendDataForSingleLineResponse("UIDL " + number);
+        if (!reply.startsWith("+OK")) {
+            m_error = 21;
+            m_strLastResponse = latin1(reply);
+        } else {
+            const QString r = afterNumber(reply);
+            m_msgUniqueID = leftStrict(r, r.size() - 2);
+            reply = funSendDataForSingleLineResponse("LIST " + number);
+            if (!reply.startsWith("+OK")) {
+                m_error = 30;
+                m_strLastResponse = latin1(reply);
+            } else {
+                const QString size = afterNumber(reply);
+                m_lngMsgSize = Vb::CLng(Vb::Val(leftStrict(size, size.size() - 2)));
+                m_msgSizeInK = m_lngMsgSize / 1024 + 1;
+                reply = funSendDataForMultiLineResponse("TOP " + number + " 0");
+                if (!reply.startsWith("+OK")) reply = funSendDataForMultiLineResponse("TOP " + number);
+                if (!reply.startsWith("+OK")) {
+                    m_error = 22;
+                    m_strLastResponse = latin1(reply);
+                } else {
+                    const QString t = latin1(reply);
+                    m_msgHeaders = Vb::Trim(Vb::Mid(t, Vb::InStr(t, kCrLf) + 2));
+                }
+            }
+        }
+    }
+
+    if (m_error == 21 || m_error == 22) {
+        m_error = 0;
+        m_msgUniqueID = kUnableToRetrieve;
+        m_msgHeaders = kUnableToRetrieve;
+        retrieveCurrentMsgImpl();
+    } else if (m_error != 0) {
+        subCloseConnection();
+    }
+    subWriteDebug(QStringLiteral("end setcurrentmsg"));
+}
+
+void Vantor::RetrieveCurrentMsg() {
+    CallGuard guard(this);
+    runGuarded([this] { retrieveCurrentMsgImpl(); });
+}
+
+void Vantor::retrieveCurrentMsgImpl() {
+    subWriteDebug(QStringLiteral("start retrievecurrentmsg"));
+    m_error = 0;
+    if (m_status != 1) {
+        m_error = 23;
+    } else if (m_msgNumber == 0) {
+        m_error = 24;
+    } else if (m_msgSizeInK > 64) {
+        m_msgContents = QStringLiteral("This message is too large (>64K) to retrieve, consider using the WriteCurrentMsgToFile method");
+    } else {
+        const QByteArray reply = funSendDataForMultiLineResponse("RETR " + QByteArray::number(m_msgNumber));
+        if (!reply.startsWith("+OK")) {
+            m_error = 25;
+            m_strLastResponse = latin1(reply);
+        } else {
+            const QString r = latin1(reply);
+            QString t = Vb::Mid(r, Vb::InStr(r, kCrLf) + 2);
+            const qsizetype q = Vb::InStr(t, QStringLiteral("\r\n\r\n"));
+            if (q != 0) {
+                if (m_msgHeaders == kUnableToRetrieve) m_msgHeaders = t.left(q + 1);
+                t = Vb::Mid(t, q + 4);
+            }
+            m_msgContents = t;
+        }
+    }
+    if (m_error == 23 || m_error == 24 || m_error == 25) subCloseConnection();
+    subWriteDebug(QStringLiteral("end retrievecurrentmsg"));
+}
+
+void Vantor::WriteCurrentMsgToFile(QString& strFileToWriteTo) {
+    CallGuard guard(this);
+    runGuarded([&] { writeCurrentMsgToFileImpl(strFileToWriteTo); });
+}
+
+void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
+    subWriteDebug(QStringLiteral("start WriteCurrentMsgToFile"));
+    const QString check = funCheckFileName(path);
+    if (!check.isEmpty()) {
+        m_error = 31;
+        m_strLastResponse = check;
+        subWriteDebug(QStringLiteral("end WriteCurrentMsgToFile"));
+        return;
+    }
+    m_error = 0;
+    if (m_status != 1) {
+        m_error = 23;
+    } else if (m_msgNumber == 0) {
+        m_error = 24;
+    } else {
+        m_strTargetFile = path;
+        m_targetError.clear();
+        m_targetWritten = false;
+        m_target.reset();
+        const QString status = funSendDataForStreamingToAFile("RETR " + QByteArray::number(m_msgNumber));
+        closeTarget();
+        if (status.startsWith(QLatin1String("+OK"))) {
+            if (m_targetError.isEmpty()) {
+                m_msgContents = QStringLiteral("Contents written to file: ") + path;
+            } else {
+                // A short file is never reported as written.
+                m_error = 31;
+                m_strLastResponse = m_targetError;
+                QFile::remove(path);
+            }
+        } else {
+            m_error = 25;
+            m_strLastResponse = status;
+            if (!m_targetError.isEmpty()) QFile::remove(path);
+        }
+    }
+    if (m_error == 23 || m_error == 24 || m_error == 25) subCloseConnection();
+    subWriteDebug(QStringLiteral("end WriteCurrentMsgToFile"));
+}
+
+// ---------------------------------------------------------------------------
+// Headers and property texts.
+
+QString Vantor::GetOtherHeader(QString& strHeaderToSearchFor) { return getOtherHeader(strHeaderToSearchFor, true); }
+
+QString Vantor::getOtherHeader(QString& name, bool) {
+    subWriteDebug(QStringLiteral("start getotherheader"));
+    m_error = 0;
+    name = Vb::Trim(name);
+    if (!name.endsWith(QLatin1Char(':'))) name = kCrLf + name + QLatin1Char(':');
+    const QString block = kCrLf + m_msgHeaders;
+    const qsizetype p = Vb::InStr(upperSameLength(block), upperSameLength(name));
+    QString result;
+    if (p == 0) {
+        result = kNotFound;
+    } else {
+        QString rest = Vb::Mid(block, p + 2);
+        const qsizetype q = Vb::InStr(rest, kCrLf);
+        if (q > 0) {
+            subWriteDebug(QStringLiteral("intposition:") + QString::number(q));
+            subWriteDebug(QStringLiteral("strtemp:") + rest);
+            rest = rest.left(q - 1);
+        }
+        const qsizetype colon = Vb::InStr(rest, QStringLiteral(":"));
+        result = Vb::Trim(Vb::Mid(rest, colon + 1));
+    }
+    subWriteDebug(QStringLiteral("end getotherheader"));
+    return result;
+}
+
+QString Vantor::funGetHeader(const QString& headerName) {
+    subWriteDebug(QStringLiteral("start fungetheader:") + headerName);
+    // Matched as a header name at the start of a line, so "date:" is not
+    // found inside "Delivery-date:" nor inside a value.
+    QString name = headerName;
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    QString result = getOtherHeader(name, true);
+    if (result == kNotFound) result.clear();
+    subWriteDebug(QStringLiteral("end fungetheader"));
+    return result;
+}
+
+QString Vantor::propertyText(const QString& n, bool* known) {
+    *known = true;
+    if (n == QLatin1String("POPHOSTNAME")) return m_popHostname;
+    if (n == QLatin1String("POPPORT")) return QString::number(m_popPort);
+    if (n == QLatin1String("POPUSERNAME")) return m_popUsername;
+    if (n == QLatin1String("POPPASSWORD")) return m_popPassword;
+    if (n == QLatin1String("POPTIMEOUT")) return QString::number(m_popTimeout);
+    if (n == QLatin1String("STATUS")) return QString::number(m_status);
+    if (n == QLatin1String("STATUSTEXT")) return StatusText();
+    if (n == QLatin1String("ERROR")) return QString::number(m_error);
+    if (n == QLatin1String("ERRORTEXT")) return ErrorText();
+    if (n == QLatin1String("MSGCOUNT")) return QString::number(m_msgCount);
+    if (n == QLatin1String("MSGNUMBER")) return QString::number(m_msgNumber);
+    if (n == QLatin1String("MSGUNIQUEID")) return MsgUniqueID();
+    if (n == QLatin1String("MSGHEADERS")) return m_msgHeaders;
+    if (n == QLatin1String("MSGSUBJECT")) return MsgSubject();
+    if (n == QLatin1String("MSGFROM")) return MsgFrom();
+    if (n == QLatin1String("MSGRETURNPATH")) return MsgReturnPath();
+    if (n == QLatin1String("MSGREPLYTO")) return MsgReplyTo();
+    if (n == QLatin1String("MSGDATE")) return MsgDate();
+    if (n == QLatin1String("MSGSIZEINK")) return QString::number(m_msgSizeInK);
+    if (n == QLatin1String("CONNECTRESPONSE")) return m_connectResponse;
+    if (n == QLatin1String("MSGCONTENTS")) return m_msgContents;
+    if (n == QLatin1String("DEBUGMODE")) return boolText(m_debugMode);
+    if (n == QLatin1String("DEBUGFILE")) return m_debugFile;
+    *known = false;
+    return QString();
+}
+
+QString Vantor::GetStringValueOfProperty(QString& strPropertyToReturn) {
+    bool known = false;
+    const QString value = propertyText(upperSameLength(Vb::Trim(strPropertyToReturn)), &known);
+    subWriteDebug(QStringLiteral("start GetStringValueOfProperty"));
+    m_error = 0;
+    subWriteDebug(QStringLiteral("end GetStringValueOfProperty"));
+    return value;
+}
+
+// ---------------------------------------------------------------------------
+// Readers.
+
+QString Vantor::waitEndText() const { return m_abort ? kAbortText : kTimeoutText; }
+
+void Vantor::sendCommand(const QByteArray& command) {
+    m_dtmLastActivity = clockSeconds();
+    if (debugOn()) {
+        const QString shown = command.startsWith("PASS ") ? QStringLiteral("PASS ********") : latin1(command);
+        subWriteDebug(QStringLiteral("Sending command:") + shown);
+    }
+    m_socket->sendText(command + "\r\n");
+}
+
+QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {
+    subWriteDebug(QStringLiteral("start funSendDataForSingleLineResponse"));
+    QByteArray result;
+    if (m_abort) {
+        result = bytes(kAbortText);
+    } else {
+        m_blnStreaming = false;
+        sendCommand(command);
+        for (;;) {
+            cycle();
+            // A complete reply is taken before the clock is read: the arrival
+            // that completed it has just restarted the idle clock.
+            if (m_strDataBuffer.endsWith("\r\n") || m_socket->state() == VantorSocket::Closed) break;
+            if (idleTimedOut()) {
+                if (!m_abort) markStale(false, m_strDataBuffer);
+                m_strDataBuffer = bytes(waitEndText());
+                subWriteDebug(QStringLiteral("timeout in funSendDataForSingleLineResponse"));
+                break;
+            }
+        }
+        result = m_strDataBuffer;
+        subFlushData();
+    }
+    subWriteDebug(QStringLiteral("end funSendDataForSingleLineResponse"));
+    return result;
+}
+
+QByteArray Vantor::funSendDataForMultiLineResponse(const QByteArray& command) {
+    subWriteDebug(QStringLiteral("start funSendDataForMultiLineResponse"));
+    QByteArray result;
+    if (m_abort) {
+        result = bytes(kAbortText);
+    } else {
+        m_blnStreaming = false;
+        bool firstLinePhase = true;
+        sendCommand(command);
+        for (;;) {
+            cycle();
+            if (firstLinePhase && greaterThanBlank(m_strDataBuffer) && m_strDataBuffer.contains("\r\n")) {
+                if (m_strDataBuffer.startsWith("-ERR")) {
+                    result = m_strDataBuffer;
+                    break;
+                }
+                firstLinePhase = false;
+            }
+            if (!firstLinePhase) {
+                if (debugOn()) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (1)"));
+                if (m_strDataBuffer.endsWith("\r\n.\r\n")) {
+                    result = unstuff(m_strDataBuffer.chopped(5));
+                    break;
+                }
+            }
+            if (idleTimedOut()) {
+                if (!m_abort) markStale(true, m_strDataBuffer);
+                result = bytes(waitEndText());
+                subWriteDebug(QStringLiteral("timeout in funSendDataForMultiLineResponse"));
+                break;
+            }
+            if (debugOn() && !firstLinePhase) subWriteDebug(QStringLiteral("funSendDataForMultiLineResponse: (2)"));
+        }
+        subFlushData();
+    }
+    subWriteDebug(QStringLiteral("end funSendDataForMultiLineResponse"));
+    return result;
+}
+
+QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
+    subWriteDebug(QStringLiteral("start funSendDataForStreamingToAFile"));
+    QString result;
+    if (m_abort) {
+        result = kAbortText;
+    } else {
+        m_blnStreaming = true;
+        m_blnFirstLine = true;
+        m_strFirstLine.clear();
+        m_firstLineBytes.clear();
+        sendCommand(command);
+        for (;;) {
+            cycle();
+            if (!m_blnStreaming) break;
+            if (idleTimedOut()) {
+                if (!m_abort) markStreamStale();
+                m_blnStreaming = false;
+                m_strFirstLine = waitEndText();
+                subWriteDebug(QStringLiteral("timeout in funSendDataForStreamingToAFile"));
+                break;
+            }
+        }
+        result = m_strFirstLine;
+        subFlushData();
+    }
+    subWriteDebug(QStringLiteral("end funSendDataForStreamingToAFile"));
+    return result;
+}
+
+void Vantor::subFlushData() {
+    subWriteDebug(QStringLiteral("in subflushdata"));
+    m_strDataBuffer.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Late replies.
+
+void Vantor::markStale(bool multiLine, const QByteArray& arrived) {
+    auto stale = std::make_unique<StaleReply>(multiLine);
+    stale->feed(arrived);
+    if (!stale->done()) m_stale.push_back(std::move(stale));
+}
+
+void Vantor::markStreamStale() {
+    if (!m_blnStreaming) return;
+    if (m_blnFirstLine) {
+        markStale(true, m_firstLineBytes);
+        return;
+    }
+    QByteArray tail;
+    switch (m_scan) {
+        case Scan::Text: break;
+        case Scan::CR: tail = "\r"; break;
+        case Scan::LineStart: tail = "\r\n"; break;
+        case Scan::Dot: tail = "\r\n."; break;
+        case Scan::DotCR: tail = "\r\n.\r"; break;
+    }
+    m_stale.push_back(StaleReply::inData(tail));
+}
+
+QByteArray Vantor::skipStale(QByteArray in) {
+    while (!m_stale.empty() && !in.isEmpty()) {
+        in = m_stale.front()->feed(in);
+        if (!m_stale.front()->done()) return {};
+        m_stale.pop_front();
+    }
+    return in;
+}
+
+// ---------------------------------------------------------------------------
+// Socket events.
+
+void Vantor::wsk1_DataArrival(qint64 bytesTotal) {
+    m_dtmLastActivity = clockSeconds();
+    if (m_blnInDataArrival) return;
+    m_blnInDataArrival = true;
+    subWriteDebug(QStringLiteral("start wsk1_dataarrival"));
+    if (m_socket->state() != VantorSocket::Closed) {
+        if (!m_blnStreaming) {
+            QByteArray reading = m_socket->getData();
+            if (m_discardArrivals) reading.clear();
+            else reading = skipStale(reading);
+            if (debugOn()) {
+                subWriteDebug(QStringLiteral("GetData:") + latin1(reading));
+                subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strDataBuffer)=") + QString::number(m_strDataBuffer.size()));
+            }
+            m_strDataBuffer += reading;
+            if (debugOn())
+                subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strReading)=") + QString::number(reading.size()) +
+                              QStringLiteral("bytesTotal=") + QString::number(bytesTotal));
+        } else {
+            while (m_blnStreaming && m_socket->bytesReceived() > 0) {
+                const QByteArray chunk = skipStale(m_socket->getData());
+                if (!chunk.isEmpty()) streamScan(chunk);
+            }
+        }
+    }
+    m_blnInDataArrival = false;
+    subWriteDebug(QStringLiteral("end wsk1_dataarrival"));
+}
+
+void Vantor::wsk1_Close() {
+    subWriteDebug(QStringLiteral("start wsk1_close"));
+    if (m_socket->state() == VantorSocket::Closing) m_socket->close();
+    subResetValuesOnDisconnect();
+    m_error = 0;
+    m_connectResponse.clear();
+    subWriteDebug(QStringLiteral("end wsk1_close"));
+}
+
+void Vantor::wsk1_Error(int number, const QString& description) {
+    subWriteDebug(QStringLiteral("start wsk1_error: ") + QString::number(number) + QLatin1Char(' ') + description);
+    m_strSocketErrorText = description;
+    m_error = static_cast<qint16>(number);
+    subWriteDebug(QStringLiteral("error:") + QString::number(number) + QLatin1Char(':') + description);
+    subWriteDebug(QStringLiteral("end wsk1_error"));
+}
+
+// ---------------------------------------------------------------------------
+// The stream scan. The reply after its status line is the message, each line
+// that begins with "." carrying one added dot, and ends with CR LF "." CR LF
+// (the status line's CR LF counts as the first two of those bytes). The line
+// end before a line that might be the terminator is held back until the
+// following bytes decide, whatever the sizes of the arrivals.
+
+void Vantor::streamScan(const QByteArray& in) {
+    const char* d = in.constData();
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    if (m_blnFirstLine) {
+        const qsizetype before = m_firstLineBytes.size();
+        m_firstLineBytes += in;
+        const qsizetype end = m_firstLineBytes.indexOf("\r\n", before > 0 ? before - 1 : 0);
+        if (end < 0) return;
+        i = end + 2 - before;
+        m_strFirstLine = latin1(m_firstLineBytes.left(end));
+        m_firstLineBytes.clear();
+        m_blnFirstLine = false;
+        m_streamFirstPacket = true;
+        subWriteDebug(QStringLiteral("firstline=") + m_strFirstLine + QLatin1Char('*'));
+        if (m_strFirstLine.startsWith(QLatin1String("-ERR"))) {
+            m_blnStreaming = false;
+            return;
+        }
+        m_scan = Scan::LineStart;
+        m_heldLineEnd = false;
+    } else {
+        m_streamFirstPacket = false;
+    }
+
+    auto releaseHeldLineEnd = [this] {
+        if (m_heldLineEnd) writeTarget("\r\n", 2);
+        m_heldLineEnd = false;
+    };
+
+    while (i < n) {
+        switch (m_scan) {
+            case Scan::Text: {
+                const qsizetype p = in.indexOf("\r\n.", i);
+                if (p >= 0) {
+                    writeTarget(d + i, p - i);
+                    m_heldLineEnd = true;
+                    m_scan = Scan::Dot;
+                    i = p + 3;
+                } else if (n - i >= 2 && d[n - 2] == '\r' && d[n - 1] == '\n') {
+                    writeTarget(d + i, n - 2 - i);
+                    m_heldLineEnd = true;
+                    m_scan = Scan::LineStart;
+                    i = n;
+                } else if (d[n - 1] == '\r') {
+                    writeTarget(d + i, n - 1 - i);
+                    m_scan = Scan::CR;
+                    i = n;
+                } else {
+                    writeTarget(d + i, n - i);
+                    i = n;
+                }
+                break;
+            }
+            case Scan::CR:
+                if (d[i] == '\n') {
+                    ++i;
+                    m_heldLineEnd = true;
+                    m_scan = Scan::LineStart;
+                } else {
+                    writeTarget("\r", 1);
+                    m_scan = Scan::Text;
+                }
+                break;
+            case Scan::LineStart:
+                if (d[i] == '.') {
+                    ++i;
+                    m_scan = Scan::Dot;
+                } else {
+                    releaseHeldLineEnd();
+                    m_scan = Scan::Text;
+                }
+                break;
+            case Scan::Dot:
+                if (d[i] == '\r') {
+                    ++i;
+                    m_scan = Scan::DotCR;
+                } else {
+                    // A line the server dot-stuffed: its added dot is dropped.
+                    releaseHeldLineEnd();
+                    m_scan = Scan::Text;
+                }
+                break;
+            case Scan::DotCR:
+                if (d[i] == '\n') {
+                    // CR LF "." CR LF: the end of the reply. Anything after it
+                    // in this arrival does not belong to the message.
+                    m_blnStreaming = false;
+                    m_heldLineEnd = false;
+                    subWriteDebug(m_streamFirstPacket ? QStringLiteral("found end of stream in first packet")
+                                                      : QStringLiteral("found end of stream"));
+                    closeTarget();
+                    return;
+                }
+                releaseHeldLineEnd();
+                writeTarget("\r", 1);
+                m_scan = Scan::Text;
+                break;
+        }
+    }
+}
+
+void Vantor::writeTarget(const char* data, qsizetype length) {
+    if (length <= 0 || !m_targetError.isEmpty()) return;
+    if (!m_target) {
+        m_target = std::make_unique<QFile>(m_strTargetFile);
+        if (!m_target->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_targetError = QStringLiteral("Error attempting to open file");
+            m_target.reset();
+            return;
+        }
+    }
+    m_targetWritten = true;
+    if (m_target->write(data, length) != length) m_targetError = QStringLiteral("Error writing to file");
+}
+
+void Vantor::closeTarget() {
+    if (!m_target) return;
+    if (!m_target->flush() && m_targetError.isEmpty()) m_targetError = QStringLiteral("Error writing to file");
+    m_target->close();
+    if (m_target->error() != QFileDevice::NoError && m_targetError.isEmpty())
+        m_targetError = QStringLiteral("Error writing to file");
+    m_target.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+QString Vantor::funCheckFileName(const QString& path) {
+    if (!greaterThanBlank(path)) return QStringLiteral("Filename cannot be empty");
+    QString result = funWriteStringToFile(path, "x");
+    const int killed = funKillFile(path);
+    // A probe that stays would end up in front of the message.
+    if (result.isEmpty() && killed != 0) result = QStringLiteral("Error attempting to delete file");
+    return result;
+}
+
+QString Vantor::funWriteStringToFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("Error attempting to open file");
+    const bool ok = f.seek(f.size()) && f.write(data) == data.size() && f.flush();
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError) return QStringLiteral("Error writing to file");
+    return QString();
+}
+
+int Vantor::funKillFile(const QString& path) {
+    if (QFile::remove(path)) return 0;
+    return QFile::exists(path) ? Err::PermissionDenied : Err::FileNotFound;
+}
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+void Vantor::subCloseConnection() {
+    subWriteDebug(QStringLiteral("start subcloseconnection"));
+    const qint16 saved = m_error;
+    endSessionWithQuit();
+    if (m_socket->state() != VantorSocket::Closed) m_socket->close();
+    const qint64 start = clockSeconds();
+    for (;;) {
+        const int st = m_socket->state();
+        if (st == VantorSocket::Closed || st == VantorSocket::Error) break;
+        if (timedOutSince(start)) break;
+        cycle();
+    }
+    subResetValuesOnDisconnect();
+    m_error = saved;
+    subWriteDebug(QStringLiteral("end subcloseconnection"));
+}
+
+// A logged-in session that the control closes itself first ends with QUIT, so
+// that deletions the host was told about are committed, not rolled back. The
+// wait for the server's close is bounded by the time-out; what arrives
+// meanwhile is not a reply to anything the host asked for.
+void Vantor::endSessionWithQuit() {
+    if (!m_loggedIn || m_abort || m_socket->state() != VantorSocket::Connected) return;
+    m_loggedIn = false;
+    m_blnStreaming = false;
+    m_discardArrivals = true;
+    subFlushData();
+    try {
+        if (debugOn()) subWriteDebug(QStringLiteral("Sending command:QUIT"));
+        m_socket->sendText("QUIT\r\n");
+        const qint64 start = clockSeconds();
+        while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start)) cycle();
+    } catch (const RuntimeError& e) {
+        m_discardArrivals = false;
+        if (e.Number() == kVantorErrDestroyed) throw;
+    }
+    m_discardArrivals = false;
+    subFlushData();
+}
+
+void Vantor::quitWithoutWaiting() {
+    if (m_socket->state() == VantorSocket::Connected) {
+        if (m_loggedIn) {
+            try {
+                if (debugOn()) subWriteDebug(QStringLiteral("Sending command:QUIT"));
+                m_socket->sendText("QUIT\r\n");
+            } catch (const RuntimeError&) {
+            }
+        }
+        m_socket->flushAndClose();
+    } else if (m_socket->state() != VantorSocket::Closed) {
+        m_socket->close();
+    }
+}
+
+void Vantor::subResetValuesOnDisconnect() {
+    subWriteDebug(QStringLiteral("start subresetvaluesondisconnect"));
+    m_status = 0;
+    m_connectResponse.clear();
+    subResetMsgValues();
+    m_socket->setRemoteHost(QString());
+    m_socket->setRemotePort(0);
+    m_loggedIn = false;
+    m_stale.clear();
+    subWriteDebug(QStringLiteral("end subresetvaluesondisconnect"));
+}
+
+void Vantor::subResetMsgValues() {
+    subWriteDebug(QStringLiteral("start subresetmsgvalues"));
+    m_msgCount = 0;
+    m_msgNumber = 0;
+    m_msgUniqueID.clear();
+    m_msgHeaders.clear();
+    m_msgContents.clear();
+    subWriteDebug(QStringLiteral("end subresetmsgvalues"));
+}
+
+// ---------------------------------------------------------------------------
+// Debug log.
+
+QString Vantor::funWinsockStateText() const {
+    return QStringLiteral("State:") + QString::number(m_socket->state()) + QStringLiteral(" RemHost:") +
+           m_socket->remoteHost() + QStringLiteral(" RemIP:") + m_socket->remoteHostIP() + QStringLiteral(" RemPort:") +
+           QString::number(m_socket->remotePort());
+}
+
+void Vantor::subWriteDebug(const QString& entry) {
+    if (!m_debugMode) return;
+    // Every failure is passed over: the session never depends on the log.
+    try {
+        QFile f(m_debugFile);
+        const bool open = !m_debugFile.isEmpty() &&
+                          f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QByteArray out;
+        if (!m_blnDebugHeaderWritten) {
+            out += bytes(QStringLiteral("Vantor version:") + Version() + QStringLiteral(" at:") + FormatGeneralDate(Now())) + "\r\n";
+            m_blnDebugHeaderWritten = true;
+        }
+        out += "   " + bytes(funWinsockStateText()) + "\r\n" + bytes(entry) + "\r\n+\r\n";
+        if (open) f.write(out);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,274 @@
+#pragma once
+
+// Vantor: one synchronous POP3 session (RFC 1939) for its host.
+//
+// The host sets the server, user name, password and idle time-out, then calls
+// methods; each method sends one command at a time and waits in a nested
+// event loop (the host's timers and clicks keep running) until the reply is
+// complete or the idle time-out has passed. Results come back only through
+// properties: after every call the host reads Error, ErrorText, Status and the
+// message values. The control raises no events and never calls its host.
+//
+// Members are reachable three ways: as C++ members, by name through Qt's
+// meta-object system (properties and invokable methods), and through the
+// fixed dispatch ids of Members() with Invoke().
+//
+// Failures that are not codes (a reply that lacks what the parsing needs, a
+// count beyond 16 bits, a failing socket operation) are raised to the caller
+// as RuntimeError. A call made while another call waits is refused with
+// RuntimeError kVantorErrBusy; Disconnect during a wait ends the waiting call.
+
+#include "VantorExport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class VantorSocket;
+class VantorPropertyBag;
+
+// Raised when a call arrives while another call of the same control waits.
+inline constexpr int kVantorErrBusy = 40020;
+// Raised out of a waiting call whose control was destroyed meanwhile.
+inline constexpr int kVantorErrDestroyed = 40021;
+
+class VANTOR_API Vantor : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qint16 Status READ Status)
+    Q_PROPERTY(QString StatusText READ StatusText)
+    Q_PROPERTY(qint16 Error READ Error)
+    Q_PROPERTY(QString ErrorText READ ErrorText)
+    Q_PROPERTY(QString POPHostname READ POPHostname WRITE setPOPHostname)
+    Q_PROPERTY(qint16 POPPort READ POPPort WRITE setPOPPort)
+    Q_PROPERTY(QString POPUsername READ POPUsername WRITE setPOPUsername)
+    Q_PROPERTY(QString POPPassword READ POPPassword WRITE setPOPPassword)
+    Q_PROPERTY(QString ConnectResponse READ ConnectResponse)
+    Q_PROPERTY(qint16 POPTimeout READ POPTimeout WRITE setPOPTimeout)
+    Q_PROPERTY(qint16 MsgCount READ MsgCount)
+    Q_PROPERTY(qint16 MsgNumber READ MsgNumber)
+    Q_PROPERTY(QString MsgUniqueID READ MsgUniqueID)
+    Q_PROPERTY(QString MsgHeaders READ MsgHeaders)
+    Q_PROPERTY(QString MsgSubject READ MsgSubject)
+    Q_PROPERTY(QString MsgFrom READ MsgFrom)
+    Q_PROPERTY(QString MsgReturnPath READ MsgReturnPath)
+    Q_PROPERTY(QString MsgReplyTo READ MsgReplyTo)
+    Q_PROPERTY(QString MsgDate READ MsgDate)
+    Q_PROPERTY(QString MsgContents READ MsgContents)
+    Q_PROPERTY(qint32 MsgSizeInK READ MsgSizeInK)
+    Q_PROPERTY(QString Version READ Version WRITE setVersion)
+    Q_PROPERTY(bool DebugMode READ DebugMode WRITE setDebugMode)
+    Q_PROPERTY(QString DebugFile READ DebugFile WRITE setDebugFile)
+
+public:
+    // The dispatch interface: one row per member, in interface order.
+    enum class MemberKind { Property, Method, Function };
+    struct Member {
+        qint32 dispId;
+        const char* name;
+        MemberKind kind;
+        bool readable;
+        bool writable;
+        const char* description;
+    };
+    static const std::vector<Member>& Members();
+    static const Member* FindMember(qint32 dispId);
+    static const Member* FindMember(const QString& name);  // letter case ignored
+
+    enum class InvokeKind { Get, Put, Call };
+    // Calls a member by its dispatch id. Arguments are passed by reference:
+    // a method that changes its argument writes the new value back into args.
+    // A put takes its value as args[0]. Raises RuntimeError for an unknown id
+    // or a wrong kind of access, and for the conversion failures of a put.
+    QVariant Invoke(qint32 dispId, InvokeKind kind, QVariantList& args);
+    // Property read and write by name through the dispatch table.
+    QVariant GetProperty(const QString& name);
+    void PutProperty(const QString& name, const QVariant& vnewValue);
+
+    explicit Vantor(QWidget* parent = nullptr);
+    ~Vantor() override;
+
+    // Persistence through the host's property bag.
+    void InitProperties();
+    void ReadProperties(VantorPropertyBag& bag);
+    void WriteProperties(VantorPropertyBag& bag) const;
+
+    // Session values.
+    qint16 Status() const { return m_status; }
+    QString StatusText() const;
+    qint16 Error() const { return m_error; }
+    QString ErrorText() const;
+    QString ConnectResponse() const { return m_connectResponse; }
+    qint16 MsgCount() const { return m_msgCount; }
+    qint16 MsgNumber() const { return m_msgNumber; }
+    QString MsgUniqueID() const;
+    QString MsgHeaders() const { return m_msgHeaders; }
+    QString MsgSubject();
+    QString MsgFrom();
+    QString MsgReturnPath();
+    QString MsgReplyTo();
+    QString MsgDate();
+    QString MsgContents() const { return m_msgContents; }
+    qint32 MsgSizeInK() const { return m_msgSizeInK; }
+
+    // Settings. The typed setters store the value; the variant setters convert
+    // it first and raise RuntimeError when it does not convert.
+    QString POPHostname() const { return m_popHostname; }
+    void setPOPHostname(const QString& v) { m_popHostname = v; }
+    qint16 POPPort() const { return m_popPort; }
+    void setPOPPort(qint16 v) { m_popPort = v; }
+    QString POPUsername() const { return m_popUsername; }
+    void setPOPUsername(const QString& v) { m_popUsername = v; }
+    QString POPPassword() const { return m_popPassword; }
+    void setPOPPassword(const QString& v) { m_popPassword = v; }
+    qint16 POPTimeout() const { return m_popTimeout; }
+    void setPOPTimeout(qint16 v) { m_popTimeout = v; }
+    QString Version() const;
+    // Version is read-only: a write shows "Property is Read-only".
+    void setVersion(const QString& ignored);
+    bool DebugMode() const { return m_debugMode; }
+    void setDebugMode(bool v) { m_debugMode = v; }
+    QString DebugFile() const { return m_debugFile; }
+    void setDebugFile(const QString& v) { m_debugFile = v; }
+
+    // Methods.
+    Q_INVOKABLE void Connect();
+    Q_INVOKABLE void Disconnect();
+    Q_INVOKABLE void ResetDeletedMsgs();
+    Q_INVOKABLE void DeleteCurrentMsg();
+    Q_INVOKABLE QString GetOtherHeader(QString& strHeaderToSearchFor);
+    Q_INVOKABLE QString GetStringValueOfProperty(QString& strPropertyToReturn);
+    Q_INVOKABLE void SetCurrentMsg(qint16& intMsgNumber);
+    Q_INVOKABLE void RetrieveCurrentMsg();
+    Q_INVOKABLE void WriteCurrentMsgToFile(QString& strFileToWriteTo);
+
+    // For diagnostics and tests: the socket and whether a call is waiting.
+    const VantorSocket& socket() const { return *m_socket; }
+    bool isWaiting() const { return m_callDepth > 0; }
+
+private:
+    class CallGuard;
+    class StaleReply;
+    friend class CallGuard;
+
+    void connectImpl();
+    void disconnectImpl();
+    void singleCommandImpl(const QByteArray& command, qint16 failCode, qint16 stateCode);
+    void setCurrentMsgImpl(qint16& intMsgNumber);
+    void retrieveCurrentMsgImpl();
+    void writeCurrentMsgToFileImpl(const QString& strFileToWriteTo);
+
+    // Socket events.
+    void wsk1_DataArrival(qint64 bytesTotal);
+    void wsk1_Close();
+    void wsk1_Error(int number, const QString& description);
+
+    // Readers.
+    QByteArray funSendDataForSingleLineResponse(const QByteArray& command);
+    QByteArray funSendDataForMultiLineResponse(const QByteArray& command);
+    QString funSendDataForStreamingToAFile(const QByteArray& command);
+    void sendCommand(const QByteArray& command);
+    QByteArray skipStale(QByteArray bytes);
+    void markStale(bool multiLine, const QByteArray& arrived);
+    void markStreamStale();
+    QString waitEndText() const;
+    void subFlushData();
+    void subCloseConnection();
+    void subResetValuesOnDisconnect();
+    void subResetMsgValues();
+    QString funGetHeader(const QString& headerName);
+    QString getOtherHeader(QString& name, bool logged);
+    QString funCheckFileName(const QString& path);
+    static QString funWriteStringToFile(const QString& path, const QByteArray& bytes);
+    static int funKillFile(const QString& path);
+
+    // The stream scan of a RETR reply that goes into a file.
+    void streamScan(const QByteArray& bytes);
+    void writeTarget(const char* data, qsizetype length);
+    void closeTarget();
+
+    // Ending a logged-in session: QUIT and wait for the server's close
+    // (bounded by the time-out), or QUIT without waiting.
+    void endSessionWithQuit();
+    void quitWithoutWaiting();
+    void runGuarded(const std::function<void()>& body);
+
+    // Waiting.
+    void cycle();
+    void pumpOnce();
+    void blockUntilActivity();
+    qint64 clockSeconds() const;
+    bool idleTimedOut() const;
+    bool timedOutSince(qint64 startSeconds) const;
+
+    // Debug log.
+    void subWriteDebug(const QString& entry);
+    QString funWinsockStateText() const;
+    bool debugOn() const { return m_debugMode; }
+
+    QString propertyText(const QString& upperName, bool* known);
+
+    // Settings.
+    QString m_popHostname;
+    qint16 m_popPort = 110;
+    QString m_popUsername;
+    QString m_popPassword;
+    qint16 m_popTimeout = 10;
+    bool m_debugMode = false;
+    QString m_debugFile;
+    bool m_blnDebugHeaderWritten = false;
+
+    // Session values.
+    qint16 m_status = 0;
+    qint16 m_error = 0;
+    QString m_connectResponse;
+    qint16 m_msgCount = 0;
+    qint16 m_msgNumber = 0;
+    QString m_msgUniqueID;
+    QString m_msgHeaders;
+    QString m_msgContents;
+    qint32 m_msgSizeInK = 0;
+
+    // Private state.
+    QByteArray m_strDataBuffer;
+    QString m_strLastResponse;
+    QString m_strSocketErrorText;
+    qint32 m_lngMsgSize = 0;
+    qint64 m_dtmLastActivity = 0;
+    bool m_blnStreaming = false;
+    bool m_blnFirstLine = false;
+    QByteArray m_firstLineBytes;
+    QString m_strFirstLine;
+    QString m_strTargetFile;
+    bool m_blnInDataArrival = false;
+
+    // Stream scan state: where the scan stands in the line structure.
+    enum class Scan { Text, CR, LineStart, Dot, DotCR };
+    Scan m_scan = Scan::Text;
+    bool m_heldLineEnd = false;      // a CR LF held back until the next line decides
+    bool m_streamFirstPacket = false;
+    std::unique_ptr<QFile> m_target;
+    QString m_targetError;           // first failure writing the target file
+    bool m_targetWritten = false;
+
+    // Stale reply: after a time-out, the late rest of that reply is skipped.
+    std::deque<std::unique_ptr<StaleReply>> m_stale;
+    bool m_discardArrivals = false;  // while ending a session with QUIT
+
+    bool m_loggedIn = false;         // USER and PASS accepted on this connection
+    int m_callDepth = 0;             // a method is running (and maybe waiting)
+    bool m_abort = false;            // Disconnect ended the waiting call
+    quint64 m_activity = 0;          // counts socket activity, to know when to sleep
+    std::shared_ptr<int> m_life;     // expires when the control is destroyed
+
+    VantorSocket* m_socket = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+};

@@ -1,0 +1,3 @@
+#pragma once
+
+#define VANTOR_API __attribute__((visibility("default")))

@@ -1,0 +1,208 @@
+// The FTP control against a small scripted FTP server, for what a real server
+// will not do: a passive reply naming a foreign address, silence, a dropped
+// connection in the middle of a transfer.
+
+#include "FtpTestSupport.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+using namespace ftptest;
+using testsupport::ReadFile;
+using testsupport::WaitFor;
+
+namespace {
+
+// One control connection at a time, answering from a fixed script.
+class ScriptedFtpServer : public QObject {
+public:
+    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder };
+
+    explicit ScriptedFtpServer(Mode mode, QByteArray payload = {}) : m_mode(mode), m_payload(std::move(payload)) {
+        m_control.listen(QHostAddress::LocalHost, 0);
+        m_data.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_control, &QTcpServer::newConnection, this, [this] { accept(); });
+        QObject::connect(&m_data, &QTcpServer::newConnection, this, [this] {
+            m_dataSocket = m_data.nextPendingConnection();
+            ++dataConnections;
+            dataPeer = m_dataSocket->peerAddress();
+            sendPayloadWhenReady();
+        });
+    }
+    quint16 port() const { return m_control.serverPort(); }
+    // Closes the control connection, as a server does with an idle session.
+    void dropControl() {
+        if (m_socket) m_socket->disconnectFromHost();
+    }
+
+    QList<QByteArray> commands;  // every command line received
+    int dataConnections = 0;
+    QHostAddress dataPeer;
+
+private:
+    void accept() {
+        m_socket = m_control.nextPendingConnection();
+        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readCommands(); });
+        if (m_mode != Mode::Silent) m_socket->write("220-Scripted server\r\n220 ready\r\n");
+    }
+
+    void readCommands() {
+        while (m_socket && m_socket->canReadLine()) {
+            const QByteArray line = m_socket->readLine().chopped(2);
+            commands << line;
+            const qsizetype blank = line.indexOf(' ');
+            const QByteArray verb = (blank < 0 ? line : line.left(blank)).toUpper();
+            const QByteArray arg = blank < 0 ? QByteArray() : line.mid(blank + 1);
+            if (verb == "USER") reply("331 send the password");
+            else if (verb == "PASS") reply("230 logged in");
+            else if (verb == "PWD" && m_mode == Mode::LineBreakInFolder)
+                reply("257-\"/a\r\n257 DELE /victim\" is the current folder");
+            else if (verb == "PWD") reply("257 \"/\" is the current folder");
+            else if (verb == "CWD") reply("250 ok");
+            else if (verb == "EPSV") reply("500 not understood");
+            else if (verb == "PASV") {
+                // A foreign address with this server's data port.
+                const quint16 p = m_data.serverPort();
+                reply("227 Entering Passive Mode (10,11,12,13," + QByteArray::number(p / 256) + ',' +
+                      QByteArray::number(p % 256) + ")");
+            } else if (verb == "TYPE") reply("200 type set");
+            else if (verb == "SIZE") reply("213 " + QByteArray::number(m_payload.size()));
+            else if (verb == "RETR") {
+                reply("150 opening data connection for " + arg);
+                m_retrWaiting = true;
+                sendPayloadWhenReady();
+            } else if (verb == "QUIT") {
+                reply("221 bye");
+                m_socket->disconnectFromHost();
+            } else reply("502 not implemented");
+        }
+    }
+
+    void sendPayloadWhenReady() {
+        if (!m_retrWaiting || !m_dataSocket) return;
+        m_retrWaiting = false;
+        if (m_mode == Mode::DropDuringRetr) {
+            m_dataSocket->write(m_payload.left(m_payload.size() / 2));
+            m_dataSocket->flush();
+            m_dataSocket->abort();
+            m_socket->abort();
+            m_socket = nullptr;
+            return;
+        }
+        m_dataSocket->write(m_payload);
+        m_dataSocket->disconnectFromHost();
+        reply("226 transfer complete");
+    }
+
+    void reply(const QByteArray& text) {
+        if (m_socket) m_socket->write(text + "\r\n");
+    }
+
+    Mode m_mode;
+    QByteArray m_payload;
+    QTcpServer m_control, m_data;
+    QPointer<QTcpSocket> m_socket, m_dataSocket;
+    bool m_retrWaiting = false;
+};
+
+std::unique_ptr<XTFtp> ControlFor(const ScriptedFtpServer& server) {
+    auto ftp = std::make_unique<XTFtp>();
+    ftp->RemoteHost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    ftp->UserName = QStringLiteral("tester");
+    ftp->PassWord = QStringLiteral("pw-secret");
+    ftp->TimeOut = 10;
+    return ftp;
+}
+
+}  // namespace
+
+TEST(XTFtpFaultTest, PassiveReplyAddressIsIgnored) {
+    const QByteArray payload = RandomBytes(300000, 9);
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::Normal, payload);
+    auto ftp = ControlFor(server);
+    Recorder rec(*ftp);
+    ASSERT_TRUE(ftp->Connect());
+
+    // A reply of several lines is one report.
+    const auto greetings = rec.of(Event::HostResponse);
+    ASSERT_FALSE(greetings.empty());
+    EXPECT_EQ(greetings[0].verb, QStringLiteral("CONNECT"));
+    EXPECT_EQ(greetings[0].text, QStringLiteral("Scripted server\r\nready"));
+
+    QTemporaryDir local;
+    ftp->RemoteFile = QStringLiteral("/file.bin");
+    ftp->LocalFile = local.path() + QStringLiteral("/file.bin");
+    ASSERT_TRUE(ftp->RETR());  // synchronous
+    EXPECT_EQ(rec.completions(), 1);
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    EXPECT_EQ(ReadFile(ftp->LocalFile), payload);
+    EXPECT_EQ(server.dataConnections, 1);
+    EXPECT_TRUE(server.dataPeer.isLoopback());
+    EXPECT_TRUE(server.commands.contains("PASV"));
+
+    // The password went out in PASS and nowhere else.
+    int withPassword = 0;
+    for (const QByteArray& c : server.commands) withPassword += c.contains("pw-secret");
+    EXPECT_EQ(withPassword, 1);
+    EXPECT_TRUE(server.commands.contains("PASS pw-secret"));
+    EXPECT_FALSE(rec.mentions(QStringLiteral("pw-secret")));
+}
+
+TEST(XTFtpFaultTest, SilentServerTimesOut) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::Silent);
+    auto ftp = ControlFor(server);
+    ftp->TimeOut = 1;
+    Recorder rec(*ftp);
+    EXPECT_FALSE(ftp->Connect());
+    EXPECT_FALSE(ftp->Connected());
+    const auto errors = rec.of(Event::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, XTFtp::ErrNetworkBase + 28);  // libcurl's time-out
+    EXPECT_TRUE(server.commands.isEmpty());
+}
+
+TEST(XTFtpFaultTest, DroppedConnectionEndsTheTransferOnce) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::DropDuringRetr, RandomBytes(200000, 5));
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    Recorder rec(*ftp);
+    QTemporaryDir local;
+    ftp->AsyncMode = true;
+    ftp->RemoteFile = QStringLiteral("file.bin");
+    ftp->LocalFile = local.path() + QStringLiteral("/file.bin");
+    ASSERT_TRUE(ftp->RETR());
+    ASSERT_TRUE(WaitFor([&] { return rec.completions() > 0; }));
+    EXPECT_EQ(rec.completions(), 1);
+    EXPECT_EQ(rec.of(Event::Error).size(), 1u);
+    EXPECT_LT(rec.of(Event::Async).back().bytes, 200000);
+    EXPECT_FALSE(ftp->Connected());
+    const size_t seen = rec.events.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.events.size(), seen);
+}
+
+TEST(XTFtpFaultTest, IdleSessionClosedByTheServerIsReachedAgain) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::Normal);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    server.dropControl();
+    Recorder rec(*ftp);
+    EXPECT_EQ(ftp->PWD(), QStringLiteral("/"));
+    EXPECT_TRUE(rec.hasReply(QStringLiteral("CONNECT"), 220));
+    EXPECT_TRUE(rec.hasReply(QStringLiteral("PASS"), 230));
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    EXPECT_EQ(server.commands.count("USER tester"), 2);
+}
+
+TEST(XTFtpFaultTest, FolderRepliesWithLineBreaksAreNotSentBack) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::LineBreakInFolder);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    EXPECT_TRUE(ftp->CWD(QStringLiteral("sub")));
+    const QString folder = ftp->PWD();
+    EXPECT_FALSE(folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r')));
+    ftp->MKD(QStringLiteral("new"));  // the server refuses it; what matters is what was sent
+    for (const QByteArray& c : server.commands) EXPECT_FALSE(c.startsWith("DELE")) << c.constData();
+}

@@ -1,0 +1,267 @@
+// The POP3 control against a real Dovecot on loopback.
+
+#include "Servers.h"
+#include "TestSupport.h"
+#include "Vantor.h"
+#include "VantorSocket.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using testsupport::DovecotServer;
+using testsupport::ReadFile;
+
+namespace {
+
+QByteArray message(const QByteArray& subject, const QByteArray& body) {
+    return "Return-Path: <ann@example.org>\r\n"
+           "From: Ann <ann@example.org>\r\n"
+           "To: Bob <bob@example.org>\r\n"
+           "Subject: " + subject + "\r\n"
+           "Date: Tue, 2 Jan 2024 10:00:00 +0000\r\n"
+           "Message-ID: <" + subject.toLower().replace(' ', '.') + "@example.org>\r\n"
+           "\r\n" + body;
+}
+
+QByteArray headersOf(const QByteArray& m) { return m.left(m.indexOf("\r\n\r\n") + 2); }
+QByteArray bodyOf(const QByteArray& m) { return m.mid(m.indexOf("\r\n\r\n") + 4); }
+
+// A body of about `size` bytes whose lines often begin with dots.
+QByteArray dottedBody(qsizetype size) {
+    QByteArray b;
+    for (int i = 0; b.size() < size; ++i) {
+        switch (i % 5) {
+            case 0: b += ".\r\n"; break;
+            case 1: b += "..double " + QByteArray::number(i) + "\r\n"; break;
+            case 2: b += ".single " + QByteArray::number(i) + "\r\n"; break;
+            case 3: b += "plain line with a . in it " + QByteArray(40, 'x') + "\r\n"; break;
+            default: b += "\r\n"; break;
+        }
+    }
+    return b + "last line\r\n";
+}
+
+class VantorDovecot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        // Every test starts from an empty mailbox.
+        user = QStringLiteral("bob");
+        password = QStringLiteral("bobs pass");
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QLatin1Char('/') + user + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        v = makeControl();
+    }
+    std::unique_ptr<Vantor> makeControl() {
+        auto c = std::make_unique<Vantor>();
+        c->setPOPHostname(QStringLiteral("127.0.0.1:%1").arg(server->port()));
+        c->setPOPUsername(user);
+        c->setPOPPassword(password);
+        return c;
+    }
+    void deliver(const QByteArray& m) { server->deliver(user, m); }
+    void connect(Vantor& c) {
+        c.Connect();
+        ASSERT_EQ(c.Error(), 0) << c.ErrorText().toStdString();
+        ASSERT_EQ(c.Status(), 1);
+    }
+    void select(Vantor& c, qint16 n) {
+        c.SetCurrentMsg(n);
+        ASSERT_EQ(c.Error(), 0) << c.ErrorText().toStdString();
+    }
+    // The subjects in the mailbox as a new session sees them.
+    QStringList subjects() {
+        auto c = makeControl();
+        c->Connect();
+        QStringList out;
+        if (c->Error() != 0) return {QStringLiteral("error ") + c->ErrorText()};
+        for (qint16 n = 1; n <= c->MsgCount(); ++n) {
+            qint16 k = n;
+            c->SetCurrentMsg(k);
+            out << c->MsgSubject();
+        }
+        c->Disconnect();
+        return out;
+    }
+
+    static inline DovecotServer* server = nullptr;
+    QString user, password;
+    std::unique_ptr<Vantor> v;
+    QTemporaryDir dir;
+};
+
+TEST_F(VantorDovecot, LogInCountSelectAndHeaders) {
+    const QByteArray one = message("First", "one\r\n");
+    const QByteArray two = message("Second", "two\r\n");
+    deliver(one);
+    deliver(two);
+    const QString log = dir.filePath(QStringLiteral("debug.log"));
+    v->setDebugFile(log);
+    v->setDebugMode(true);
+    connect(*v);
+    EXPECT_EQ(v->ConnectResponse(), QStringLiteral("+OK Dovecot (Debian) ready."));
+    EXPECT_EQ(v->MsgCount(), 2);
+    EXPECT_EQ(v->StatusText(), QStringLiteral("Connected"));
+    EXPECT_EQ(v->MsgNumber(), 0);
+
+    select(*v, 2);
+    EXPECT_EQ(v->MsgNumber(), 2);
+    const QString uid2 = v->MsgUniqueID();
+    EXPECT_FALSE(uid2.isEmpty());
+    EXPECT_FALSE(uid2.contains(QLatin1Char('\r')) || uid2.contains(QLatin1Char(' ')));
+    EXPECT_EQ(v->MsgSizeInK(), two.size() / 1024 + 1);
+    EXPECT_EQ(v->MsgHeaders(), QString::fromLatin1(headersOf(two)));
+    EXPECT_EQ(v->MsgSubject(), QStringLiteral("Second"));
+    EXPECT_EQ(v->MsgFrom(), QStringLiteral("Ann <ann@example.org>"));
+    EXPECT_EQ(v->MsgReturnPath(), QStringLiteral("<ann@example.org>"));
+    EXPECT_EQ(v->MsgDate(), QStringLiteral("Tue, 2 Jan 2024 10:00:00 +0000"));
+    EXPECT_EQ(v->MsgReplyTo(), QString());
+    QString id = QStringLiteral("message-id");
+    EXPECT_EQ(v->GetOtherHeader(id), QStringLiteral("<second@example.org>"));
+
+    select(*v, 1);
+    EXPECT_NE(v->MsgUniqueID(), uid2);
+    EXPECT_EQ(v->MsgSubject(), QStringLiteral("First"));
+    v->Disconnect();
+    EXPECT_EQ(v->Error(), 0);
+
+    // The same message has the same id in the next session.
+    connect(*v);
+    select(*v, 2);
+    EXPECT_EQ(v->MsgUniqueID(), uid2);
+    v->Disconnect();
+
+    const QByteArray text = ReadFile(log);
+    EXPECT_TRUE(text.contains("Sending command:PASS ********"));
+    EXPECT_FALSE(text.contains(password.toLatin1()));
+}
+
+TEST_F(VantorDovecot, WrongPasswordGivesTheServersText) {
+    v->setPOPPassword(QStringLiteral("not it"));
+    v->Connect();
+    EXPECT_EQ(v->Error(), 15);
+    EXPECT_TRUE(v->ErrorText().startsWith(QStringLiteral("Error received from PASS command: -ERR ")))
+        << v->ErrorText().toStdString();
+    EXPECT_TRUE(v->ErrorText().endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(v->Status(), 0);
+    EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
+}
+
+TEST_F(VantorDovecot, RetrieveIntoMemoryUndoesTheAddedDots) {
+    const QByteArray m = message("Dots", dottedBody(2000));
+    deliver(m);
+    connect(*v);
+    select(*v, 1);
+    v->RetrieveCurrentMsg();
+    ASSERT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+    EXPECT_EQ(v->MsgContents(), QString::fromLatin1(bodyOf(m).chopped(2)));
+    EXPECT_EQ(v->MsgHeaders(), QString::fromLatin1(headersOf(m)));
+}
+
+TEST_F(VantorDovecot, DownloadOfALargeMessageIsTheStoredMessage) {
+    const QByteArray big = message("Big", dottedBody(300 * 1024));
+    const QByteArray small = message("Small", "tiny\r\n");
+    deliver(big);
+    deliver(small);
+    connect(*v);
+    select(*v, 1);
+    EXPECT_GT(v->MsgSizeInK(), 64);
+    v->RetrieveCurrentMsg();
+    EXPECT_EQ(v->Error(), 0);
+    EXPECT_TRUE(v->MsgContents().startsWith(QStringLiteral("This message is too large (>64K)")));
+
+    QString file = dir.filePath(QStringLiteral("big.822"));
+    testsupport::WriteFile(file, "an older file of the same name");
+    v->WriteCurrentMsgToFile(file);
+    ASSERT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+    EXPECT_EQ(v->MsgContents(), QStringLiteral("Contents written to file: ") + file);
+    const QByteArray written = ReadFile(file);
+    EXPECT_EQ(written.size() + 2, big.size());
+    EXPECT_TRUE(written + "\r\n" == big);
+
+    // The session goes on normally after a download.
+    select(*v, 2);
+    QString second = dir.filePath(QStringLiteral("small.822"));
+    v->WriteCurrentMsgToFile(second);
+    EXPECT_EQ(ReadFile(second) + "\r\n", small);
+    v->Disconnect();
+    EXPECT_EQ(v->Error(), 0);
+}
+
+TEST_F(VantorDovecot, DownloadIntoAnUnwritablePlaceFails) {
+    deliver(message("One", "x\r\n"));
+    connect(*v);
+    select(*v, 1);
+    QString file = dir.filePath(QStringLiteral("no/such/folder/m.822"));
+    v->WriteCurrentMsgToFile(file);
+    EXPECT_EQ(v->Error(), 31);
+    EXPECT_EQ(v->ErrorText(), QStringLiteral("File error: Error attempting to open file"));
+    EXPECT_EQ(v->Status(), 1);
+}
+
+TEST_F(VantorDovecot, DeleteResetAndDisconnect) {
+    for (const char* s : {"A", "B", "C"}) deliver(message(s, "body\r\n"));
+    connect(*v);
+    select(*v, 1);
+    v->DeleteCurrentMsg();
+    EXPECT_EQ(v->Error(), 0);
+    v->ResetDeletedMsgs();
+    EXPECT_EQ(v->Error(), 0);
+    select(*v, 2);
+    v->DeleteCurrentMsg();
+    EXPECT_EQ(v->Error(), 0);
+    v->Disconnect();
+    EXPECT_EQ(v->Error(), 0);
+    EXPECT_EQ(v->Status(), 0);
+    EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
+    EXPECT_EQ(subjects(), (QStringList{"A", "C"}));
+}
+
+TEST_F(VantorDovecot, SelectingADeletedMessageClosesTheSessionAndKeepsTheDeletion) {
+    for (const char* s : {"A", "B"}) deliver(message(s, "body\r\n"));
+    connect(*v);
+    select(*v, 1);
+    v->DeleteCurrentMsg();
+    ASSERT_EQ(v->Error(), 0);
+    qint16 one = 1;
+    v->SetCurrentMsg(one);
+    EXPECT_EQ(v->Error(), 25);
+    EXPECT_EQ(v->ErrorText(), QStringLiteral("Error retrieving the message: -ERR Message is deleted.\r\n"));
+    EXPECT_EQ(v->Status(), 0);
+    EXPECT_EQ(subjects(), (QStringList{"B"}));
+}
+
+TEST_F(VantorDovecot, DestroyingAConnectedControlCommitsItsDeletions) {
+    for (const char* s : {"A", "B"}) deliver(message(s, "body\r\n"));
+    connect(*v);
+    select(*v, 2);
+    v->DeleteCurrentMsg();
+    ASSERT_EQ(v->Error(), 0);
+    v.reset();
+    // The server commits once it has read QUIT; look until it has.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return subjects() == QStringList{"A"}; }));
+}
+
+TEST_F(VantorDovecot, ClosingWithoutQuitKeepsEverything) {
+    // The reverse check: a connection dropped without QUIT rolls deletions back.
+    deliver(message("A", "body\r\n"));
+    connect(*v);
+    select(*v, 1);
+    v->DeleteCurrentMsg();
+    const_cast<VantorSocket&>(v->socket()).close();
+    EXPECT_EQ(subjects(), QStringList{"A"});
+}
+
+}  // namespace
