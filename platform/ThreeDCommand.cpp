@@ -26,6 +26,7 @@ void ThreeDCommand::CopyTemplate(const ThreeDCommand& from) {
     setPalette(from.palette());
     setAutoFillBackground(from.autoFillBackground());
     setFont(from.font());
+    setFocusPolicy(from.focusPolicy());
     m_picture = from.m_picture;
     m_bevel = from.m_bevel;
     m_rounded = from.m_rounded;

@@ -145,11 +145,11 @@ TEST(ToolBarsDesigner, TheShippedCatalogueShowsEveryButtonWithItsPicture) {
     EXPECT_EQ(other->BarButtonsCount(), c.bar.Item(1)->ButtonsCount());
 }
 
-// Presses a preview button as the user does (the press selects it and its
-// release ends the drag on the button itself, which drops nothing).
+// Presses a preview button as the user does (the press selects and focuses
+// it, and its release ends the drag on the button itself, which drops nothing).
 void press(ThreeDCommand* b) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));
-    b->setFocus();
+    EXPECT_EQ(b->window()->focusWidget(), b);
 }
 
 TEST(ToolBarsDesigner, KeysMoveAndResizeThePressedButtonAndItsItem) {
