@@ -30,7 +30,6 @@ QPointer<fToolBarProp> g_instance;
 
 // The old window's frame around its client area, in twips.
 constexpr int kFrameWidth = 120;
-constexpr int kWindowHeight = 6000;
 
 QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
     auto* b = new QPushButton(caption, parent);
@@ -245,8 +244,7 @@ void fToolBarProp::Form_Resize() {
     Twips::SetWidth(pnlToolBar, windowWidth - Twips::Left(pnlToolBar) - 250);
     Twips::SetLeft(btnAdd, Twips::Left(lstToolBars) + Twips::Width(lstToolBars) - Twips::Width(btnAdd));
     Twips::SetLeft(btnDel, Twips::Left(lstToolBars));
-    // The window keeps its height (set as its fixed client height).
-    (void)kWindowHeight;
+    // The window keeps its height: its client height is fixed.
 }
 
 // ---- The toolbar list and fields
