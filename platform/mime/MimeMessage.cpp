@@ -240,6 +240,7 @@ void MimeMessage::Reset() {
     m_contentTypeList.clear();
     m_contentData.clear();
     m_contentFile.clear();
+    m_build.Clear();
 }
 
 bool MimeMessage::Load(const QString& file) {

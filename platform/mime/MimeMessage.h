@@ -4,6 +4,8 @@
 // leaf parts in order, gives the decoded text of its text parts and writes
 // every other part as a file into the attachment folder.
 
+#include "MimeBuild.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,20 @@ public:
     // Full path of the file a single-part message was written to.
     const QString& ContentFile() const { return m_contentFile; }
 
+    // ---- Building a new message (MimeBuild.cpp); Reset clears it too ----
+    MimeAddressList& ToList() { return m_build.to; }
+    MimeAddressList& CcList() { return m_build.cc; }
+    const QString& From() const { return m_build.from; }
+    void SetFrom(const QString& address) { m_build.from = address; }
+    const QString& Subject() const { return m_build.subject; }
+    void SetSubject(const QString& subject) { m_build.subject = subject; }
+    // The parts of the new message: the first text is its body, every part
+    // with a ContentFile an attachment.
+    MimeSubParts& SubParts() { return m_build.subParts; }
+    // Encodes the new message into the file (see MimeBuild::Encode). Raises
+    // RuntimeError when a part's file cannot be read or the file not written.
+    bool Encode(const QString& file);
+
 Q_SIGNALS:
     // Raised while a message is loaded: the share done, status 0 working and
     // 1 finished, and the 1-based number of the part just handled (0 for the
@@ -97,4 +113,5 @@ private:
     QStringList m_contentTypeList;
     QString m_contentData;
     QString m_contentFile;
+    MimeBuild m_build;
 };

@@ -153,7 +153,7 @@ TEST(RtfRoundTrip, WrittenFormIsTheOneOtherReadersExpect) {
 TEST(RtfRoundTrip, RtfFromOutsideSettlesAfterOneTrip) {
     // What the box makes of RTF written elsewhere, it writes and reads back unchanged.
     QList<QByteArray> inputs;
-    const QDir seeds(QStringLiteral(ORV_SOURCE_DIR "/tests/richtext/fuzz/seeds"));
+    const QDir seeds(QStringLiteral(ORV_SOURCE_DIR "/tests/fuzz/rtf/seeds"));
     for (const QString& f : seeds.entryList(QDir::Files)) inputs << testsupport::ReadFile(seeds.filePath(f));
     ASSERT_FALSE(inputs.isEmpty());
     inputs << "{\\rtf1{\\fonttbl{\\f0\\fnil Tab\there\t;}}\\f0 x}"  // control characters in a font name

@@ -1,0 +1,240 @@
+#include "cMail.h"
+
+#include "MimeMessage.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "Smtp.h"
+#include "UtilsMdl.h"
+#include "mMail.h"
+#include "mMailAddress.h"
+#include "mMailStore.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+
+namespace {
+
+const QString kSource = QStringLiteral("cMail");
+const QString kSeparator = QStringLiteral("; ");
+
+RuntimeError notBound() { return RuntimeError(91, QStringLiteral("Object variable or With block variable not set")); }
+
+// Adds the address of each entry of a normalised recipient list that holds
+// "@", up to the first empty entry.
+void addRecipients(MimeAddressList& list, const QString& recipients) {
+    for (int k = 1; k <= recipients.size(); ++k) {
+        const QString piece = UtilsMdl::StringPieceGet(recipients, k, kSeparator, QStringLiteral("FORWARD"));
+        if (piece.isEmpty()) break;
+        const QString address = mMail::EMailAddressExtract(piece);
+        if (address.contains(QLatin1Char('@'))) list.Add(address);
+    }
+}
+
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A store file name under another stamp: the 14 digits right before the
+// extension are replaced (or the stamp is put there when the name has none).
+// The content, companion and header names of one message all keep their
+// stamp there, so they stay a set.
+QString withStamp(const QString& name, const QString& stamp) {
+    static const QRegularExpression stamped(QStringLiteral("^(.*?)(\\d{14})?(\\.[^.]*)$"));
+    const QRegularExpressionMatch m = stamped.match(name);
+    if (!m.hasMatch()) return name + stamp;
+    return m.captured(1) + stamp + m.captured(3);
+}
+
+// Moves a sent message's files (content, ".Att", ".RTF", header) into Sent
+// Items. When one of their names is taken there, all of them move under the
+// next stamp that is free for every one, so a sent message never stays in the
+// Outbox to be sent again and never replaces another. A failing move is
+// passed over.
+void moveIntoSentItems(const QString& contentPath) {
+    QStringList present;
+    for (const QString& file : mMail::EMailMessageFiles(contentPath))
+        if (taken(file)) present << file;
+    if (present.isEmpty()) return;
+    const QString folder = mMail::SentItemsFolder;
+
+    QStringList names;
+    for (const QString& file : present) names << QFileInfo(file).fileName();
+    const auto anyTaken = [&](const QStringList& candidates) {
+        for (const QString& name : candidates)
+            if (taken(folder + name)) return true;
+        return false;
+    };
+    if (anyTaken(names)) {
+        static const QRegularExpression stampAtEnd(QStringLiteral("(\\d{14})\\.[^.]*$"));
+        const QRegularExpressionMatch m = stampAtEnd.match(names.first());
+        QDateTime when = m.hasMatch() ? QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"))
+                                      : QDateTime();
+        if (!when.isValid()) when = Now();
+        QStringList renamed;
+        for (int tries = 0; tries < 100000; ++tries) {
+            when = when.addSecs(1);
+            renamed.clear();
+            for (const QString& name : names) renamed << withStamp(name, mMail::EMailStamp(when));
+            if (renamed.size() == QSet<QString>(renamed.begin(), renamed.end()).size() && !anyTaken(renamed)) break;
+            renamed.clear();
+        }
+        if (renamed.isEmpty()) return;  // no free name: the message stays where it is
+        names = renamed;
+    }
+    for (qsizetype i = 0; i < present.size(); ++i)
+        PassOver([&] { QFile::rename(present.at(i), folder + names.at(i)); });
+}
+
+}  // namespace
+
+cMail::cMail(QObject* parent)
+    : QObject(parent),
+      oMailBuilderSMTP([this](QObject* before, Smtp* now) { smtpBound(before, now); }),
+      oMailBuilderMIME(nullptr),
+      oFTPControl([this](QObject* before, XTFtp* now) { ftpBound(before, now); }) {}
+
+cMail::~cMail() = default;
+
+void cMail::smtpBound(QObject* before, Smtp* now) {
+    if (before) QObject::disconnect(before, nullptr, this, nullptr);
+    if (!now) return;
+    connect(now, &Smtp::OnProgress, this, &cMail::SmtpOnProgress);
+    connect(now, &Smtp::OnException, this, &cMail::SmtpOnException);
+}
+
+void cMail::report(const QString& text, int percent, bool complete) {
+    Q_EMIT ShowState(text, 0, 0, percent, complete);
+}
+
+void cMail::SmtpOnProgress(int operation, int status, const QString& reply, int percent) {
+    const bool complete = status == 1;
+    const QString shownPercent = QString::number(percent);
+    if (operation == 0 || operation == 1) {
+        report(reply + QStringLiteral("  ... ") + shownPercent + QStringLiteral(" %"), percent, complete);
+    } else if (operation == 7) {
+        report(QStringLiteral("Sending Message ") + QString::number(m_uploadPosition) + QStringLiteral(" of ") +
+                   QString::number(m_uploadCount) + QStringLiteral("  ... ") + shownPercent + QStringLiteral(" %"),
+               percent, complete);
+    } else {
+        report(QString(), percent, complete);
+    }
+}
+
+void cMail::SmtpOnException(int code, const QString& text) {
+    report(text + QStringLiteral("  (") + QString::number(code) + QLatin1Char(')'), 0, true);
+}
+
+bool cMail::EmailUploadGeneralDART(const QString& pBodyText, const QString& pSubject,
+                                   const QList<QStringList>& pFilesArray, bool pDeliverNow, QString pTo,
+                                   const QString& pMessageFileName, QString pCc) {
+    bool result = false;
+    try {
+        MimeMessage* mime = oMailBuilderMIME.get();
+        if (!mime) throw notBound();
+        mime->Reset();
+        mime->ToList().Clear();
+        qsizetype limit = -1;
+        pTo = mMail::EMailAddressListNormalize(pTo, limit);
+        addRecipients(mime->ToList(), pTo);
+        mime->CcList().Clear();
+        limit = -1;
+        pCc = mMail::EMailAddressListNormalize(pCc, limit);
+        addRecipients(mime->CcList(), pCc);
+        mime->SetFrom(mMail::EmailAddress);
+        mime->SetSubject(pSubject);
+        mime->SubParts().Add().SetContentData(pBodyText);
+        if (pFilesArray.size() < 2) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+        const QStringList& files = pFilesArray.at(1);
+        for (qsizetype k = 1; k < files.size(); ++k) mime->SubParts().Add().SetContentFile(files.at(k));
+        result = mime->Encode(pMessageFileName);
+        pump();
+        if (!QFileInfo(pMessageFileName).isFile())
+            throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + pMessageFileName);
+        mMail::EMailOutboxHeaderWrite(pMessageFileName);
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EmailUploadGeneralDART"), true);
+        return false;
+    }
+    if (pDeliverNow) EmailDARTUploadOutbox();
+    return result;
+}
+
+bool cMail::EmailDARTUploadOutbox() {
+    // One upload at a time: a second one asked for while the first waits on
+    // the server is refused.
+    if (m_uploading) return false;
+    m_uploading = true;
+    const auto done = qScopeGuard([this] { m_uploading = false; });
+    try {
+        return uploadOutbox();
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
+        return false;
+    }
+}
+
+bool cMail::uploadOutbox() {
+    if (!mMail::gFileSystem) throw notBound();
+    QStringList messages;
+    for (const FileEntry& entry : mMail::gFileSystem->FilesMatching(mMail::OutboxFolder + QStringLiteral("SENT*.822")))
+        if (!entry.Name().startsWith(QLatin1String("SENT_H_"))) messages << entry.Path();
+    m_uploadCount = static_cast<int>(messages.size());
+    if (m_uploadCount == 0) {
+        report(QStringLiteral("No Messages to Send !"), 0, true);
+        return false;
+    }
+
+    if (!mMail::gDialUp) throw notBound();
+    bool wanted = true;
+    mMail::gDialUp->SetConnected(wanted);
+    if (!mMail::gDialUp->IsConnected()) return false;
+
+    if (!oMailBuilderSMTP) throw notBound();
+    oMailBuilderSMTP->Timeout = 40;
+    oMailBuilderSMTP->Blocking = true;
+
+    const QString server = mMail::SMTPServerAddress;
+    report(QStringLiteral("Connecting to '") + server + QStringLiteral("'  ..."), 0, false);
+    const int login = oMailBuilderSMTP->SvrLogin(server, mMail::MailUserName, mMail::MailUserPassword);
+    pump();
+    if (login == 0) {
+        // The status must not go on saying "Connecting".
+        report(QStringLiteral("Could not log in to '") + server + QLatin1Char('\''), 0, true);
+        return false;
+    }
+    report(QStringLiteral("Connected to '") + server + QLatin1Char('\''), 0, true);
+
+    for (int i = 1; i <= m_uploadCount; ++i) {
+        m_uploadPosition = i;
+        bool sent = false;
+        QString path;
+        try {
+            report(QStringLiteral("Sending Message ") + QString::number(i) + QStringLiteral(" of ") +
+                       QString::number(m_uploadCount) + QStringLiteral("  ... "),
+                   0, false);
+            path = messages.at(i - 1);
+            Smtp* smtp = oMailBuilderSMTP.get();
+            if (!smtp) throw notBound();
+            sent = smtp->Mail(path) != 0;
+        } catch (...) {
+            const RuntimeError error = CurrentError();
+            if (Smtp* smtp = oMailBuilderSMTP.get()) smtp->Abort();
+            UtilsMdl::ErrorLog(error, kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
+            return false;
+        }
+        QApplication::beep();
+        if (sent && QFileInfo(path).isFile()) moveIntoSentItems(path);
+    }
+
+    if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();
+    return true;
+}
+
+bool cMail::CDORecipientsGet(QString& /*pReturnNames*/, QString& /*pReturnEmailAddresses*/) { return false; }

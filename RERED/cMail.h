@@ -1,0 +1,124 @@
+#pragma once
+
+// The mail session: builds outgoing messages into the Outbox, sends the
+// Outbox over SMTP and moves what was sent into Sent Items, and (in its FTP
+// half) runs FTP operations. It owns no control: the window that holds an
+// instance binds it to controls placed on that window, and the instance
+// reports through ShowState.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class MimeMessage;
+class Smtp;
+class XTFtp;
+
+// A reference to a control of the window, assigned like a variable. Binding a
+// control hooks the session to its events; a control that goes away with its
+// window leaves a null reference.
+template <class T>
+class ControlRef {
+public:
+    explicit ControlRef(std::function<void(QObject* before, T* now)> onBind) : m_onBind(std::move(onBind)) {}
+    ControlRef(const ControlRef&) = delete;
+    ControlRef& operator=(const ControlRef&) = delete;
+
+    ControlRef& operator=(T* control) {
+        QObject* before = m_control.data();
+        m_control = control;
+        if (m_onBind) m_onBind(before, control);
+        return *this;
+    }
+    T* get() const { return static_cast<T*>(m_control.data()); }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return !m_control.isNull(); }
+
+private:
+    QPointer<QObject> m_control;
+    std::function<void(QObject*, T*)> m_onBind;
+};
+
+class cMail : public QObject {
+    Q_OBJECT
+
+public:
+    explicit cMail(QObject* parent = nullptr);
+    ~cMail() override;
+
+    // The latest FTP data text (listing lines or a folder name).
+    QString sFTPData;
+    // Prefix of the FTP transfer progress text.
+    QString sBytesTransferredCaption = QStringLiteral("Bytes Reansfered: ");
+    // The controls this instance drives.
+    ControlRef<Smtp> oMailBuilderSMTP;
+    ControlRef<MimeMessage> oMailBuilderMIME;
+    ControlRef<XTFtp> oFTPControl;
+
+    // Builds one message with the bound MIME control and encodes it into
+    // pMessageFileName (an Outbox message file), then writes its header file.
+    // pTo and pCc are recipient lists; of each entry only the address is
+    // used, and only when it holds "@". pFilesArray holds the attachments'
+    // full paths in row 1, columns 1 and up (column 0 and other rows are not
+    // read; row 1 must exist). Returns the encoder's result; False after a
+    // failure, which is logged. With pDeliverNow the Outbox is sent next.
+    bool EmailUploadGeneralDART(const QString& pBodyText, const QString& pSubject, const QList<QStringList>& pFilesArray,
+                                bool pDeliverNow, QString pTo, const QString& pMessageFileName, QString pCc);
+
+    // Sends every message of the Outbox over one SMTP session and moves each
+    // accepted one, with its companion and header files, into Sent Items.
+    // True when the run reached its end, even when single messages were
+    // refused (they stay in the Outbox); False when there was nothing to
+    // send, no connection, a failed log-in or a failure (logged).
+    bool EmailDARTUploadOutbox();
+
+    // The system address book. There is none on this system: False, and the
+    // caller uses the program's own contacts picker.
+    bool CDORecipientsGet(QString& pReturnNames, QString& pReturnEmailAddresses);
+
+Q_SIGNALS:
+    // The state of SMTP and FTP work. pFileSize and pTransferredBytes are 0
+    // for SMTP reports; pPrecent runs from 0 to 100.
+    void ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
+                   bool pComplete);
+
+private:
+    // The SMTP control's events.
+    void SmtpOnProgress(int operation, int status, const QString& reply, int percent);
+    void SmtpOnException(int code, const QString& text);
+    void smtpBound(QObject* before, Smtp* now);
+    void report(const QString& text, int percent, bool complete);
+    bool uploadOutbox();
+
+    int m_uploadPosition = 0;  // the Outbox message being sent, from 1
+    int m_uploadCount = 0;     // Outbox messages found by the latest upload
+    bool m_uploading = false;
+
+    // ---- FTP operations (cMailFtp.cpp) ----
+public:
+    // Runs one FTP operation on the bound FTP control, connecting and logging
+    // in first when needed (except for code 8): 1 upload pLocalFile to
+    // pRemoteFile, 2 download, 3 change folder, 4 delete, 5 make a folder,
+    // 6 list ("/" lists the current folder), 7 rename pRemoteFile to
+    // pLocalFile, 8 close the session (stopping a transfer in progress
+    // first), 9 remove a folder, 10 ask a size, 11 go to the parent folder,
+    // 12 ask the current folder. The control's RemoteFile and LocalFile are
+    // set from the arguments that are not empty. True when the operation was
+    // issued: its failures, and the progress and end of a transfer, arrive
+    // as ShowState reports. False without a connection or after a failure.
+    bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
+                     const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
+
+private:
+    void ftpBound(QObject* before, XTFtp* now);
+    void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
+    void FtpOnFTPError(int Code, const QString& Text);
+    void FtpOnLogin(int ResultCode);
+    void FtpOnHostResponse(int Code, const QString& Verb, const QString& Response);
+    void FtpOnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& Verb, bool Complete);
+    void FtpOnDirList(const QString& Block, bool Complete, int Code);
+};

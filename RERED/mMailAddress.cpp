@@ -1,0 +1,188 @@
+#include "mMailAddress.h"
+
+#include "RichTextBox.h"
+#include "RuntimeError.h"
+#include "UtilsMdl.h"
+#include "Vb.h"
+#include "mMail.h"
+
+#include <limits>
+
+namespace mMail {
+
+using UtilsMdl::Replace;
+using UtilsMdl::StringPieceGet;
+
+namespace {
+
+const QString kSeparator = QStringLiteral("; ");
+const QString kForward = QStringLiteral("FORWARD");
+
+std::function<std::unique_ptr<ContactsPicker>()>& pickerFactory() {
+    static std::function<std::unique_ptr<ContactsPicker>()> factory;
+    return factory;
+}
+
+std::unique_ptr<ContactsPicker>& pickerInstance() {
+    static std::unique_ptr<ContactsPicker> instance;
+    return instance;
+}
+
+// Appends "; " and the bare address of each entry of a recipient list, up to
+// the first empty entry.
+QString appendAddresses(QString target, const QString& list) {
+    for (int k = 1; k <= list.size(); ++k) {
+        const QString piece = StringPieceGet(list, k, kSeparator, kForward);
+        if (piece.isEmpty()) break;
+        target += kSeparator + EMailAddressExtract(piece);
+    }
+    return target;
+}
+
+QString withoutLeadingSeparator(const QString& text) {
+    return text.startsWith(kSeparator) ? text.mid(kSeparator.size()) : text;
+}
+
+}  // namespace
+
+void ContactsPickerFactorySet(std::function<std::unique_ptr<ContactsPicker>()> factory) {
+    pickerInstance().reset();
+    pickerFactory() = std::move(factory);
+}
+
+ContactsPicker* ContactsPickerInstance() { return pickerInstance().get(); }
+
+QString EMailAddressExtract(const QString& recipient) {
+    const qsizetype open = recipient.indexOf(QLatin1Char('<'));
+    const qsizetype close = recipient.indexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open) return recipient.mid(open + 1, close - open - 1);
+    return recipient;
+}
+
+QString EMailAddressListNormalize(const QString& list, qsizetype& pLimit) {
+    // Each replacement may lengthen the text ("," becomes "; "): with the
+    // caller's default, each pass searches to the end of the text as it grows,
+    // so a long list is normalised to its end.
+    const bool whole = pLimit == -1;
+    if (whole) pLimit = list.size();
+    const auto pass = [&](const QString& text, const QString& find, const QString& guard) {
+        qsizetype limit = whole ? std::numeric_limits<qsizetype>::max() / 2 : pLimit;
+        return Replace(text, find, kSeparator, 1, limit, guard);
+    };
+    QString result = pass(list, QStringLiteral(", "), QString());
+    result = pass(result, QStringLiteral(","), QString());
+    return pass(result, QStringLiteral(";"), kSeparator);
+}
+
+void EMailReplyAddressesSet(MessageWindowAddresses& window, const QString& pReplyMode, const QString& /*pUnused*/,
+                            QString pFrom, QString pTo, QString pCc) {
+    window.SetNew(true);
+    window.SetEdited(true);
+    if (pReplyMode == QLatin1String("REPLY")) {
+        window.SetToText(EMailAddressExtract(pFrom));
+    } else if (pReplyMode == QLatin1String("REPLY_ALL")) {
+        window.SetToText(withoutLeadingSeparator(appendAddresses(window.ToText(), pCc)));
+        window.SetCcText(QString());
+    } else if (pReplyMode == QLatin1String("FORWARD")) {
+        window.SetToText(QString());
+        window.SetToText(withoutLeadingSeparator(appendAddresses(window.ToText(), pTo)));
+    }
+    window.SetFromText(EmailAddress);
+}
+
+bool ContactsPick(QString& pNames, QString& pAddresses) {
+    std::unique_ptr<ContactsPicker>& instance = pickerInstance();
+    if (!instance && pickerFactory()) instance = pickerFactory()();
+    if (!instance) return false;
+    instance->mShow(QString(), QString());
+    // The picker may have been released while it was shown.
+    ContactsPicker* picker = pickerInstance().get();
+    if (!picker || !picker->bConfirm()) return false;
+    pNames = picker->sOutputNames();
+    pAddresses = picker->sOutputAddresses();
+    pickerInstance().reset();
+    return true;
+}
+
+namespace {
+
+// True when the text may hold a link at all (letter case ignored).
+bool mayHoldLinks(const QString& t) {
+    return t.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("ftp://"), Qt::CaseInsensitive) || t.contains(QLatin1Char('@'));
+}
+
+}  // namespace
+
+QList<LinkSpan> LinkSpans(const QString& t) {
+    QList<LinkSpan> spans;
+    if (t.isEmpty() || !mayHoldLinks(t)) return spans;
+
+    const qsizetype length = t.size();
+    const auto at = [&](qsizetype pos) { return t.at(pos - 1); };  // 1-based
+    qsizetype p = 1;
+    while (p <= length) {
+        const QString rest = t.mid(p - 1);
+        const qsizetype m = Vb::InStr(rest, QStringLiteral("@"));
+        qsizetype l = Vb::InStr(rest, QStringLiteral("http://"));
+        if (l == 0) l = Vb::InStr(rest, QStringLiteral("ftp://"));
+        bool addressTurn = false;
+        if (m > 0 && (l == 0 || m < l)) {
+            l = m;
+            addressTurn = true;
+        }
+        qsizetype w = Vb::InStr(rest, QStringLiteral("www."));
+        if (w == 0) w = Vb::InStr(rest, QStringLiteral("ftp://"));
+        qsizetype first = 0;
+        if (l > 0 && w > 0) first = std::min(l, w);
+        else first = l > 0 ? l : w;
+        if (first == 0) break;
+        qsizetype s = first + p - 1;
+
+        if (addressTurn) {
+            qsizetype k = s - 1;
+            for (; k >= 1; --k) {
+                if (at(k) == QLatin1Char(' ')) break;
+                if (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r')) break;
+            }
+            s = k + 1;  // k = 0 when the start of the text was reached
+        }
+
+        qsizetype end = length + 1;  // first CR LF or blank at or after s
+        const qsizetype crlf = t.indexOf(QLatin1String("\r\n"), s - 1);
+        if (crlf >= 0) end = crlf + 1;
+        const qsizetype blank = t.indexOf(QLatin1Char(' '), s - 1);
+        if (blank >= 0 && blank + 1 < end) end = blank + 1;
+        qsizetype linkLength = end - s;
+        if (linkLength > 0) {
+            const QChar last = at(s + linkLength - 1);
+            if (last == QLatin1Char('.') || last == QLatin1Char('"') || last == QLatin1Char('\'') ||
+                last == QLatin1Char('/'))
+                --linkLength;
+        }
+        if (linkLength > 0) spans.append({static_cast<int>(s - 1), static_cast<int>(linkLength)});
+        // Always forward, even past a link that came out empty.
+        p = std::max(s + linkLength, p + 1);
+    }
+    return spans;
+}
+
+void LinksPaint(RichTextBox& box) {
+    try {
+        const QString t = box.Text();
+        if (t.isEmpty() || !mayHoldLinks(t)) return;
+        for (const LinkSpan& link : LinkSpans(t)) {
+            box.SetSelStart(link.start);
+            box.SetSelLength(link.length);
+            box.SetSelColor(QColor(0, 0, 255));
+            box.SetSelUnderline(true);
+        }
+        box.SetSelStart(0);
+        box.SetSelLength(0);
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), QStringLiteral("mMail"), QStringLiteral("LinksPaint"), true);
+    }
+}
+
+}  // namespace mMail

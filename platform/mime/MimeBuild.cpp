@@ -1,0 +1,205 @@
+#include "MimeBuild.h"
+#include "MimeMessage.h"
+
+#include "Runtime.h"
+#include "RuntimeError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gmime/gmime.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void ensureGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+// Header values never carry a line break of their own.
+QString oneLine(const QString& text) {
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+RuntimeError outOfRange() { return RuntimeError(9, QStringLiteral("Subscript out of range")); }
+
+template <class T>
+struct GObjectDeleter {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+// "Name <address>" or a bare address as a mailbox.
+InternetAddress* mailbox(const QString& entry) {
+    QString name;
+    QString address = entry;
+    const qsizetype open = entry.indexOf(QLatin1Char('<'));
+    const qsizetype close = entry.indexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open) {
+        address = entry.mid(open + 1, close - open - 1).trimmed();
+        name = entry.left(open).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+    }
+    const QByteArray n = name.toUtf8();
+    const QByteArray a = address.trimmed().toUtf8();
+    return internet_address_mailbox_new(n.isEmpty() ? nullptr : n.constData(), a.constData());
+}
+
+void addAddresses(GMimeMessage* message, GMimeAddressType type, const QStringList& entries) {
+    InternetAddressList* list = g_mime_message_get_addresses(message, type);
+    for (const QString& entry : entries) {
+        InternetAddress* address = mailbox(entry);
+        internet_address_list_add(list, address);
+        g_object_unref(address);
+    }
+}
+
+GDateTime* toGDateTime(const QDateTime& when) {
+    GTimeZone* zone = g_time_zone_new_offset(when.offsetFromUtc());
+    GDateTime* result = g_date_time_new(zone, when.date().year(), when.date().month(), when.date().day(),
+                                        when.time().hour(), when.time().minute(), when.time().second());
+    g_time_zone_unref(zone);
+    return result;
+}
+
+// The body: line ends as LF (the writer turns every line end into CR LF).
+GMimeObject* textPart(const QString& text) {
+    QString body = text;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
+    g_mime_text_part_set_text(part, body.toUtf8().constData());
+    auto* mimePart = GMIME_PART(part);
+    g_mime_part_set_content_encoding(
+        mimePart, g_mime_part_get_best_content_encoding(mimePart, GMIME_ENCODING_CONSTRAINT_7BIT));
+    return GMIME_OBJECT(part);
+}
+
+GMimeObject* filePart(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) throw RuntimeError(53, QStringLiteral("File not found: ") + path);
+    GError* error = nullptr;
+    GMimeStream* stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &error);
+    if (!stream) {
+        const QString why = error ? QString::fromUtf8(error->message) : QString();
+        if (error) g_error_free(error);
+        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + path + QLatin1Char(' ') + why);
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QString typeName = type.isValid() ? type.name() : QStringLiteral("application/octet-stream");
+    if (!typeName.contains(QLatin1Char('/'))) typeName = QStringLiteral("application/octet-stream");
+    const QByteArray major = typeName.section(QLatin1Char('/'), 0, 0).toLatin1();
+    const QByteArray minor = typeName.section(QLatin1Char('/'), 1).toLatin1();
+    GMimePart* part = g_mime_part_new_with_type(major.constData(), minor.constData());
+    GMimeDataWrapper* content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+    g_object_unref(stream);
+    g_mime_part_set_content(part, content);
+    g_object_unref(content);
+    g_mime_part_set_filename(part, oneLine(info.fileName()).toUtf8().constData());
+    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
+    return GMIME_OBJECT(part);
+}
+
+// A domain for the message's id: the sender's, else one of our own.
+QByteArray idDomain(const QString& from) {
+    QString domain = from.section(QLatin1Char('@'), -1).remove(QLatin1Char('>')).trimmed();
+    if (!from.contains(QLatin1Char('@')) || domain.isEmpty()) domain = QStringLiteral("orvane.localhost");
+    return domain.toUtf8();
+}
+
+}  // namespace
+
+void MimeAddressList::Add(const QString& address) {
+    const QString entry = oneLine(address);
+    if (!entry.trimmed().isEmpty()) m_items << entry;
+}
+
+const QString& MimeAddressList::Item(int index) const {
+    if (index < 1 || index > m_items.size()) throw outOfRange();
+    return m_items.at(index - 1);
+}
+
+MimeSubPart& MimeSubParts::Item(int index) {
+    if (index < 1 || index > Count()) throw outOfRange();
+    return m_parts.at(static_cast<size_t>(index - 1));
+}
+
+const MimeSubPart& MimeSubParts::Item(int index) const {
+    if (index < 1 || index > Count()) throw outOfRange();
+    return m_parts.at(static_cast<size_t>(index - 1));
+}
+
+bool MimeBuild::Encode(const QString& file) const {
+    ensureGMime();
+    GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+    GMimeMessage* m = message.get();
+
+    GDateTime* date = toGDateTime(Now());
+    g_mime_message_set_date(m, date);
+    g_date_time_unref(date);
+    addAddresses(m, GMIME_ADDRESS_TYPE_FROM, from.isEmpty() ? QStringList() : QStringList{oneLine(from)});
+    addAddresses(m, GMIME_ADDRESS_TYPE_TO, to.Items());
+    addAddresses(m, GMIME_ADDRESS_TYPE_CC, cc.Items());
+    g_mime_message_set_subject(m, oneLine(subject).toUtf8().constData(), "utf-8");
+    char* id = g_mime_utils_generate_message_id(idDomain(from).constData());
+    g_mime_object_set_header(GMIME_OBJECT(m), "Message-ID", (QByteArray("<") + id + '>').constData(), nullptr);
+    g_free(id);
+
+    // The parts: the texts in order, then the files.
+    std::vector<GPtr<GMimeObject>> parts;
+    bool anyFile = false;
+    for (const MimeSubPart& sub : subParts) {
+        if (!sub.ContentFile().isEmpty()) {
+            parts.emplace_back(filePart(sub.ContentFile()));
+            anyFile = true;
+        } else {
+            parts.emplace_back(textPart(sub.ContentData()));
+        }
+    }
+    if (parts.empty()) parts.emplace_back(textPart(QString()));
+    if (parts.size() == 1 && !anyFile) {
+        g_mime_message_set_mime_part(m, parts.front().get());
+    } else {
+        GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        for (const auto& part : parts) g_mime_multipart_add(mixed.get(), part.get());
+        g_mime_message_set_mime_part(m, GMIME_OBJECT(mixed.get()));
+    }
+    // MIME-Version belongs to the message's own fields, before Content-Type.
+    g_mime_object_set_header(GMIME_OBJECT(m), "MIME-Version", "1.0", nullptr);
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+    const int fd = ::dup(out.handle());
+    if (fd < 0) throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
+    GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(m), options, stream.get());
+    g_mime_format_options_free(options);
+    const bool flushed = g_mime_stream_flush(stream.get()) == 0;
+    stream.reset();
+    if (written < 0 || !flushed || !out.commit())
+        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+    return true;
+}
+
+// ---- The MIME control's building member ----
+
+bool MimeMessage::Encode(const QString& file) { return m_build.Encode(file); }

@@ -1,0 +1,372 @@
+// Sending the Outbox over SMTP to a real server on loopback, and the moves
+// into Sent Items.
+
+#include "MailFixture.h"
+#include "MimeMessage.h"
+#include "Runtime.h"
+#include "Servers.h"
+#include "Smtp.h"
+#include "mMailStore.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// The envelope every test message carries in its fields.
+const QList<QByteArray> kRecipients{"ann@x.org", "bob@y.org", "cy@z.org"};
+
+QByteArray messageText(int n, const QByteArray& body) {
+    return "Date: Wed, 16 Dec 2026 10:05:0" + QByteArray::number(n) +
+           " +0000\r\n"
+           "From: Me <me@orvane.test>\r\n"
+           "To: Ann Lee <ann@x.org>, bob@y.org\r\n"
+           "Cc: cy@z.org\r\n"
+           "Subject: Message " +
+           QByteArray::number(n) +
+           "\r\n"
+           "Message-ID: <" +
+           QByteArray::number(n) +
+           "@orvane.test>\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n"
+           "\r\n" +
+           body;
+}
+
+// A body whose lines test the dot rules of the DATA phase.
+const QByteArray kDottedBody =
+    "Line one\r\n"
+    ".starts with a dot\r\n"
+    "..starts with two\r\n"
+    ".\r\n"
+    "last line\r\n";
+
+class OutboxSend : public MailFixture {
+protected:
+    void SetUp() override {
+        MailFixture::SetUp();
+        mail.oMailBuilderSMTP = &smtp;
+        record(mail);
+    }
+
+    // Puts a message with its companions and header file into the Outbox
+    // under the stamp 16/12/2026 10:05:0n; returns the content path.
+    QString outboxMessage(int n, const QByteArray& text) {
+        const QDateTime when(QDate(2026, 12, 16), QTime(10, 5, n));
+        const QString path = mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), when);
+        WriteFile(path, text);
+        EXPECT_TRUE(mMail::EMailOutboxHeaderWrite(path));
+        WriteFile(mMail::EMailCompanionFileName(path, mMail::kAttExtension), "att of " + QByteArray::number(n));
+        WriteFile(mMail::EMailCompanionFileName(path, mMail::kRtfExtension), "{\\rtf1 " + QByteArray::number(n) + "}");
+        return path;
+    }
+    static QStringList sorted(QStringList names) {
+        names.sort();
+        return names;
+    }
+    static QStringList namesOf(const QString& contentPath) {
+        QStringList out;
+        for (const QString& f : mMail::EMailMessageFiles(contentPath)) out << f.section(QLatin1Char('/'), -1);
+        out.sort();
+        return out;
+    }
+    // The reports of our own texts (the control's progress texts left out).
+    QStringList ownStates() const {
+        QStringList out;
+        for (const State& s : states)
+            if (s.text.startsWith(QLatin1String("Connect")) || s.text.startsWith(QLatin1String("No Messages")) ||
+                s.text.startsWith(QLatin1String("Could not")) ||
+                (s.text.startsWith(QLatin1String("Sending Message ")) && s.text.endsWith(QLatin1String("  ... "))))
+                out << s.text;
+        return out;
+    }
+
+    Smtp smtp;
+    cMail mail;
+};
+
+TEST_F(OutboxSend, SendsEachMessageMovesTheAcceptedAndKeepsTheRefused) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString where = mMail::SMTPServerAddress;
+
+    // The second is larger than the server takes (32 MiB): it refuses it.
+    QByteArray huge;
+    const QByteArray line = QByteArray(76, 'x') + "\r\n";
+    huge.reserve(33 * 1024 * 1024 + 100);
+    while (huge.size() <= 32 * 1024 * 1024 + 1024) huge += line;
+    const QString first = outboxMessage(1, messageText(1, kDottedBody));
+    const QString second = outboxMessage(2, messageText(2, huge));
+    const QString third = outboxMessage(3, messageText(3, "Third\r\n"));
+    const QByteArray firstBytes = ReadFile(first), thirdBytes = ReadFile(third);
+
+    // A second upload asked for while this one runs is refused at once.
+    int nested = -1;
+    QObject::connect(&mail, &cMail::ShowState, &mail, [&](const QString& text, qint64, qint64, int, bool) {
+        if (nested == -1 && text.startsWith(QLatin1String("Sending Message 1"))) nested = mail.EmailDARTUploadOutbox();
+    });
+
+    EXPECT_TRUE(mail.EmailDARTUploadOutbox());
+    EXPECT_EQ(nested, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // First and third moved with their companions; the second stays whole.
+    QStringList sent = namesOf(first) + namesOf(third);
+    sent.sort();
+    EXPECT_EQ(files("SentItems"), sent);
+    EXPECT_EQ(files("Outbox"), namesOf(second));
+    EXPECT_EQ(ReadFile(mMail::SentItemsFolder + first.section(QLatin1Char('/'), -1)), firstBytes);
+
+    // The server stored the files' exact bytes, with the envelope from their fields.
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].data, firstBytes);
+    EXPECT_EQ(received[1].data, thirdBytes);
+    for (const auto& r : received) {
+        EXPECT_EQ(r.mailFrom, QByteArray("me@orvane.test"));
+        EXPECT_EQ(r.rcptTo, kRecipients);
+    }
+
+    EXPECT_EQ(ownStates(), (QStringList{QStringLiteral("Connecting to '") + where + QStringLiteral("'  ..."),
+                                        QStringLiteral("Connected to '") + where + QLatin1Char('\''),
+                                        QStringLiteral("Sending Message 1 of 3  ... "),
+                                        QStringLiteral("Sending Message 2 of 3  ... "),
+                                        QStringLiteral("Sending Message 3 of 3  ... ")}));
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0].percent, 0);
+    EXPECT_FALSE(states[0].complete);
+    const auto has = [&](const QString& text, bool complete) {
+        for (const State& s : states)
+            if (s.text == text && s.complete == complete) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(QStringLiteral("Connected to '") + where + QLatin1Char('\''), true));
+    EXPECT_TRUE(has(QStringLiteral("Sending Message 1 of 3  ... 100 %"), true));
+    EXPECT_TRUE(has(QStringLiteral("Sending Message 3 of 3  ... 100 %"), true));
+    // The refusal comes as the control's exception: description & "  (" & code & ")".
+    bool refusal = false;
+    for (const State& s : states)
+        refusal = refusal || (s.text.endsWith(QLatin1String("  (552)")) && s.complete && s.percent == 0);
+    EXPECT_TRUE(refusal) << stateTexts().join(QLatin1Char('|')).toStdString();
+    // Log-in and log-out progress: reply & "  ... " & percent & " %".
+    static const QRegularExpression progress(QStringLiteral("^\\d{3} .*  \\.\\.\\. \\d{1,3} %$"));
+    EXPECT_TRUE(progress.match(states[1].text).hasMatch()) << states[1].text.toStdString();
+    EXPECT_TRUE(states.back().text.endsWith(QLatin1String(" %")));
+    EXPECT_FALSE(smtp.SvrConnected());
+
+    // The refused message is still there to be sent again.
+    states.clear();
+    EXPECT_TRUE(mail.EmailDARTUploadOutbox());
+    EXPECT_TRUE(ownStates().contains(QStringLiteral("Sending Message 1 of 1  ... ")));
+    EXPECT_EQ(files("Outbox"), namesOf(second));
+    EXPECT_EQ(server.received().size(), 2u);
+}
+
+TEST_F(OutboxSend, AnOutboxOfHeaderFilesOnlyOpensNoConnection) {
+    const QString path = outboxMessage(1, messageText(1, "x\r\n"));
+    QFile::remove(path);
+    int controlEvents = 0;
+    QObject::connect(&smtp, &Smtp::OnProgress, &smtp, [&] { ++controlEvents; });
+    QObject::connect(&smtp, &Smtp::OnException, &smtp, [&] { ++controlEvents; });
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:1");
+
+    EXPECT_FALSE(mail.EmailDARTUploadOutbox());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].text, QStringLiteral("No Messages to Send !"));
+    EXPECT_EQ(states[0].percent, 0);
+    EXPECT_TRUE(states[0].complete);
+    EXPECT_EQ(controlEvents, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(OutboxSend, AWrongPasswordMovesNothingAndSaysSo) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::MailUserPassword = QStringLiteral("wrong");
+    const QString path = outboxMessage(1, messageText(1, "x\r\n"));
+
+    EXPECT_FALSE(mail.EmailDARTUploadOutbox());
+    EXPECT_EQ(files("Outbox"), namesOf(path));
+    EXPECT_TRUE(files("SentItems").isEmpty());
+    EXPECT_TRUE(server.received().empty());
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().text, QStringLiteral("Could not log in to '127.0.0.1:%1'").arg(server.port()));
+    EXPECT_TRUE(states.back().complete);
+    EXPECT_FALSE(ownStates().contains(QStringLiteral("Connected to '127.0.0.1:%1'").arg(server.port())));
+    // The password is never shown.
+    for (const State& s : states) EXPECT_FALSE(s.text.contains(QLatin1String("wrong"))) << s.text.toStdString();
+}
+
+TEST_F(OutboxSend, ATakenNameInSentItemsMovesTheWholeMessageUnderTheNextFreeStamp) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString path = outboxMessage(1, messageText(1, "x\r\n"));
+    const QByteArray bytes = ReadFile(path);
+    // Sent Items holds the same name already, and the name one second later too.
+    WriteFile(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026100501.822"), "older message");
+    WriteFile(mMail::SentItemsFolder + QStringLiteral("SENT_H_bob_16122026100502.822"), "older header");
+
+    EXPECT_TRUE(mail.EmailDARTUploadOutbox());
+    EXPECT_TRUE(files("Outbox").isEmpty());
+    EXPECT_EQ(files("SentItems"),
+              sorted(QStringList{QStringLiteral("SENT_H_bob_16122026100502.822"), QStringLiteral("SENT_H_bob_16122026100503.822"),
+                           QStringLiteral("SENTbob16122026100501.822"), QStringLiteral("SENTbob16122026100503.Att"),
+                           QStringLiteral("SENTbob16122026100503.RTF"), QStringLiteral("SENTbob16122026100503.822")}));
+    EXPECT_EQ(ReadFile(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026100501.822")), QByteArray("older message"));
+    EXPECT_EQ(ReadFile(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026100503.822")), bytes);
+    EXPECT_EQ(ReadFile(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026100503.Att")), QByteArray("att of 1"));
+    // The moved header file still belongs to its message.
+    EXPECT_EQ(mMail::EMailHeaderFileName(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026100503.822"), 1),
+              mMail::SentItemsFolder + QStringLiteral("SENT_H_bob_16122026100503.822"));
+}
+
+TEST_F(OutboxSend, ABuiltMessageIsSentRightAwayWhenAskedTo) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    MimeMessage mime;
+    mail.oMailBuilderMIME = &mime;
+    const QString path = mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"),
+                                                           QDateTime(QDate(2026, 12, 16), QTime(9, 0, 0)));
+
+    ASSERT_TRUE(mail.EmailUploadGeneralDART(QStringLiteral("Hi,\r\n.\r\n..and a dot"), QString::fromUtf8("Grüße"),
+                                            {QStringList{QString()}, QStringList{QString()}}, true,
+                                            QStringLiteral("Ann Lee <ann@x.org>; bob@y.org"), path,
+                                            QStringLiteral("cy@z.org")));
+    EXPECT_TRUE(files("Outbox").isEmpty());
+    EXPECT_EQ(files("SentItems"), (QStringList{QStringLiteral("SENT_H_bob_16122026090000.822"),
+                                               QStringLiteral("SENTbob16122026090000.822")}));
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].data, ReadFile(mMail::SentItemsFolder + QStringLiteral("SENTbob16122026090000.822")));
+    EXPECT_EQ(received[0].mailFrom, QByteArray("me@orvane.test"));
+    EXPECT_EQ(received[0].rcptTo, kRecipients);
+}
+
+// A server that takes the first message and then drops the connection, a
+// fault a real server does not make on request. It runs on a thread of its
+// own, as a server in another process would: libcurl waits for the answer
+// to a message's end without returning to the caller's event loop.
+class DroppingServer : public QThread {
+public:
+    DroppingServer() {
+        start();
+        while (port.load() == 0 && !failed.load()) QThread::yieldCurrentThread();
+    }
+    ~DroppingServer() override {
+        quit();
+        wait();
+    }
+    std::atomic<int> port{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int> messages{0};
+    std::atomic<bool> quitSeen{false};
+
+protected:
+    void run() override {
+        QTcpServer listener;
+        if (!listener.listen(QHostAddress::LocalHost, 0)) {
+            failed = true;
+            return;
+        }
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+            while (QTcpSocket* s = listener.nextPendingConnection()) {
+                s->setParent(&listener);
+                s->write("220 scripted ESMTP\r\n");
+                QObject::connect(s, &QTcpSocket::readyRead, s, [&listener, s, this] { serve(listener, s); });
+            }
+        });
+        port = listener.serverPort();
+        exec();
+    }
+
+private:
+    void serve(QTcpServer& listener, QTcpSocket* s) {
+        while (s->canReadLine()) {
+            const QByteArray line = s->readLine();
+            const QByteArray upper = line.toUpper();
+            if (inData) {
+                if (line == ".\r\n") {
+                    inData = false;
+                    ++messages;
+                    s->write("250 queued\r\n");
+                }
+                continue;
+            }
+            if (upper.startsWith("EHLO")) {
+                s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
+            } else if (upper.startsWith("AUTH PLAIN")) {
+                if (line.trimmed().size() > 10) {
+                    s->write("235 ok\r\n");
+                } else {
+                    s->write("334 \r\n");
+                    awaitingAuth = true;
+                }
+            } else if (awaitingAuth) {
+                awaitingAuth = false;
+                s->write("235 ok\r\n");
+            } else if (upper.startsWith("MAIL FROM")) {
+                if (messages >= 1) {
+                    listener.close();
+                    s->abort();
+                    return;
+                }
+                s->write("250 ok\r\n");
+            } else if (upper.startsWith("DATA")) {
+                inData = true;
+                s->write("354 go on\r\n");
+            } else if (upper.startsWith("QUIT")) {
+                quitSeen = true;
+                s->write("221 bye\r\n");
+            } else {
+                s->write("250 ok\r\n");
+            }
+        }
+    }
+    bool inData = false;
+    bool awaitingAuth = false;
+};
+
+TEST_F(OutboxSend, ALostConnectionEndsTheUploadAndKeepsTheRestInTheOutbox) {
+    DroppingServer server;
+    ASSERT_NE(server.port.load(), 0);
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port.load());
+    const QString first = outboxMessage(1, messageText(1, "one\r\n"));
+    const QString second = outboxMessage(2, messageText(2, "two\r\n"));
+    const QString third = outboxMessage(3, messageText(3, "three\r\n"));
+
+    EXPECT_FALSE(mail.EmailDARTUploadOutbox());
+    EXPECT_EQ(server.messages.load(), 1);
+    EXPECT_FALSE(server.quitSeen.load());
+    EXPECT_EQ(files("SentItems"), namesOf(first));
+    QStringList left = namesOf(second) + namesOf(third);
+    left.sort();
+    EXPECT_EQ(files("Outbox"), left);
+    EXPECT_FALSE(ownStates().contains(QStringLiteral("Sending Message 3 of 3  ... ")));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(ReadFile(pf.file(QStringLiteral("Errors.Txt")))
+                    .contains("Source File Name   : cMail\r\nProcedure Name     : EmailDARTUploadOutbox"));
+}
+
+TEST_F(OutboxSend, AnInstanceWithoutAnSmtpControlFailsAndLogs) {
+    cMail unbound;
+    outboxMessage(1, messageText(1, "x\r\n"));
+    EXPECT_FALSE(unbound.EmailDARTUploadOutbox());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(files("Outbox").size(), 4);
+}
+
+}  // namespace
