@@ -10,6 +10,7 @@
 #include "TrovUtilsMdl.h"
 #include "Vb.h"
 #include "cToolBar.h"
+#include "fToolBarProp.h"
 
 #include <QAction>
 #include <QCursor>
@@ -17,7 +18,8 @@
 
 namespace {
 TrovToolBar::MenuPresenter g_presenter;
-TrovToolBar::DesignerShow g_designer;
+// The toolbars designer window, unless a host or test puts another in its place.
+TrovToolBar::DesignerShow g_designer = &fToolBarProp::ShowDesigner;
 }  // namespace
 
 TrovToolBar::MenuPresenter TrovToolBar::SetMenuPresenter(MenuPresenter presenter) {

@@ -153,7 +153,8 @@ public:
     using MenuPresenter = std::function<int(TrovToolBar& control, const QPoint& globalPos)>;
     static MenuPresenter SetMenuPresenter(MenuPresenter presenter);
     // The toolbars designer: shown modally on toolbar position toolbarIndex,
-    // returns true when closed with OK. Registered by the designer window.
+    // returns true when closed with OK. The designer window by default;
+    // SetDesigner puts another in its place (an empty one opens nothing).
     using DesignerShow = std::function<bool(TrovToolBar& control, int toolbarIndex)>;
     static DesignerShow SetDesigner(DesignerShow designer);
 

@@ -1,5 +1,6 @@
 #include "TrovUtilsMdl.h"
 
+#include "CommonDialog.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "RuntimeError.h"
@@ -81,6 +82,35 @@ QString FileOpenDialogShow(FileOpenDialog& dialog, QString* filterArg, const std
     } catch (...) {
         return QString();
     }
+}
+
+namespace {
+// The common-dialog control seen through the members FileOpenDialogShow drives.
+class CommonDialogAdapter : public FileOpenDialog {
+public:
+    explicit CommonDialogAdapter(CommonDialog& d) : m_d(d) {}
+    std::int32_t Flags() const override { return m_d.Flags; }
+    void SetFlags(std::int32_t flags) override { m_d.Flags = flags; }
+    void SetDialogTitle(const QString& title) override { m_d.DialogTitle = title; }
+    QString FileName() const override { return m_d.FileName; }
+    void SetFileName(const QString& name) override { m_d.FileName = name; }
+    void SetCancelError(bool on) override { m_d.CancelError = on; }
+    void SetDefaultExt(const QString& ext) override { m_d.DefaultExt = ext; }
+    void SetInitDir(const QString& dir) override { m_d.InitDir = dir; }
+    void SetFilter(const QString& filter) override { m_d.Filter = filter; }
+    void SetFilterIndex(int index) override { m_d.FilterIndex = index; }
+    void ShowOpen() override { m_d.ShowOpen(); }
+    QString FileTitle() const override { return m_d.FileTitle(); }
+
+private:
+    CommonDialog& m_d;
+};
+}  // namespace
+
+QString FileOpenDialogShow(CommonDialog& dialog, QString* filter, const std::optional<QString>& fileName,
+                           std::int32_t flags, const std::optional<QString>& title) {
+    CommonDialogAdapter adapter(dialog);
+    return FileOpenDialogShow(static_cast<FileOpenDialog&>(adapter), filter, fileName, flags, title);
 }
 
 }  // namespace TrovToolBars::UtilsMdl

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+class CommonDialog;
 class ListControl;
 
 namespace TrovToolBars::UtilsMdl {
@@ -61,6 +62,12 @@ public:
 // path or an empty text; never raises. filter (in and out, may be null),
 // fileName and title are optional; flags above 0 replace the dialog's flags.
 TROV_TOOLBARS_API QString FileOpenDialogShow(FileOpenDialog& dialog, QString* filter = nullptr,
+                                             const std::optional<QString>& fileName = std::nullopt,
+                                             std::int32_t flags = 0,
+                                             const std::optional<QString>& title = std::nullopt);
+
+// The same on the program's common-dialog control.
+TROV_TOOLBARS_API QString FileOpenDialogShow(CommonDialog& dialog, QString* filter = nullptr,
                                              const std::optional<QString>& fileName = std::nullopt,
                                              std::int32_t flags = 0,
                                              const std::optional<QString>& title = std::nullopt);

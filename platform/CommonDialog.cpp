@@ -68,6 +68,7 @@ void CommonDialog::ShowOpen() {
         }
         const QString suffix = plainSuffix(DefaultExt);
         if (!suffix.isEmpty()) box.setDefaultSuffix(suffix);
+        if (!InitDir.isEmpty()) box.setDirectory(InitDir);
         if (!FileName.isEmpty()) box.selectFile(FileName);
         if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty()) {
             chosen = box.selectedFiles().constFirst();

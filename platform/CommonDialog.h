@@ -35,6 +35,8 @@ public:
     QString Filter;
     // The entry shown first (from 1); after ShowOpen, the entry last chosen.
     int FilterIndex = 0;
+    // The folder the box starts in (empty: the current folder).
+    QString InitDir;
 
     // The chosen file's name without its folder; empty until a file is chosen.
     const QString& FileTitle() const { return m_fileTitle; }

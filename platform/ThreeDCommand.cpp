@@ -4,9 +4,11 @@
 #include "RuntimeError.h"
 #include "Runtime.h"
 
-#include <QDrag>
+#include "DragManager.h"
+
 #include <QIcon>
-#include <QMimeData>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +26,7 @@ void ThreeDCommand::CopyTemplate(const ThreeDCommand& from) {
     setPalette(from.palette());
     setAutoFillBackground(from.autoFillBackground());
     setFont(from.font());
+    setFocusPolicy(from.focusPolicy());
     m_picture = from.m_picture;
     m_bevel = from.m_bevel;
     m_rounded = from.m_rounded;
@@ -161,18 +164,17 @@ void ThreeDCommand::paintEvent(QPaintEvent*) {
 }
 
 void ThreeDCommand::mousePressEvent(QMouseEvent* e) {
+    DragManager& drags = DragManager::Instance();
+    if (m_dragMode == vbAutomatic && e->button() == Qt::LeftButton) {
+        drags.BeginDrag(this, e->position().toPoint());
+        return;
+    }
+    const QPointer<ThreeDCommand> self(this);
     Q_EMIT MouseDown(MouseCode::Button(e->button()), MouseCode::Shift(e->modifiers()),
                      static_cast<float>(PixelsToTwips(e->position().toPoint().x())),
                      static_cast<float>(PixelsToTwips(e->position().toPoint().y())));
-    if (m_dragMode == vbAutomatic && e->button() == Qt::LeftButton) {
-        auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("application/x-orvane-control"), ControlTag(this).toUtf8());
-        drag->setMimeData(mime);
-        if (!m_picture.isNull()) drag->setPixmap(m_picture);
-        drag->exec(Qt::MoveAction);
-        return;
-    }
+    // A handler that began dragging the button owns the mouse from here on.
+    if (!self || drags.Source() == this) return;
     QAbstractButton::mousePressEvent(e);
 }
 
@@ -188,6 +190,55 @@ void ThreeDCommand::mouseReleaseEvent(QMouseEvent* e) {
                    static_cast<float>(PixelsToTwips(e->position().toPoint().x())),
                    static_cast<float>(PixelsToTwips(e->position().toPoint().y())));
     QAbstractButton::mouseReleaseEvent(e);
+}
+
+namespace {
+std::int16_t keyCodeOf(const QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Left: return 37;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return 39;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_Delete: return 46;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_End: return 35;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 13;
+        case Qt::Key_Escape: return 27;
+        case Qt::Key_Space: return 32;
+        case Qt::Key_Tab: return 9;
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        default: break;
+    }
+    if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
+        return static_cast<std::int16_t>(e->key());
+    return 0;
+}
+}  // namespace
+
+void ThreeDCommand::keyPressEvent(QKeyEvent* e) {
+    const QPointer<ThreeDCommand> self(this);
+    const std::int16_t code = keyCodeOf(e);
+    Q_EMIT KeyDown(code, MouseCode::Shift(e->modifiers()));
+    // Arrow keys belong to the KeyDown handler; they do not move the focus.
+    if (code >= 37 && code <= 40) return;
+    if (self) QAbstractButton::keyPressEvent(e);
+}
+
+void ThreeDCommand::focusInEvent(QFocusEvent* e) {
+    QAbstractButton::focusInEvent(e);
+    Q_EMIT GotFocus();
+}
+
+void ThreeDCommand::focusOutEvent(QFocusEvent* e) {
+    QAbstractButton::focusOutEvent(e);
+    Q_EMIT LostFocus();
 }
 
 void ThreeDCommand::enterEvent(QEnterEvent* e) {

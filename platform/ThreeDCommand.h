@@ -4,7 +4,8 @@
 // rounded corners, an outline, auto-sizing and five button styles:
 // 0 follow the system, 1 raised (two-step bevel), 2 flat with a black frame,
 // 3 active borders (bevel only under the mouse), 4 borderless.
-// Positions of its mouse events are twips.
+// Positions of its mouse events are twips. In automatic drag mode a left
+// press drags the button (see DragManager) and raises no mouse events.
 
 #include "Export.h"
 
@@ -47,12 +48,21 @@ Q_SIGNALS:
     void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    // A key went down: the desktop's key code (37 Left, 38 Up, 39 Right,
+    // 40 Down, 46 Delete, letters and digits as their upper-case character)
+    // and the shift code (1 Shift, 2 Ctrl, 4 Alt).
+    void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+    void GotFocus();
+    void LostFocus();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
 

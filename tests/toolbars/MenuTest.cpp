@@ -121,6 +121,8 @@ TEST(ToolbarMenu, RightClicksOpenIt) {
 
 TEST(ToolbarMenu, TicksFollowTheBandsAndBadPicksAreRefused) {
     ScriptedMenu menu;
+    // No designer window: a pick that reaches Properties opens nothing here.
+    auto designer = TrovToolBar::SetDesigner({});
     MenuHost h;
     h.a->SetVisible(false);  // hidden by other means
     h.bar.PopupMenu();
@@ -132,6 +134,7 @@ TEST(ToolbarMenu, TicksFollowTheBandsAndBadPicksAreRefused) {
     h.bar.mnuSubToolbars_Click(-1);
     h.bar.mnuSubToolbars_Click(1);  // a separator line
     EXPECT_TRUE(h.b->Visible());
+    TrovToolBar::SetDesigner(designer);
 }
 
 TEST(ToolbarMenu, PropertiesSavesOnlyAfterOk) {
