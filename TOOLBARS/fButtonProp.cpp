@@ -25,18 +25,8 @@ namespace {
 
 QPointer<fButtonProp> g_instance;
 
-QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    Twips::Move(b, left, top, width, height);
-    return b;
-}
-
-QLineEdit* makeText(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    auto* t = new QLineEdit(text, parent);
-    Twips::Move(t, left, top, width, height);
-    return t;
-}
+using Twips::NewButton;
+using Twips::NewTextBox;
 
 // Selects the entry whose item data is value (none when there is none).
 void selectByData(OldComboBox* list, int value) { ListItemFind(*list, value, 0, true, 0, 2); }
@@ -55,7 +45,7 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
 
     lblbutton = new QLabel(QStringLiteral("Key"), this);
     Twips::Move(lblbutton, 180, 430, 1100, 255);
-    txtKey = makeText(this, QString(), 1440, 360, 1695, 320);
+    txtKey = NewTextBox(this, QString(), 1440, 360, 1695, 320);
     const char* const labels[] = {"Caption", "Style", "Bevel Width", "Picture FileName", "AutoSize"};
     const int tops[] = {780, 1140, 1485, 1845, 2205};
     for (int i = 0; i < 5; ++i) {
@@ -65,12 +55,12 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
     // A label whose text is wider than its place may run on up to its field.
     for (QLabel* label : lblButtton)
         if (label->sizeHint().width() > label->width()) Twips::SetWidth(label, std::min(1440 - 180 - 15, PixelsToTwips(label->sizeHint().width())));
-    txtCaption = makeText(this, QString(), 1440, 720, 1695, 320);
+    txtCaption = NewTextBox(this, QString(), 1440, 720, 1695, 320);
     cmbStyle = new OldComboBox(this);
     Twips::Move(cmbStyle, 1440, 1080, 1695, 315);
-    txtBevelWidth = makeText(this, QStringLiteral("1"), 1440, 1440, 495, 320);
-    txtPictureFile = makeText(this, QString(), 1440, 1800, 2535, 320);
-    btnPictureDir = makeButton(this, QStringLiteral("Browse"), 4080, 1800, 735, 300);
+    txtBevelWidth = NewTextBox(this, QStringLiteral("1"), 1440, 1440, 495, 320);
+    txtPictureFile = NewTextBox(this, QString(), 1440, 1800, 2535, 320);
+    btnPictureDir = NewButton(this, QStringLiteral("Browse"), 4080, 1800, 735, 300);
     cmbAutoSize = new OldComboBox(this);
     Twips::Move(cmbAutoSize, 1440, 2160, 1695, 315);
     chkOutLine = new OldCheckBox(this);
@@ -81,13 +71,13 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
     Twips::Move(chkRoundCorners, 180, 2805, 1450, 255);
     btnPicture = new ThreeDCommand(this);
     Twips::Move(btnPicture, 4440, 2595, 375, 375);
-    btnRecordPrevious = makeButton(this, QStringLiteral(">>"), 4080, 360, 735, 300);
-    btnRecordNext = makeButton(this, QStringLiteral("<<"), 4080, 720, 735, 300);
-    btnDel = makeButton(this, QStringLiteral("Delete"), 120, 3390, 855, 350);
-    btnAdd = makeButton(this, QStringLiteral("Add"), 1040, 3390, 855, 350);
-    btnApply = makeButton(this, QStringLiteral("Apply"), 2160, 3390, 855, 350);
-    btnCancel = makeButton(this, QStringLiteral("Cnacel"), 3060, 3390, 855, 350);
-    btnOK = makeButton(this, QStringLiteral("OK"), 3960, 3390, 855, 350);
+    btnRecordPrevious = NewButton(this, QStringLiteral(">>"), 4080, 360, 735, 300);
+    btnRecordNext = NewButton(this, QStringLiteral("<<"), 4080, 720, 735, 300);
+    btnDel = NewButton(this, QStringLiteral("Delete"), 120, 3390, 855, 350);
+    btnAdd = NewButton(this, QStringLiteral("Add"), 1040, 3390, 855, 350);
+    btnApply = NewButton(this, QStringLiteral("Apply"), 2160, 3390, 855, 350);
+    btnCancel = NewButton(this, QStringLiteral("Cnacel"), 3060, 3390, 855, 350);
+    btnOK = NewButton(this, QStringLiteral("OK"), 3960, 3390, 855, 350);
     btnApply->setEnabled(false);
 
     // The 3-D button's styles and auto-size modes, by item data.

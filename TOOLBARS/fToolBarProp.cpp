@@ -31,18 +31,8 @@ QPointer<fToolBarProp> g_instance;
 // The old window's frame around its client area, in twips.
 constexpr int kFrameWidth = 120;
 
-QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    Twips::Move(b, left, top, width, height);
-    return b;
-}
-
-QLineEdit* makeText(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    auto* t = new QLineEdit(text, parent);
-    Twips::Move(t, left, top, width, height);
-    return t;
-}
+using Twips::NewButton;
+using Twips::NewTextBox;
 
 QString piece(const QString& text, int n) {
     return StringPieceGet(text, static_cast<std::int16_t>(n), QStringLiteral(";"), QStringLiteral("FORWARD"));
@@ -69,27 +59,27 @@ fToolBarProp::fToolBarProp(QWidget* parent)
 
     lstToolBars = new ListBox(this);
     Twips::Move(lstToolBars, 5520, 960, 2295, 2595);
-    btnAdd = makeButton(this, QStringLiteral("Add"), 6840, 3600, 735, 280);
-    btnDel = makeButton(this, QStringLiteral("Delete"), 5880, 3600, 735, 280);
+    btnAdd = NewButton(this, QStringLiteral("Add"), 6840, 3600, 735, 280);
+    btnDel = NewButton(this, QStringLiteral("Delete"), 5880, 3600, 735, 280);
     Twips::Move(pnlToolBar, 240, 240, 7575, 495);
     pnlToolBar->SetBorderStyle(true);
     Twips::Move(frmButtons, 240, 900, 5055, 2650);
-    btnButonProp = makeButton(this, QStringLiteral("Properties"), 4350, 3600, 930, 280);
+    btnButonProp = NewButton(this, QStringLiteral("Properties"), 4350, 3600, 930, 280);
     const char* const labels[] = {"Caption", "Key", "Top", "Height"};
     const int labelTops[] = {3760, 4140, 4500, 4840};
     for (int i = 0; i < 4; ++i) {
         lblProp[i] = new QLabel(QString::fromLatin1(labels[i]), this);
         Twips::Move(lblProp[i], 200, labelTops[i], 800, 255);
     }
-    txtCaption = makeText(this, QString(), 1300, 3720, 1935, 330);
-    txtKey = makeText(this, QString(), 1300, 4080, 1935, 330);
-    txtTop = makeText(this, QStringLiteral("0"), 1300, 4440, 615, 330);
-    txtHeight = makeText(this, QStringLiteral("400"), 1300, 4800, 615, 330);
+    txtCaption = NewTextBox(this, QString(), 1300, 3720, 1935, 330);
+    txtKey = NewTextBox(this, QString(), 1300, 4080, 1935, 330);
+    txtTop = NewTextBox(this, QStringLiteral("0"), 1300, 4440, 615, 330);
+    txtHeight = NewTextBox(this, QStringLiteral("400"), 1300, 4800, 615, 330);
     chkOutLine = new OldCheckBox(this);
     chkOutLine->SetCaption(QStringLiteral("Out Line"));
     Twips::Move(chkOutLine, 200, 5160, 1305, 255);
-    btnOK = makeButton(this, QStringLiteral("OK"), 6840, 5050, 1050, 380);
-    btnCancel = makeButton(this, QStringLiteral("Cancel"), 5520, 5050, 1050, 380);
+    btnOK = NewButton(this, QStringLiteral("OK"), 6840, 5050, 1050, 380);
+    btnCancel = NewButton(this, QStringLiteral("Cancel"), 5520, 5050, 1050, 380);
 
     // The button templates (element 0 of each array), hidden.
     Twips::Move(btnBarButton.Template(), 1920, 0, 380, 370);

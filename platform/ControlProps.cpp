@@ -2,7 +2,10 @@
 
 #include "Runtime.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -105,3 +108,26 @@ std::int16_t Shift(Qt::KeyboardModifiers modifiers) {
 }
 
 }  // namespace MouseCode
+
+MouseEventArgs MouseEventArgs::Of(const QMouseEvent* e, bool heldButtons) {
+    const QPoint at = e->position().toPoint();
+    return {MouseCode::Button(heldButtons ? e->buttons() : Qt::MouseButtons(e->button())), MouseCode::Shift(e->modifiers()),
+            static_cast<float>(PixelsToTwips(at.x())), static_cast<float>(PixelsToTwips(at.y()))};
+}
+
+namespace Twips {
+
+QPushButton* NewButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    Move(b, left, top, width, height);
+    return b;
+}
+
+QLineEdit* NewTextBox(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    auto* t = new QLineEdit(text, parent);
+    Move(t, left, top, width, height);
+    return t;
+}
+
+}  // namespace Twips

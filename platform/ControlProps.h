@@ -11,7 +11,9 @@
 #include <Qt>
 #include <cstdint>
 
+class QLineEdit;
 class QMouseEvent;
+class QPushButton;
 class QObject;
 class QWidget;
 
@@ -32,6 +34,9 @@ ORV_PLATFORM_API void SetTop(QWidget* w, int twips);
 ORV_PLATFORM_API void SetWidth(QWidget* w, int twips);
 ORV_PLATFORM_API void SetHeight(QWidget* w, int twips);
 ORV_PLATFORM_API void Move(QWidget* w, int left, int top, int width, int height);
+// A push button (no automatic default) and a one-line text box placed in twips.
+ORV_PLATFORM_API QPushButton* NewButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
+ORV_PLATFORM_API QLineEdit* NewTextBox(QWidget* parent, const QString& text, int left, int top, int width, int height);
 }  // namespace Twips
 
 // Colours as the old controls stored them: &HBBGGRR.
@@ -46,3 +51,45 @@ namespace MouseCode {
 ORV_PLATFORM_API std::int16_t Button(Qt::MouseButtons buttons);
 ORV_PLATFORM_API std::int16_t Shift(Qt::KeyboardModifiers modifiers);
 }  // namespace MouseCode
+
+// The arguments of the old mouse events for one Qt mouse event: the button
+// (the buttons held, for a move), the shift code and the position in twips.
+struct ORV_PLATFORM_API MouseEventArgs {
+    std::int16_t Button;
+    std::int16_t Shift;
+    float X;
+    float Y;
+    static MouseEventArgs Of(const QMouseEvent* e, bool heldButtons);
+};
+
+// Raises MouseDown, MouseMove, MouseUp, Click and DblClick of a control W
+// from its Qt mouse events; a click is a left press and release inside it.
+template <class W>
+class OldMouseEvents {
+public:
+    explicit OldMouseEvents(W* control) : m_control(control) {}
+    void Press(const QMouseEvent* e, bool leftButton) {
+        m_pressed = leftButton;
+        const auto a = MouseEventArgs::Of(e, false);
+        Q_EMIT m_control->MouseDown(a.Button, a.Shift, a.X, a.Y);
+    }
+    void Move(const QMouseEvent* e) {
+        const auto a = MouseEventArgs::Of(e, true);
+        Q_EMIT m_control->MouseMove(a.Button, a.Shift, a.X, a.Y);
+    }
+    void Release(const QMouseEvent* e, bool leftButtonInside) {
+        const bool click = m_pressed && leftButtonInside;
+        m_pressed = false;
+        const auto a = MouseEventArgs::Of(e, false);
+        Q_EMIT m_control->MouseUp(a.Button, a.Shift, a.X, a.Y);
+        if (click) Q_EMIT m_control->Click();
+    }
+    void DoubleClick(const QMouseEvent* e, bool leftButton) {
+        Press(e, leftButton);
+        if (leftButton) Q_EMIT m_control->DblClick();
+    }
+
+private:
+    W* m_control;
+    bool m_pressed = false;
+};

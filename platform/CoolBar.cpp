@@ -178,29 +178,12 @@ void CoolBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void CoolBar::mousePressEvent(QMouseEvent* e) {
-    m_pressed = e->button() == Qt::LeftButton;
-    Q_EMIT MouseDown(MouseCode::Button(e->button()), MouseCode::Shift(e->modifiers()),
-                     static_cast<float>(PixelsToTwips(e->position().toPoint().x())),
-                     static_cast<float>(PixelsToTwips(e->position().toPoint().y())));
-}
+void CoolBar::mousePressEvent(QMouseEvent* e) { m_mouse.Press(e, e->button() == Qt::LeftButton); }
 
-void CoolBar::mouseMoveEvent(QMouseEvent* e) {
-    Q_EMIT MouseMove(MouseCode::Button(e->buttons()), MouseCode::Shift(e->modifiers()),
-                     static_cast<float>(PixelsToTwips(e->position().toPoint().x())),
-                     static_cast<float>(PixelsToTwips(e->position().toPoint().y())));
-}
+void CoolBar::mouseMoveEvent(QMouseEvent* e) { m_mouse.Move(e); }
 
 void CoolBar::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    m_pressed = false;
-    Q_EMIT MouseUp(MouseCode::Button(e->button()), MouseCode::Shift(e->modifiers()),
-                   static_cast<float>(PixelsToTwips(e->position().toPoint().x())),
-                   static_cast<float>(PixelsToTwips(e->position().toPoint().y())));
-    if (click) Q_EMIT Click();
+    m_mouse.Release(e, e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()));
 }
 
-void CoolBar::mouseDoubleClickEvent(QMouseEvent* e) {
-    mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) Q_EMIT DblClick();
-}
+void CoolBar::mouseDoubleClickEvent(QMouseEvent* e) { m_mouse.DoubleClick(e, e->button() == Qt::LeftButton); }

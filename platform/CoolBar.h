@@ -7,6 +7,7 @@
 // changes (HeightChanged, not while a band is being added), its own resizes,
 // and the mouse over its free area.
 
+#include "ControlProps.h"
 #include "Export.h"
 
 #include <QPointer>
@@ -121,5 +122,5 @@ private:
     std::vector<std::unique_ptr<CoolBand>> m_bands;
     CoolBands m_bandsApi{this};
     int m_height = kEmptyHeight;
-    bool m_pressed = false;
+    OldMouseEvents<CoolBar> m_mouse{this};
 };

@@ -3,6 +3,7 @@
 // A plain container with the old picture box's mouse events (positions in
 // twips) and Click / DblClick.
 
+#include "ControlProps.h"
 #include "Export.h"
 
 #include <QWidget>
@@ -34,5 +35,5 @@ protected:
 
 private:
     bool m_border = false;
-    bool m_pressed = false;
+    OldMouseEvents<PictureBox> m_mouse{this};
 };
