@@ -3,7 +3,6 @@
 #include "Runtime.h"
 
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QVariant>
@@ -108,12 +107,6 @@ std::int16_t Shift(Qt::KeyboardModifiers modifiers) {
 }
 
 }  // namespace MouseCode
-
-MouseEventArgs MouseEventArgs::Of(const QMouseEvent* e, bool heldButtons) {
-    const QPoint at = e->position().toPoint();
-    return {MouseCode::Button(heldButtons ? e->buttons() : Qt::MouseButtons(e->button())), MouseCode::Shift(e->modifiers()),
-            static_cast<float>(PixelsToTwips(at.x())), static_cast<float>(PixelsToTwips(at.y()))};
-}
 
 namespace Twips {
 

@@ -102,7 +102,7 @@ int CoolBands::Count() const { return static_cast<int>(m_owner->m_bands.size());
 
 // ---- CoolBar
 
-CoolBar::CoolBar(QWidget* parent) : QWidget(parent) {
+CoolBar::CoolBar(QWidget* parent) : MouseControl(parent) {
     setMouseTracking(true);
     setAutoFillBackground(true);
     resize(width(), TwipsToPixels(m_height));
@@ -178,12 +178,3 @@ void CoolBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void CoolBar::mousePressEvent(QMouseEvent* e) { m_mouse.Press(e, e->button() == Qt::LeftButton); }
-
-void CoolBar::mouseMoveEvent(QMouseEvent* e) { m_mouse.Move(e); }
-
-void CoolBar::mouseReleaseEvent(QMouseEvent* e) {
-    m_mouse.Release(e, e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()));
-}
-
-void CoolBar::mouseDoubleClickEvent(QMouseEvent* e) { m_mouse.DoubleClick(e, e->button() == Qt::LeftButton); }

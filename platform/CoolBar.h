@@ -7,8 +7,8 @@
 // changes (HeightChanged, not while a band is being added), its own resizes,
 // and the mouse over its free area.
 
-#include "ControlProps.h"
 #include "Export.h"
+#include "MouseControl.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -75,7 +75,7 @@ private:
     CoolBar* m_owner;
 };
 
-class ORV_PLATFORM_API CoolBar : public QWidget {
+class ORV_PLATFORM_API CoolBar : public MouseControl {
     Q_OBJECT
 public:
     explicit CoolBar(QWidget* parent = nullptr);
@@ -97,19 +97,10 @@ public:
 Q_SIGNALS:
     void HeightChanged(float NewHeight);
     void Resize();
-    void Click();
-    void DblClick();
-    void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     friend class CoolBand;
@@ -122,5 +113,4 @@ private:
     std::vector<std::unique_ptr<CoolBand>> m_bands;
     CoolBands m_bandsApi{this};
     int m_height = kEmptyHeight;
-    OldMouseEvents<CoolBar> m_mouse{this};
 };

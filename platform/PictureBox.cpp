@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+PictureBox::PictureBox(QWidget* parent) : MouseControl(parent) {
     setMouseTracking(true);
     setAutoFillBackground(true);
 }
@@ -25,16 +25,6 @@ void PictureBox::SetBorderStyle(bool fixedSingle) {
     m_border = fixedSingle;
     update();
 }
-
-void PictureBox::mousePressEvent(QMouseEvent* e) { m_mouse.Press(e, e->button() == Qt::LeftButton); }
-
-void PictureBox::mouseMoveEvent(QMouseEvent* e) { m_mouse.Move(e); }
-
-void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
-    m_mouse.Release(e, e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()));
-}
-
-void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) { m_mouse.DoubleClick(e, e->button() == Qt::LeftButton); }
 
 void PictureBox::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);

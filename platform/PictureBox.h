@@ -3,13 +3,13 @@
 // A plain container with the old picture box's mouse events (positions in
 // twips) and Click / DblClick.
 
-#include "ControlProps.h"
 #include "Export.h"
+#include "MouseControl.h"
 
 #include <QWidget>
 #include <cstdint>
 
-class ORV_PLATFORM_API PictureBox : public QWidget {
+class ORV_PLATFORM_API PictureBox : public MouseControl {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
@@ -19,21 +19,9 @@ public:
     bool BorderStyle() const { return m_border; }
     void SetBorderStyle(bool fixedSingle);
 
-Q_SIGNALS:
-    void Click();
-    void DblClick();
-    void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
-
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
     bool m_border = false;
-    OldMouseEvents<PictureBox> m_mouse{this};
 };
