@@ -363,35 +363,26 @@ void fButtonProp::ButtonRecordSave() {
         const int round = chkRoundCorners->Value() == 1 ? 1 : 0;
         const QVariantMap row = CurrentRow();
         int id = 0;
-        if (iEditMode == 1 || row.isEmpty()) {
-            db->BeginTrans();
-            try {
+        db->BeginTrans();
+        try {
+            if (iEditMode == 1 || row.isEmpty()) {
                 Recordset next = db->OpenRecordset(QStringLiteral("SELECT IFNULL(MAX(ID), 0) + 1 AS NextID FROM TV_Buttons"));
                 id = Vb::CLng(next.Field(QStringLiteral("NextID")));
                 db->Execute(QStringLiteral("INSERT INTO TV_Buttons (ID, \"Key\", Caption, BevelWidth, PictureFileName, OutLine, "
                                            "RoundCorners) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                             {id, txtKey->text(), txtCaption->text(), txtBevelWidth->text(), txtPictureFile->text(), outline, round});
-                if (autoSize.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET AutoSize=? WHERE ID=?"), {autoSize, id});
-                if (style.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET Style=? WHERE ID=?"), {style, id});
-                db->CommitTrans();
-            } catch (...) {
-                db->Rollback();
-                throw;
-            }
-        } else {
-            id = Vb::CLng(row.value(QStringLiteral("ID")));
-            db->BeginTrans();
-            try {
+            } else {
+                id = Vb::CLng(row.value(QStringLiteral("ID")));
                 db->Execute(QStringLiteral("UPDATE TV_Buttons SET \"Key\"=?, Caption=?, BevelWidth=?, PictureFileName=?, OutLine=?, "
                                            "RoundCorners=? WHERE ID=?"),
                             {txtKey->text(), txtCaption->text(), txtBevelWidth->text(), txtPictureFile->text(), outline, round, id});
-                if (autoSize.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET AutoSize=? WHERE ID=?"), {autoSize, id});
-                if (style.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET Style=? WHERE ID=?"), {style, id});
-                db->CommitTrans();
-            } catch (...) {
-                db->Rollback();
-                throw;
             }
+            if (autoSize.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET AutoSize=? WHERE ID=?"), {autoSize, id});
+            if (style.isValid()) db->Execute(QStringLiteral("UPDATE TV_Buttons SET Style=? WHERE ID=?"), {style, id});
+            db->CommitTrans();
+        } catch (...) {
+            db->Rollback();
+            throw;
         }
         db.reset();
         loadRows();

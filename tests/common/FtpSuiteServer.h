@@ -5,6 +5,7 @@
 #include "Servers.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
 
 namespace testsupport {
@@ -21,6 +22,12 @@ inline QString FreshFtpFolder(const QString& name) {
     QDir(FtpSuiteServer().root() + QLatin1Char('/') + name).removeRecursively();
     QDir().mkpath(FtpSuiteServer().root() + QLatin1Char('/') + name);
     return QLatin1Char('/') + name;
+}
+
+// A file of `size` zero bytes on the server, made without sending it.
+inline bool MakeFtpFile(const QString& remote, qint64 size) {
+    QFile file(FtpSuiteServer().root() + remote);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
 // Where a remote path lies on the server's disk.

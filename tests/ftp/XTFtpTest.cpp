@@ -237,11 +237,7 @@ TEST_F(XTFtpTest, FailedTransfersReportAndEndOnce) {
 TEST_F(XTFtpTest, AborStopsARunningTransfer) {
     const QString dir = FreshFolder(QStringLiteral("abort"));
     const qsizetype size = 64 * 1024 * 1024;
-    {
-        QFile big(OnDisk(dir + QStringLiteral("/big.bin")));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(size));
-    }
+    ASSERT_TRUE(testsupport::MakeFtpFile(dir + QStringLiteral("/big.bin"), size));
     auto ftp = Connected();
     ASSERT_TRUE(ftp->Connect());
     ftp->AsyncMode = true;

@@ -306,11 +306,7 @@ TEST_F(FtpOpsTest, TransfersKeepEveryByteAndEndWithOneCompletion) {
 TEST_F(FtpOpsTest, CloseStopsARunningTransfer) {
     const QString dir = FreshFolder(QStringLiteral("abort"));
     const qsizetype size = 64 * 1024 * 1024;
-    {
-        QFile big(OnDisk(dir + QStringLiteral("/big.bin")));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(size));
-    }
+    ASSERT_TRUE(testsupport::MakeFtpFile(dir + QStringLiteral("/big.bin"), size));
     auto s = Transfer();
     ASSERT_TRUE(s->run(2, dir + QStringLiteral("/big.bin"), localFile(QStringLiteral("big.bin"))));
     EXPECT_TRUE(s->control.AsyncMode);

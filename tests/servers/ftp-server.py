@@ -9,18 +9,12 @@ outside HOME). Refuses to start when PORT already answers; prints "READY"
 once it listens. Runs in the foreground until SIGTERM.
 """
 import logging
-import socket
 import sys
 
+from loopback import refuse_taken_port
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
-
-
-def port_answers(port):
-    with socket.socket() as s:
-        s.settimeout(1)
-        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def main():
@@ -28,9 +22,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     home, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    if port_answers(port):
-        print("port %d on 127.0.0.1 is taken: refusing to start" % port, file=sys.stderr)
-        return 3
+    refuse_taken_port(port)
     if len(sys.argv) == 6:
         logging.basicConfig(filename=sys.argv[5], level=logging.INFO)
     else:

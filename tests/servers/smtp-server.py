@@ -15,17 +15,11 @@ import asyncio
 import logging
 import os
 import signal
-import socket
 import sys
 import warnings
 
+from loopback import refuse_taken_port
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
-
-
-def port_answers(port):
-    with socket.socket() as s:
-        s.settimeout(1)
-        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def write_file(path, data):
@@ -58,9 +52,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     root, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    if port_answers(port):
-        print("port %d on 127.0.0.1 is taken: refusing to start" % port, file=sys.stderr)
-        return 3
+    refuse_taken_port(port)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         good = (isinstance(auth_data, LoginPassword)
