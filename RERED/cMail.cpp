@@ -31,8 +31,12 @@ void addRecipients(MimeAddressList& list, const QString& recipients) {
     for (int k = 1; k <= recipients.size(); ++k) {
         const QString piece = UtilsMdl::StringPieceGet(recipients, k, kSeparator, QStringLiteral("FORWARD"));
         if (piece.isEmpty()) break;
-        const QString address = mMail::EMailAddressExtract(piece);
-        if (address.contains(QLatin1Char('@'))) list.Add(address);
+        // A line break inside a piece separates addresses.
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+        for (const QString& line : piece.split(lineBreak)) {
+            const QString address = mMail::EMailAddressExtract(line);
+            if (address.contains(QLatin1Char('@'))) list.Add(address);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "XTFtp.h"
 
+#include "HostPort.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -36,43 +38,6 @@ bool sendable(const QString& s) {
     for (QChar c : s)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0 || c.unicode() > 0xFF) return false;
     return true;
-}
-
-// "host", "host:port", "[v6]" or "[v6]:port"; host names use letters, digits, ".", "-" and "_".
-bool parseHost(const QString& text, QString& host, int& port) {
-    QString h = text;
-    port = 21;
-    if (h.startsWith(QLatin1Char('['))) {
-        const qsizetype close = h.indexOf(QLatin1Char(']'));
-        if (close < 0) return false;
-        const QString inner = h.mid(1, close - 1);
-        if (inner.isEmpty()) return false;
-        for (QChar c : inner)
-            if (!(c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')) ||
-                  c == QLatin1Char(':') || c == QLatin1Char('.')))
-                return false;
-        host = h.left(close + 1);
-        h = h.mid(close + 1);
-        if (h.isEmpty()) return true;
-        if (!h.startsWith(QLatin1Char(':'))) return false;
-    } else {
-        const qsizetype colon = h.indexOf(QLatin1Char(':'));
-        host = colon < 0 ? h : h.left(colon);
-        h = colon < 0 ? QString() : h.mid(colon);
-        if (host.isEmpty()) return false;
-        for (QChar c : host)
-            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                  c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_')) ||
-                c.unicode() > 0x7F)
-                return false;
-        if (h.isEmpty()) return true;
-    }
-    const QString digits = h.mid(1);
-    if (digits.isEmpty() || digits.size() > 5) return false;
-    for (QChar c : digits)
-        if (!c.isDigit() || c.unicode() > 0x7F) return false;
-    port = digits.toInt();
-    return port >= 1 && port <= 65535;
 }
 
 // The folder in a 257 reply: the text between the first quote mark and the
@@ -753,16 +718,15 @@ bool XTFtp::Connected() const { return d->session && (d->running || !d->sockets.
 
 bool XTFtp::Connect() {
     if (d->running) return d->refuse(ErrBusy, QStringLiteral("Another command is running"));
-    QString h;
-    int p = 21;
-    if (!parseHost(RemoteHost, h, p)) return d->refuse(ErrInvalidArgument, QStringLiteral("The host name is not valid"));
+    HostPort hp;
+    if (!ReadHostPort(RemoteHost, 21, &hp)) return d->refuse(ErrInvalidArgument, QStringLiteral("The host name is not valid"));
     if (!sendable(UserName) || !sendable(PassWord))
         return d->refuse(ErrInvalidArgument, QStringLiteral("The user name or password cannot be sent to the server"));
     if (!sendable(InitDir)) return d->refuse(ErrInvalidArgument, QStringLiteral("The start folder cannot be sent to the server"));
     d->closeLink();
     d->session = false;
-    d->host = h;
-    d->port = p;
+    d->host = hp.urlHost();
+    d->port = hp.port;
     d->user = UserName.toLatin1();
     d->password = PassWord.toLatin1();
     d->cwd = QStringLiteral("/");

@@ -1,5 +1,6 @@
 #include "Smtp.h"
 
+#include "HostPort.h"
 #include "RuntimeError.h"
 #include "SmtpEnvelope.h"
 
@@ -33,46 +34,11 @@ bool breaksCommand(const QString& s) {
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
 }
 
-bool isHostChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
-}
-
-// "host", "host:port", "[v6]" or "[v6]:port" into the URL libcurl is given.
-// Only host-name characters pass, so nothing else can reach the URL.
+// The server setting into the URL libcurl is given; port 25 when none is given.
 bool serverUrl(const QString& server, QByteArray& url) {
-    QString host = server;
-    QString port = QStringLiteral("25");
-    if (host.startsWith(QLatin1Char('['))) {
-        const qsizetype close = host.indexOf(QLatin1Char(']'));
-        if (close < 0) return false;
-        const QString rest = host.mid(close + 1);
-        const QString inner = host.mid(1, close - 1);
-        if (inner.isEmpty()) return false;
-        for (QChar c : inner)
-            if (!(c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')) ||
-                  c == QLatin1Char(':') || c == QLatin1Char('.')))
-                return false;
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':'))) return false;
-            port = rest.mid(1);
-        }
-        host = QLatin1Char('[') + inner + QLatin1Char(']');
-    } else {
-        const qsizetype colon = host.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            port = host.mid(colon + 1);
-            host = host.left(colon);
-        }
-        if (host.isEmpty()) return false;
-        for (QChar c : host)
-            if (!isHostChar(c)) return false;
-    }
-    bool ok = false;
-    const int number = port.toInt(&ok);
-    if (!ok || number < 1 || number > 65535 || port.size() > 5) return false;
-    for (QChar c : port)
-        if (!c.isDigit()) return false;
-    url = "smtp://" + host.toUtf8() + ':' + QByteArray::number(number);
+    HostPort hp;
+    if (!ReadHostPort(server, 25, &hp)) return false;
+    url = "smtp://" + hp.urlHost().toLatin1() + ':' + QByteArray::number(hp.port);
     return true;
 }
 
@@ -777,11 +743,15 @@ int Smtp::Mail(const QString& messageFile) {
     if (env.unsafe)
         return d->refuse(SmtpError::UnsafeAddress,
                          QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
+    if (env.malformed)
+        return d->refuse(SmtpError::UnsafeAddress,
+                         QStringLiteral("The message's sender or recipients hold an address that cannot be read."));
     if (env.sender.isEmpty()) return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
     if (env.recipients.isEmpty())
         return d->refuse(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
     QList<QByteArray> all = env.recipients;
     all.prepend(env.sender);
+    all += env.otherSenders;
     for (const QByteArray& a : all)
         if (!SmtpAddressIsSafe(a))
             return d->refuse(SmtpError::UnsafeAddress,
