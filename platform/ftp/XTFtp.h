@@ -31,6 +31,8 @@
 // - Passive mode; only the port of the server's passive reply is used, the
 //   data connection always goes to the control connection's address.
 
+#include "ErrorNumbers.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -48,14 +50,14 @@ public:
     explicit XTFtp(QObject* parent = nullptr);
     ~XTFtp() override;
 
-    // Error numbers raised through Error. Failures reported by libcurl carry
-    // ErrNetworkBase plus libcurl's result code.
+    // Error numbers raised through Error (from the program's one table).
+    // Failures reported by libcurl carry ErrNetworkBase plus libcurl's result code.
     enum {
-        ErrInvalidArgument = 5,  // a name or path that cannot be sent, a bad host
-        ErrLocalFile = 53,       // the local file cannot be read or written
-        ErrNotConnected = 20001,
-        ErrBusy = 20002,
-        ErrNetworkBase = 10000,
+        ErrInvalidArgument = Err::InvalidProcedureCall,  // a name or path that cannot be sent, a bad host
+        ErrLocalFile = Err::FileNotFound,                // the local file cannot be read or written
+        ErrNotConnected = Err::NotConnected,
+        ErrBusy = Err::Busy,
+        ErrNetworkBase = Err::NetworkBase,
     };
 
     // Session settings, read by Connect and the commands.

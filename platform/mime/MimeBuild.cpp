@@ -35,7 +35,7 @@ QString oneLine(const QString& text) {
     return s;
 }
 
-RuntimeError outOfRange() { return RuntimeError(9, QStringLiteral("Subscript out of range")); }
+RuntimeError outOfRange() { return RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
 
 template <class T>
 struct GObjectDeleter {
@@ -167,13 +167,13 @@ GMimeObject* textPart(const QString& text) {
 
 GMimeObject* filePart(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile()) throw RuntimeError(53, QStringLiteral("File not found: ") + path);
+    if (!info.isFile()) throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + path);
     GError* error = nullptr;
     GMimeStream* stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &error);
     if (!stream) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         if (error) g_error_free(error);
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + path + QLatin1Char(' ') + why);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + path + QLatin1Char(' ') + why);
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     QString typeName = type.isValid() ? type.name() : QStringLiteral("application/octet-stream");
@@ -264,9 +264,9 @@ bool MimeBuild::Encode(const QString& file) const {
 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     const int fd = ::dup(out.handle());
-    if (fd < 0) throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+    if (fd < 0) throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
     GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
@@ -275,7 +275,7 @@ bool MimeBuild::Encode(const QString& file) const {
     const bool flushed = g_mime_stream_flush(stream.get()) == 0;
     stream.reset();
     if (written < 0 || !flushed || !out.commit())
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     return true;
 }
 

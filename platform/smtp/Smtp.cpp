@@ -153,8 +153,8 @@ public:
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
             closeMessage();
             const QString text = QStringLiteral("The mail transfer could not be started.");
-            report({Report::Exception, r.seq, CURLE_FAILED_INIT, 0, text});
-            finished(0, r.op == Op::Mail, false, CURLE_FAILED_INIT, text);
+            report({Report::Exception, r.seq, Err::NetworkBase + CURLE_FAILED_INIT, 0, text});
+            finished(0, r.op == Op::Mail, false, Err::NetworkBase + CURLE_FAILED_INIT, text);
             return;
         }
         running = true;
@@ -337,7 +337,7 @@ private:
             // 421: the server is closing the connection.
             refused = (lastCode != 421);
         } else {
-            code = result;
+            code = Err::NetworkBase + result;
             text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         }
         // A refused message leaves the session open (libcurl opens a new

@@ -577,7 +577,7 @@ TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
     EXPECT_THROW(smtp.Mail(message(QStringLiteral("big.822"), big)), RuntimeError);
     EXPECT_FALSE(smtp.SvrConnected());
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_LT(rec.exceptions[0].code, 400);  // not a reply of the server: the connection broke
+    EXPECT_GT(rec.exceptions[0].code, Err::NetworkBase);  // not a reply of the server: the connection broke
     for (const auto& p : rec.of(SmtpOperation::Mail)) EXPECT_NE(p.status, SmtpStatus::Succeeded);
 }
 
@@ -642,7 +642,7 @@ TEST_F(SmtpTest, SilentServerTimesOut) {
     EXPECT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 0);
     EXPECT_EQ(srv.connections, 1);
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_EQ(rec.exceptions[0].code, 28);  // libcurl: operation timed out
+    EXPECT_EQ(rec.exceptions[0].code, Err::NetworkBase + 28);  // libcurl: operation timed out
     EXPECT_FALSE(smtp.SvrConnected());
 }
 
