@@ -104,8 +104,10 @@ public:
 
     // libcurl 7.88 can leave a transfer with nothing to watch: a passive FTP
     // data connection that it has not started yet gets no socket callback
-    // and only its connect time-out to wake it. A transfer in that state is
-    // run again shortly, whatever it waits for.
+    // and only its connect time-out to wake it (seen now and then in an FTP
+    // upload right after a download: without this the transfer sat until its
+    // time-out). A transfer in that state is run again shortly, whatever it
+    // waits for; the check costs nothing while sockets are watched.
     void actOnAll() {
         if (!multi) return;
         int still = 0;
