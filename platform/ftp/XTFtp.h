@@ -3,10 +3,11 @@
 // The FTP control: one FTP session (one control connection, kept between
 // calls) with the commands and events the mail engine drives.
 //
-// Everything runs on the thread that owns the control (the user-interface
-// thread): the network work is done by libcurl's multi interface driven from
-// the Qt event loop, and every event is raised on that thread, never from
-// inside libcurl.
+// The control is used from the thread that owns it (the user-interface
+// thread), and every event is raised on that thread, never from inside
+// libcurl. The network work is done by libcurl's multi interface on the
+// network driver's own thread (CurlLoop), so no wait of libcurl's (such as
+// for the reply that ends a transfer) ever stops the window.
 //
 // Calls:
 // - STOR and RETR run asynchronously when AsyncMode is True: they return as

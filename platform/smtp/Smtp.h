@@ -6,8 +6,8 @@
 // SvrLogout says goodbye. libcurl speaks the protocol and adds the dot
 // stuffing of the DATA phase; the bytes the server stores are the file's.
 //
-// libcurl's multi interface runs on the event loop of the control's own
-// thread (libcurl still waits inside a few of its calls, such as for the
+// libcurl's multi interface runs on the network driver's own thread
+// (CurlLoop; libcurl still waits inside a few of its calls, such as for the
 // server's answer to a whole message). The control is used from the
 // user-interface thread, and its events are raised there, one after the other.
 //
