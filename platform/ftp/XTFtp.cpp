@@ -465,14 +465,7 @@ struct XTFtp::Impl {
 
     ~Impl() {
         for (Waiter* w : waiters) w->loop.quit();
-        wire.abandoned.store(serial);
-        loop.shutdownSockets();
-        loop.call([this] {
-            loop.stop(wire.easy);
-            wire.active = false;
-            loop.forgetConnections();
-        });
-        running = false;
+        closeLink();
     }
 
     XTFtp* q;
