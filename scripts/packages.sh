@@ -220,7 +220,32 @@ orv_build_program() {
 orv_install_program() {
     local dir
     dir=$(orv_program_dir)
+    orv_carry_over_build_data "$1/bin" "$dir"
     cmake --install "$1" --prefix "$dir"
+}
+
+# orv_carry_over_build_data OLD DIR: earlier versions kept the data in the
+# build tree's program folder OLD. When DIR has no data yet and the program has
+# used OLD's, OLD's data is copied into DIR (OLD keeps its copy), and the
+# folder settings that named OLD's mail folders name DIR's.
+orv_carry_over_build_data() {
+    local old=$1 dir=$2 item column set=()
+    [ -f "$old/Mail.Mdb" ] && [ ! -e "$dir/Mail.Mdb" ] || return 0
+    [ "$(sqlite3 "$old/Mail.Mdb" "SELECT count(*) FROM Globals" 2>/dev/null || echo 0)" -gt 0 ] || return 0
+    echo "Copying the mail and settings of an earlier version from $old to $dir"
+    mkdir -p "$dir"
+    for item in Mail.Mdb Toolbars.Mdb Errors.Txt Inbox SentItems Outbox DeletedItems Attachments Downloads; do
+        if [ -e "$old/$item" ]; then
+            cp -a "$old/$item" "$dir/"
+        fi
+    done
+    local from=${old//\'/\'\'}/ to=${dir//\'/\'\'}/
+    for column in InboxFolder SentItemsFolder OutboxFolder DeletedFolder AttachmentsFolder DownloadFolder; do
+        set+=("$column = CASE WHEN substr($column, 1, length('$from')) = '$from'
+                          THEN '$to' || substr($column, length('$from') + 1) ELSE $column END")
+    done
+    local IFS=,
+    sqlite3 -bail "$dir/Mail.Mdb" "UPDATE Globals SET ${set[*]}"
 }
 
 # orv_start_program [ARG...]: starts the installed program, on the screen when
