@@ -11,6 +11,11 @@ set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$src/scripts/packages.sh"
 
+if [ -n "${ORVANE_PROGRAM_DIR:-}" ]; then
+    ORVANE_PROGRAM_DIR=$(realpath -m -- "$ORVANE_PROGRAM_DIR")
+    export ORVANE_PROGRAM_DIR
+fi
+
 orv_install_packages "${ORV_RUN_PACKAGES[@]}"
 orv_hand_build_to_user "$src"
 orv_as_user orv_build_program "$src"

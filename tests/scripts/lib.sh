@@ -1,5 +1,8 @@
 # Helpers of the set-up script checks. Source after setting src and build.
 set -euo pipefail
+# A timeout ends a check with TERM: its EXIT clean-up still runs.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 fail() {
     echo "FAIL: $*" >&2
