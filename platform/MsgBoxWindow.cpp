@@ -3,6 +3,7 @@
 #include "MsgBox.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
@@ -25,7 +26,9 @@ MsgBoxWindow::~MsgBoxWindow() {
 
 void MsgBoxWindow::ShowPrompt(const QString& prompt, int buttons, const QString& title, const QVariant&,
                               const QVariant&, const QVariant&) {
-    const QString caption = title.isEmpty() ? QString::fromLatin1(kMsgBoxFallbackTitle) : title;
+    QString caption = title;
+    if (caption.isEmpty()) caption = QGuiApplication::applicationDisplayName();
+    if (caption.isEmpty()) caption = QString::fromLatin1(kMsgBoxFallbackTitle);
     if (!m_box) {
         auto* box = new QMessageBox(m_owner);
         box->setWindowModality(Qt::NonModal);

@@ -25,7 +25,8 @@ public:
     explicit MsgBoxWindow(QWidget* owner = nullptr);
     ~MsgBoxWindow() override;
 
-    // buttons is a message-box style (36: Yes and No with the question icon).
+    // buttons is a message-box style (36: Yes and No with the question icon);
+    // an empty title shows the application's name.
     // The three further arguments are accepted and not used.
     void ShowPrompt(const QString& prompt, int buttons, const QString& title,
                     const QVariant& a = QVariant(), const QVariant& b = QVariant(), const QVariant& c = QVariant());
