@@ -262,8 +262,11 @@ private:
     void EMailListColumnsFit();
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
+    bool EMailHeaderTextRead(const QString& pText);
+    ListItem EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
+                                std::int32_t& pNumber, int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
-    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments);
+    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
     void EMailMessageHtmlCheck(const QString& pFile);
 
     // ---- Receiving (fMailReceive.cpp) ---------------------------------------------------
@@ -388,4 +391,6 @@ private:
     WindowBusy m_busy{this, &bClosing};
     Pop3Hold m_pop3Hold;
     static QPointer<fMail> s_instance;
+
+    friend struct fMailTestAccess;  // the window's tests read its state
 };
