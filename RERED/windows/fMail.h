@@ -388,4 +388,6 @@ private:
     WindowBusy m_busy{this, &bClosing};
     Pop3Hold m_pop3Hold;
     static QPointer<fMail> s_instance;
+
+    friend struct fMailTestAccess;  // the window's tests read its state
 };
