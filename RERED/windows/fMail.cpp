@@ -17,6 +17,7 @@
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
 #include "Vantor.h"
+#include "ViewPictures.h"
 #include "WindowServices.h"
 #include "XTFtp.h"
 #include "cButton.h"
@@ -117,7 +118,7 @@ void fMail::createControls() {
             [this] { WindowEntry(m_busy, kSource, QStringLiteral("mnuFileExit_Click"), [this] { mnuFileExit_Click(); }); });
 
     ImageListToolBars = named(new ImageList(this), "ImageListToolBars");
-    ImageListView = named(new ImageList(this), "ImageListView");
+    ImageListView = named(NewViewImageList(this), "ImageListView");
 
     TrovToolBarMain = named(new TrovToolBar(client), "TrovToolBarMain");
     connect(TrovToolBarMain, &TrovToolBar::ButtonClick, this, [this](cButton* button, short index) {
