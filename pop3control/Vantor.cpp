@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -559,6 +560,7 @@ void splitHostPort(const QString& setting, int defaultPort, QString* host, int* 
 void Vantor::connectImpl() {
     subWriteDebug(QStringLiteral("start connect"));
     m_error = 0;
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
         m_error = 13;
     } else if (!greaterThanBlank(m_popHostname)) {
@@ -678,8 +680,11 @@ void Vantor::Disconnect() {
 void Vantor::disconnectImpl() {
     subWriteDebug(QStringLiteral("start disconnect"));
     m_error = 0;
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
-        funSendDataForSingleLineResponse("QUIT");
+        // "-ERR" (or no answer) means the server did not commit the deletions.
+        const QByteArray reply = funSendDataForSingleLineResponse("QUIT");
+        m_quitAccepted = reply.startsWith("+OK") && reply.endsWith("\r\n");
         const qint64 start = clockSeconds();
         for (;;) {
             const int st = m_socket->state();
@@ -852,21 +857,30 @@ void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
         m_targetError.clear();
         m_targetWritten = false;
         m_target.reset();
+        // The store takes a content file that exists for a fetched message, so
+        // a download that does not complete (a time-out, a lost connection,
+        // Disconnect, a failure raised out of the wait) leaves no file behind.
+        bool complete = false;
+        const std::weak_ptr<int> life = m_life;
+        const auto removeUnlessComplete = qScopeGuard([&] {
+            if (complete) return;
+            if (!life.expired()) closeTarget();
+            QFile::remove(path);
+        });
         const QString status = funSendDataForStreamingToAFile("RETR " + QByteArray::number(m_msgNumber));
         closeTarget();
         if (status.startsWith(QLatin1String("+OK"))) {
             if (m_targetError.isEmpty()) {
+                complete = true;
                 m_msgContents = QStringLiteral("Contents written to file: ") + path;
             } else {
                 // A short file is never reported as written.
                 m_error = 31;
                 m_strLastResponse = m_targetError;
-                QFile::remove(path);
             }
         } else {
             m_error = 25;
             m_strLastResponse = status;
-            if (!m_targetError.isEmpty()) QFile::remove(path);
         }
     }
     if (m_error == 23 || m_error == 24 || m_error == 25) subCloseConnection();
@@ -1112,9 +1126,13 @@ void Vantor::wsk1_DataArrival(qint64 bytesTotal) {
     subWriteDebug(QStringLiteral("start wsk1_dataarrival"));
     if (m_socket->state() != VantorSocket::Closed) {
         if (!m_blnStreaming) {
-            QByteArray reading = m_socket->getData();
-            if (m_discardArrivals) reading.clear();
-            else reading = skipStale(reading);
+            QByteArray reading = skipStale(m_socket->getData());
+            if (m_discardArrivals) {
+                // Only the answer to QUIT is kept; it says whether the
+                // deletions of the session were committed.
+                if (m_quitReply.size() < 512) m_quitReply += reading;
+                reading.clear();
+            }
             if (debugOn()) {
                 subWriteDebug(QStringLiteral("GetData:") + latin1(reading));
                 subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strDataBuffer)=") + QString::number(m_strDataBuffer.size()));
@@ -1338,21 +1356,30 @@ void Vantor::endSessionWithQuit() {
     m_loggedIn = false;
     m_blnStreaming = false;
     m_discardArrivals = true;
+    m_quitReply.clear();
     subFlushData();
     try {
         if (debugOn()) subWriteDebug(QStringLiteral("Sending command:QUIT"));
         m_socket->sendText("QUIT\r\n");
         const qint64 start = clockSeconds();
+        while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start) && !m_quitReply.contains("\r\n"))
+            cycle();
+        // The server closes once it has answered; the wait for that close
+        // stays bounded by the time-out.
         while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start)) cycle();
     } catch (const RuntimeError& e) {
         m_discardArrivals = false;
         if (e.Number() == kVantorErrDestroyed) throw;
     }
     m_discardArrivals = false;
+    m_quitAccepted = m_quitReply.startsWith("+OK") && m_quitReply.contains("\r\n");
+    m_quitReply.clear();
     subFlushData();
 }
 
 void Vantor::quitWithoutWaiting() {
+    // The answer is never read: nothing says the deletions were committed.
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
         if (m_loggedIn) {
             try {

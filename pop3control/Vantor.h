@@ -149,6 +149,12 @@ public:
     Q_INVOKABLE void RetrieveCurrentMsg();
     Q_INVOKABLE void WriteCurrentMsgToFile(QString& strFileToWriteTo);
 
+    // Whether the server answered "+OK" to the QUIT that ended the last
+    // session, which is when it commits the messages marked for deletion.
+    // False after "-ERR", no answer, a session dropped or ended without QUIT,
+    // and a Disconnect that ended a waiting call (its answer is never read).
+    bool QuitAccepted() const { return m_quitAccepted; }
+
     // For diagnostics and tests: the socket and whether a call is waiting.
     const VantorSocket& socket() const { return *m_socket; }
     bool isWaiting() const { return m_callDepth > 0; }
@@ -261,6 +267,8 @@ private:
     // Stale reply: after a time-out, the late rest of that reply is skipped.
     std::deque<std::unique_ptr<StaleReply>> m_stale;
     bool m_discardArrivals = false;  // while ending a session with QUIT
+    QByteArray m_quitReply;          // what arrived meanwhile
+    bool m_quitAccepted = false;
 
     bool m_loggedIn = false;         // USER and PASS accepted on this connection
     int m_callDepth = 0;             // a method is running (and maybe waiting)
