@@ -432,7 +432,7 @@ QString Vantor::MsgDate() { return funGetHeader(QStringLiteral("date:")); }
 // ---------------------------------------------------------------------------
 // Waiting.
 
-qint64 Vantor::clockSeconds() const { return Now().toSecsSinceEpoch(); }
+qint64 Vantor::clockSeconds() const { return NowSecsSinceEpoch(); }
 
 bool Vantor::idleTimedOut() const {
     return m_abort || clockSeconds() - m_dtmLastActivity > m_popTimeout;
