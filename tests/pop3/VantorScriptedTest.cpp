@@ -432,9 +432,20 @@ TEST_F(VantorScripted, StatWithoutBlankRaisesAndEndsTheSessionWithQuit) {
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.Number(), 5);
     }
-    EXPECT_TRUE(server.received("QUIT"));
     EXPECT_EQ(v->Status(), 0);
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
+    // The whole conversation: the session is logged in, so it ends with QUIT.
+    EXPECT_EQ(server.lineServer().transcriptText(),
+              "S1: +OK scripted POP3 ready\n"
+              "C1: USER bob\n"
+              "S1: +OK\n"
+              "C1: PASS secret\n"
+              "S1: +OK Logged in.\n"
+              "C1: STAT\n"
+              "S1: +OK 2\n"
+              "C1: QUIT\n"
+              "S1: +OK Logging out\n"
+              "S1: [closed]\n");
 }
 
 TEST_F(VantorScripted, CountBeyondSixteenBitsRaisesOverflow) {
