@@ -40,6 +40,8 @@
 #include <QPointer>
 #include <QString>
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -282,12 +284,17 @@ private:
     void oMimeMessage_OnProgress(int nPercentComplete, int nStatus, MimePart* oPart);
     void oSmtpMessage_OnProgress();
     void oMsgBox_Terminate(int pAnswer);
+    bool Pop3SessionQuit();
+    void NewMailAnswerYes();
+    void NewMailAnswerWhenIdle();
 
     // ---- Preview and fetch (fMailPreview.cpp) -------------------------------------------
     void ListViewMessages_ItemClick(const ListItem& Item);
     void TimerSpeedShow_Timer();
     void EMailMessagePreView();
     bool EMailMessageFetch();
+    void PreviewWire();
+    std::int32_t EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber);
 
     // ---- Deleting (fMailDelete.cpp) -------------------------------------------------------
     void EMailMessagesDelete(bool pPermanent);
@@ -383,6 +390,17 @@ private:
     bool bFirstActivate = false;
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
+
+    // The receive's run (its names, stored headers) while one runs.
+    struct ReceiveRun* m_receiveRun = nullptr;
+    // A fetch the receive makes runs under the receive's POP3 hold.
+    bool m_fetchForReceive = false;
+    // Yes to the new-mail question, waiting for the window to be idle.
+    bool m_answerYesPending = false;
+    // The open POP3 session: the number its receive saw for each header file,
+    // and the header files whose DELE it accepted (marked at its QUIT).
+    QHash<QString, std::int32_t> m_sessionNumbers;
+    QStringList m_sessionDeletes;
 
     // ---- Internal --------------------------------------------------------------------------------
     bool m_loaded = false;
