@@ -99,10 +99,9 @@ HeaderFile EMailHeaderFileLoad(const QString& path) {
 }
 
 QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok) {
-    const QString bare = EMailDateNormalize(pDateText, false);
-    const QDateTime when = EMailDateRead(UtilsMdl::MonthNameToNumber(bare));
+    const QDateTime when = EMailDateRead(UtilsMdl::MonthNameToNumber(EMailDateNormalize(pDateText, false)));
     ok = when.isValid();
-    if (!ok) return bare;
+    if (!ok) return pDateText;
     return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
 }
 

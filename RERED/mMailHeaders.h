@@ -37,8 +37,7 @@ struct HeaderFile {
 HeaderFile EMailHeaderFileLoad(const QString& path);
 
 // EMailDateNormalize(text, True) that tells its caller when the date does not
-// read instead of showing a box: ok False gives the text without weekday and
-// zone, as the loud form leaves it.
+// read instead of showing a box: ok False gives the text back as it came.
 QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok);
 
 }  // namespace mMail

@@ -411,4 +411,5 @@ private:
     static QPointer<fMail> s_instance;
 
     friend struct fMailTestAccess;  // the window's tests read its state
+    friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

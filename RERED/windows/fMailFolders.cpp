@@ -13,7 +13,6 @@
 #include "ThreeDCommand.h"
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
-#include "ViewPictures.h"
 #include "Vb.h"
 #include "cMessage.h"
 #include "cToolBar.h"
@@ -355,12 +354,6 @@ ListItem fMail::EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile
 
 void fMail::EMailListMessagesAddColumns() {
     ListView& list = *ListViewMessages;
-    // The rows' pictures, under the keys the rows name.
-    if (ImageListView->Count() == 0) {
-        std::unique_ptr<ImageList> pictures(NewViewImageList());
-        for (const QString& key : ViewPictureKeys())
-            if (const ListImage* image = pictures->Find(key)) ImageListView->Add(key, image->Picture());
-    }
     list.SetSmallIcons(ImageListView);
     list.SetMultiSelect(true);
     list.ClearColumns();

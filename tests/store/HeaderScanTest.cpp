@@ -182,7 +182,7 @@ TEST_F(StoreTest, CheckedDateNormalizeReportsUnreadableDatesWithoutABox) {
             EXPECT_EQ(shown, QLatin1String(c.result)) << c.text;
             EXPECT_EQ(shown, EMailDateNormalize(QLatin1String(c.text), true)) << c.text;
         } else {
-            EXPECT_EQ(shown, EMailDateNormalize(QLatin1String(c.text), false)) << c.text;
+            EXPECT_EQ(shown, QLatin1String(c.text)) << c.text;
         }
     }
     EXPECT_TRUE(boxes.shown().empty());
