@@ -385,3 +385,53 @@ TEST_F(ReceiveTest, PauseResumesAtTheMessageFetchedLast) {
     EXPECT_EQ(text(), QStringLiteral("4 Messages Downloaded Succsucfuly !"));
     EXPECT_EQ(headerFiles().size(), 4);
 }
+
+// A timed receive while another folder is listed: the view stays, no result
+// text, no Inbox row goes into that list; Yes lists the Inbox and opens the
+// new row.
+TEST_F(ReceiveTest, TimedReceiveLeavesAnotherFolderAloneAndYesListsTheInbox) {
+    testsupport::ModelessBoxes boxes;
+    mMail::CheckMailInterval = 1;
+    w->EMailFolderView(QStringLiteral("OUTBOX"));
+    ASSERT_EQ(w->ModuleStatus, 10);
+    w->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("before"));
+    deliver(message("Timed", 1));
+    A::CheckTick(*w);
+    EXPECT_EQ(w->ModuleStatus, 10);
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+    EXPECT_EQ(headerFiles().size(), 1);
+    EXPECT_NE(text(), QStringLiteral("1 Messages Downloaded Succsucfuly !"));
+    EXPECT_TRUE(w->TimerCheckMailInterval->isActive());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+
+    ASSERT_TRUE(boxes.answer(6));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->ModuleStatus == 8 && A::MailState(*w) == 0; }));
+    const ListItem row = rowWithSubject(QStringLiteral("Timed"));
+    ASSERT_TRUE(row.IsValid());
+    EXPECT_EQ(row.Key(), A::NewestKey(*w));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()); }));
+    mMail::CheckMailInterval = 0;
+}
+
+// A header that cannot be written ends the run with one entry and is not counted.
+TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("W1", 1));
+    deliver(message("W2", 2));
+    // A file where the Inbox folder was: every write into it fails.
+    const QString inbox = mMail::InboxFolder.chopped(1);
+    ASSERT_TRUE(QDir(inbox).removeRecursively());
+    { QFile blocker(inbox); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+    const QByteArray before = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    A::Receive(*w);
+    QFile::remove(inbox);
+    ASSERT_TRUE(QDir().mkpath(inbox));
+    const QByteArray after = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    EXPECT_EQ(after.count("could not be stored") - before.count("could not be stored"), 1);
+    EXPECT_EQ(A::NewMessages(*w), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(A::MailState(*w), 0);
+    // The next run stores both.
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 2);
+}
