@@ -20,6 +20,15 @@
 class QTimer;
 class Vantor;
 
+// The header block of a header file's text: without the file's 4-byte prefix
+// and without the last "Size: " line that follows the block.
+QString storedHeaderBlock(QString text);
+// A header block as two blocks of one message compare: without the lines some
+// mailbox servers add once a message was retrieved ("Status:", "X-Status:",
+// "X-UID:", "X-Keywords:") and without trailing empty lines.
+QString headerBlockForComparison(const QString& block);
+bool sameHeaderBlock(const QString& a, const QString& b);
+
 class cMessage : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +54,7 @@ public:
     // Downloads the message into MessageFileName (an old file there is deleted
     // first). True only when the control reported no error and the whole
     // message was written to the file; Progress(100, length, length) follows a
-    // download that left a file.
+    // complete download; a failed one reports no 100 % and leaves no file.
     bool FetchContent(std::int32_t pMsgNumber);
     // Logs in and counts the messages with the host, user, password and
     // time-out written beforehand. A session that is still open is ended first.
@@ -53,6 +62,9 @@ public:
     // Ends a connected session (QUIT, which commits deletions); False, doing
     // nothing, when the session is not connected.
     bool Disconnect();
+    // Whether the server accepted the QUIT of the last Disconnect, which is
+    // when it commits the deletions of the session.
+    bool QuitAccepted();
     // The selected message's size estimate in bytes (1,009 bytes per K the
     // control reports); kept as the total of the progress reports.
     qint64 GetSize();
@@ -76,7 +88,8 @@ public:
     std::int32_t MessagesCount();
     // Seconds; raises when the value does not convert.
     void SetTimeOut(const QVariant& value);
-    // Marks the message deleted on the server (committed at Disconnect).
+    // Marks the message deleted on the server (committed at Disconnect);
+    // False when it could not be selected or the server refused.
     bool DeleteFromServer(std::int32_t pMsgNumber);
     // The control's error number and text of its last operation.
     QVariant ErrorNo();

@@ -407,7 +407,15 @@ bool EMailMarkAsRead(const QString& contentPath) {
 
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {
     const QString htm = EMailCompanionFileName(contentPath, kHtmExtension);
-    if (!entryExists(htm)) FileSaveBinary(htm, bodyText);
+    if (entryExists(htm)) return htm;
+    // UTF-8 with a byte-order mark, so the browser reads every character;
+    // written beside its name and renamed into place.
+    loggedStep(QString(), QStringLiteral("EMailHtmlCopyWrite"), [&] {
+        QSaveFile file(htm);
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + bodyText.toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(htm));
+    });
     return htm;
 }
 

@@ -128,7 +128,8 @@ void EMailMessageDelete(const QString& contentPath, bool permanent);
 // Mark as Read: a message without content gets its header file copied onto
 // the content path. True when it did.
 bool EMailMarkAsRead(const QString& contentPath);
-// The ".Htm" copy of a message's body: written from bodyText when absent.
+// The ".Htm" copy of a message's body: written from bodyText (UTF-8 with a
+// byte-order mark) when absent.
 // Returns its path.
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText);
 

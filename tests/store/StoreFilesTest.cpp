@@ -223,11 +223,14 @@ TEST_F(StoreTest, MarkAsReadCopiesTheHeaderOntoTheContentPath) {
 
 TEST_F(StoreTest, HtmlCopyIsWrittenOnce) {
     const QString content = InboxFolder + s("INBXbob16122026101500_4.822");
-    const QString htm = EMailHtmlCopyWrite(content, s("<HTML>one</HTML>"));
+    // UTF-8 with a byte-order mark and no 4-byte prefix: characters beyond
+    // Latin-1 come back as they were.
+    const QString body = QString::fromUtf8("<HTML>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d caf\xc3\xa9</HTML>");
+    const QString htm = EMailHtmlCopyWrite(content, body);
     EXPECT_EQ(htm, InboxFolder + s("INBXbob16122026101500_4.Htm"));
-    EXPECT_EQ(bytes(htm), prefixed("<HTML>one</HTML>"));
+    EXPECT_EQ(bytes(htm), QByteArray("\xEF\xBB\xBF") + body.toUtf8());
     EMailHtmlCopyWrite(content, s("<HTML>two</HTML>"));
-    EXPECT_EQ(bytes(htm), prefixed("<HTML>one</HTML>"));
+    EXPECT_EQ(bytes(htm), QByteArray("\xEF\xBB\xBF") + body.toUtf8());
 }
 
 TEST_F(StoreTest, ReadOnlyMarkReadsTheSameForRoot) {
