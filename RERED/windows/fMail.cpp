@@ -81,7 +81,11 @@ void fMail::MainWindowShow() {
     window->show();
 }
 
-fMail* fMail::CreateWindow() { return new fMail(); }
+fMail* fMail::CreateWindow() {
+    fMail* window = new fMail();
+    window->Form_Load();
+    return window;
+}
 
 fMail::fMail() {
     setObjectName(QStringLiteral("fMail"));
@@ -412,8 +416,7 @@ void fMail::Form_Terminate() { bClosing = true; }
 // of and below this one.
 void fMail::mnuFileNewWindow_Click() {
     fMail* window = CreateWindow();
-    window->Form_Load();
-    if (bClosing || window->bClosing) return;
+    if (window->IsClosing()) return;  // closed during its own load: already released
     window->move(x() + TwipsToPixels(500), y() + TwipsToPixels(500));
     window->show();
 }

@@ -99,7 +99,8 @@ public:
     // Creates, loads and shows the process-wide main window.
     static void MainWindowShow();
 
-    // A further, independent main window (File > New Window); not loaded.
+    // A further, independent main window (File > New Window), created and
+    // loaded, not shown. It is never the process-wide window.
     static fMail* CreateWindow();
 
     ~fMail() override;

@@ -153,7 +153,9 @@ TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbarWithoutA
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(w->StatusBarState->Panels().Count(), 5);
         EXPECT_EQ(QFileInfo(db).exists(), empty);  // nothing made in its place
-        if (empty) EXPECT_EQ(QFileInfo(db).size(), 0);
+        if (empty) {
+            EXPECT_EQ(QFileInfo(db).size(), 0);
+        }
         CloseAllMainWindows();
     }
 }
