@@ -380,7 +380,11 @@ void fMail::Form_Unload() {
 void fMail::stopRunningWork() {
     // A receive, a fetch or a listing sees bClosing at its next check; the
     // view's connection is stopped now so a wait in progress returns.
-    PassOver([this] { ViewConnectionStop(); });
+    try {
+        ViewConnectionStop();
+    } catch (...) {
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("Form_Unload"), false); });
+    }
 }
 
 // Runs once. Every step runs; a failing one is logged (no box) and passed

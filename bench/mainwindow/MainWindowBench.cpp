@@ -38,12 +38,14 @@ public:
     }
 };
 
-// Nanoseconds from the start of open() to the window's first paint.
-qint64 timeOpen(const std::function<QWidget*()>& open) {
+// Nanoseconds from the start of open() to the window's first paint; the part
+// spent in open() (create and load) goes to created.
+qint64 timeOpen(const std::function<QWidget*()>& open, qint64* created = nullptr) {
     FirstPaint paint;
     QElapsedTimer clock;
     clock.start();
     QWidget* w = open();
+    if (created) *created = clock.nsecsElapsed();
     w->installEventFilter(&paint);
     w->show();
     while (!paint.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -98,10 +100,12 @@ int main(int argc, char** argv) {
     timeOpen(openPlain);
     timeOpen([] { return fMail::CreateWindow(); });
 
-    std::vector<qint64> plain, main;
+    std::vector<qint64> plain, main, mainCreated;
     for (int i = 0; i < rounds; ++i) {
         plain.push_back(timeOpen(openPlain));
-        main.push_back(timeOpen([] { return fMail::CreateWindow(); }));
+        qint64 created = 0;
+        main.push_back(timeOpen([] { return fMail::CreateWindow(); }, &created));
+        mainCreated.push_back(created);
     }
     const auto best = [](std::vector<qint64> v) { return *std::min_element(v.begin(), v.end()); };
     const auto median = [](std::vector<qint64> v) {
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
     };
     std::printf("rounds: %d (offscreen: %s)\n", rounds, qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("main window, empty Inbox:   best %7.2f ms  median %7.2f ms\n", best(main) / 1e6, median(main) / 1e6);
+    std::printf("  of which create and load: best %7.2f ms  median %7.2f ms\n", best(mainCreated) / 1e6,
+                median(mainCreated) / 1e6);
     std::printf("plain QMainWindow:          best %7.2f ms  median %7.2f ms\n", best(plain) / 1e6, median(plain) / 1e6);
     std::printf("ratio: %.2f (median %.2f) (goal <= 3.00)\n", static_cast<double>(best(main)) / best(plain),
                 static_cast<double>(median(main)) / median(plain));
