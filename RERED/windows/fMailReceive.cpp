@@ -98,6 +98,7 @@ struct ReceiveRun {
     QSet<QString> taken;      // header file names that hold a message
     QSet<QString> unusable;   // header file names written short: written again
     std::int32_t fetched = 0;
+    int unsynced = 0;  // header files written since the folder was last synced
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
@@ -134,7 +135,11 @@ void fMail::EMailMessagesReceive() {
     WindowBusy::Scope busy(m_busy);
     ReceiveRun run;
     m_receiveRun = &run;
-    const auto runEnd = qScopeGuard([this] { m_receiveRun = nullptr; });
+    const auto runEnd = qScopeGuard([this, &run] {
+        m_receiveRun = nullptr;
+        // However the run ended, what it wrote is made durable once.
+        if (run.unsynced > 0) PassOver([&run] { mMail::EMailFolderSync(run.folder); });
+    });
     bool complete = false;
 
     try {
@@ -344,7 +349,7 @@ void fMail::EMailMessageAddHeadersToList() {
             stamp = stampAfter(stamp);
             name = run->headerName(stamp, number);
         }
-        const QString headerFile = run->folder + name;
+        QString headerFile = run->folder + name;
         if (run->unusable.contains(name)) {
             PassOver([&] { mMail::EMailServerMarkSet(headerFile, 32); });
             QFile::remove(headerFile);
@@ -357,12 +362,28 @@ void fMail::EMailMessageAddHeadersToList() {
         lblBodySent->setText(CurrentStruc.Date);
         lblBodyRecive->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd/MM/yyyy HH:mm")));
 
-        if (!mMail::EMailInboxHeaderWrite(headerFile, block, CurrentStruc.Size)) {
+        // Written beside its name and renamed into place; the run makes the
+        // folder durable every 500 files and at its end.
+        bool written = false;
+        try {
+            for (int tries = 0; !written && tries < 100; ++tries) {
+                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, block, CurrentStruc.Size);
+                if (!written) {
+                    run->taken.insert(name);
+                    stamp = stampAfter(stamp);
+                    name = run->headerName(stamp, number);
+                    headerFile = run->folder + name;
+                }
+            }
+            if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
+        } catch (...) {
             run->writeFailed = true;
-            UtilsMdl::ErrorLog(QStringLiteral("The header of message ") + QString::number(number) +
-                                   QStringLiteral(" could not be stored: ") + headerFile,
-                               kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+            UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
             return;
+        }
+        if (++run->unsynced >= 500) {
+            mMail::EMailFolderSync(run->folder);
+            run->unsynced = 0;
         }
         ++iNewMessages;
         run->stored.insert(hash);

@@ -427,7 +427,9 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     QFile::remove(inbox);
     ASSERT_TRUE(QDir().mkpath(inbox));
     const QByteArray after = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
-    EXPECT_EQ(after.count("could not be stored") - before.count("could not be stored"), 1);
+    const QByteArray added = after.mid(before.size());
+    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_FALSE(added.contains("FileSaveBinary")) << added.constData();
     EXPECT_EQ(A::NewMessages(*w), 0);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(A::MailState(*w), 0);
