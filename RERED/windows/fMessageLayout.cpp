@@ -43,6 +43,8 @@ void fMessage::ControlsArrange() {
     const int H = PixelsToTwips(height()) + kFrameHeight;
     QWidget* TB = TrovToolBarMessage;
     SetWidth(TB, W - kFrameWidth);
+    // The date keeps its width unless the system font needs more.
+    SetWidth(lblSendDate, std::max(1965, PixelsToTwips(lblSendDate->sizeHint().width())));
     SetLeft(lblSendDate, W - Width(lblSendDate) - 150);
     SetLeft(lblSendDateCaption, Left(lblSendDate) - Width(lblSendDateCaption));
     SetTop(txtTo, Top(TB) + Height(TB) + Height(lblFrom) + 100);
