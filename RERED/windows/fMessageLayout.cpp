@@ -21,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 // The outer frame around the client area, in twips.
@@ -137,7 +136,7 @@ void fMessage::ListViewAttachments_KeyUp(int KeyCode, int) {
 }
 
 // Each row that names a loaded attachment by its name alone gets a private
-// copy (a hard link when the file system allows it): another window's load,
+// copy: another window's load,
 // close or save in the shared attachments folder cannot touch it. The row's
 // tag holds the copy's path.
 void fMessage::attachmentsPrivateCopies(const QStringList& written) {
@@ -159,9 +158,9 @@ void fMessage::attachmentsPrivateCopies(const QStringList& written) {
         const QString sub = folder.filePath(QString::number(i));
         folder.mkpath(sub);
         const QString copy = sub + QLatin1Char('/') + text;
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) != 0 &&
-            !QFile::copy(source, copy))
-            continue;
+        // A copy, not a hard link: a link shares the bytes, and a file
+        // rewritten in place would change under it.
+        if (!QFile::copy(source, copy)) continue;
         row.SetTag(copy);
     }
 }

@@ -244,4 +244,65 @@ TEST_F(Send, EscDuringTheUploadClosesOnceAfterIt) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// An Outbox message saved, opened again, edited and saved twice, then sent,
+// carries the attachment's original bytes, whichever view the main window
+// shows; another window loading a same-named file meanwhile changes nothing.
+TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    testsupport::MsgBoxRecorder boxes;
+    const QString picked = root() + QStringLiteral("Downloads/report.bin");
+    const QByteArray original = testsupport::RandomBytes(5000, 3);
+    WriteFile(picked, original);
+    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
+
+    QPointer<fMessage> first = open(QString(), true, true);
+    QTest::keyClicks(first->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(first->txtSubject, QStringLiteral("Report"));
+    QTest::keyClicks(first->txtBodyText->editor(), QStringLiteral("Attached."));
+    first->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+    SetOpenDialogHandler(nullptr);
+    first->KeyPress(QStringLiteral("SAVE"));
+    const QString stored = first->sMessageFileName;
+    ASSERT_FALSE(stored.isEmpty());
+    QTest::keyClick(first->txtSubject, Qt::Key_Escape);
+    QFile::remove(picked);
+
+    host->view = 8;  // the main window shows the Inbox meanwhile
+    QPointer<fMessage> edit = open(stored, false, true);
+    ASSERT_EQ(edit->ListViewAttachments->Count(), 1);
+    EXPECT_EQ(edit->ListViewAttachments->Item(1).Text(), QStringLiteral("report.bin"));
+    // Another message's load replaces the shared folder's file of that name.
+    WriteFile(mMail::AttachmentsFolder + QStringLiteral("report.bin"), "someone else's");
+    QTest::keyClicks(edit->txtSubject, QStringLiteral(" v2"));
+    edit->KeyPress(QStringLiteral("SAVE"));
+    QTest::keyClicks(edit->txtSubject, QStringLiteral(" v3"));
+    edit->KeyPress(QStringLiteral("SAVE"));
+    mMail::SendImmediately = true;
+    edit->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return edit.isNull();
+    }));
+    EXPECT_TRUE(boxes.shown().empty());
+
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    const QString delivered = root() + QStringLiteral("delivered.822");
+    WriteFile(delivered, got[0].data);
+    MimeMessage parsed;
+    parsed.SetAttachmentDir(root() + QStringLiteral("Downloads/parsed/"));
+    QDir().mkpath(parsed.AttachmentDir());
+    ASSERT_TRUE(parsed.Load(delivered));
+    EXPECT_EQ(parsed.Subject(), QStringLiteral("Report v2 v3"));
+    QByteArray sentBytes;
+    for (const MimePart& part : parsed.Parts())
+        if (!part.ContentFile().isEmpty()) sentBytes = ReadFile(part.ContentFile());
+    EXPECT_EQ(sentBytes, original);
+    // The window's private copies went with it.
+    EXPECT_TRUE(QDir(mMail::AttachmentsFolder).entryList(QStringList{QStringLiteral(".window-*")},
+                                                         QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
 }  // namespace
