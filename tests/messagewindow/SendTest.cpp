@@ -9,6 +9,8 @@
 #include "RichTextBox.h"
 #include "TrovToolBar.h"
 #include "WindowDriver.h"
+#include "WindowServices.h"
+#include "fMail.h"
 #include "mMailAddress.h"
 
 #include <QLineEdit>
@@ -303,6 +305,62 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
     // The window's private copies went with it.
     EXPECT_TRUE(QDir(mMail::AttachmentsFolder).entryList(QStringList{QStringLiteral(".window-*")},
                                                          QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+class PlainWindows : public WindowServices {
+public:
+    void SplashShow() override {}
+    void SplashRelease() override {}
+    void MainWindowShow() override { fMail::MainWindowShow(); }
+    bool AccountsDialogRun() override { return false; }
+};
+
+// The same send with the real main window as the host: its session sends,
+// its Outbox view is listed again, and the window can go first.
+TEST_F(Send, ThroughTheRealMainWindow) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    MessageWindowHost::SetCurrent(nullptr);
+    WindowServicesSet(std::make_unique<PlainWindows>());
+    WindowServicesGet()->MainWindowShow();
+    QPointer<fMail> main = fMail::Existing();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(MessageWindowHost::Current());
+    main->EMailFolderView(QStringLiteral("OUTBOX"));
+    EXPECT_EQ(main->ModuleStatus, 10);
+
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> w = open(QString(), true, true);
+    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(w->txtSubject, QStringLiteral("Via the main window"));
+    QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+    w->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 3);
+    EXPECT_EQ(main->PanelText(QStringLiteral("TEXT")), QString());
+
+    // Without a main window a message window still opens and saves.
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MessageWindowHost::Current(), nullptr);
+    mMail::SendImmediately = false;
+    QPointer<fMessage> alone = open(QString(), true, true);
+    QTest::keyClicks(alone->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(alone->txtSubject, QStringLiteral("Alone"));
+    alone->KeyPress(QStringLiteral("SEND"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alone.isNull());
+    EXPECT_EQ(files(QStringLiteral("Outbox")).size(), 2);
+    WindowServicesSet(nullptr);
 }
 
 }  // namespace
