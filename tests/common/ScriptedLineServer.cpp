@@ -85,8 +85,9 @@ int ScriptedLineServer::connections() const {
 }
 
 void ScriptedLineServer::stopListening() {
+    const bool here = QThread::currentThread() == m_core->thread();
     QMetaObject::invokeMethod(m_core, [this] { m_core->stopListening(); },
-                              m_thread ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
+                              here ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
 }
 
 QList<QByteArray> ScriptedLineServer::lines() const {
