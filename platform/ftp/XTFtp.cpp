@@ -465,14 +465,7 @@ struct XTFtp::Impl {
 
     ~Impl() {
         for (Waiter* w : waiters) w->loop.quit();
-        wire.abandoned.store(serial);
-        loop.shutdownSockets();
-        loop.call([this] {
-            loop.stop(wire.easy);
-            wire.active = false;
-            loop.forgetConnections();
-        });
-        running = false;
+        closeLink();
     }
 
     XTFtp* q;
@@ -704,7 +697,7 @@ struct XTFtp::Impl {
     bool connectionOpen() const { return loop.hasSockets(); }
 
     // Checks common to the commands of an open session.
-    bool ready_() {
+    bool sessionReady() {
         if (running) return refuse(ErrBusy, QStringLiteral("Another command is running"));
         if (!session) return refuse(ErrNotConnected, QStringLiteral("Not connected"));
         return true;
@@ -759,21 +752,21 @@ bool XTFtp::Connect() {
 }
 
 bool XTFtp::CWD(const QString& path) {
-    if (!d->ready_() || !d->checkName(path)) return false;
+    if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("CWD"), {"CWD " + d->absolute(path).toLatin1(), QByteArrayLiteral("PWD")},
                             gone);
 }
 
 bool XTFtp::CDUP() {
-    if (!d->ready_()) return false;
+    if (!d->sessionReady()) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("CDUP"),
                             {"CWD " + d->cwd.toLatin1(), QByteArrayLiteral("CDUP"), QByteArrayLiteral("PWD")}, gone);
 }
 
 QString XTFtp::PWD() {
-    if (!d->ready_()) return QString();
+    if (!d->sessionReady()) return QString();
     bool gone = false;
     const bool ok = d->quoteCommands(QStringLiteral("PWD"), {"CWD " + d->cwd.toLatin1(), QByteArrayLiteral("PWD")}, gone);
     if (gone || !ok) return QString();
@@ -781,25 +774,25 @@ QString XTFtp::PWD() {
 }
 
 bool XTFtp::DELE(const QString& path) {
-    if (!d->ready_() || !d->checkName(path)) return false;
+    if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("DELE"), {"DELE " + d->absolute(path).toLatin1()}, gone);
 }
 
 bool XTFtp::MKD(const QString& path) {
-    if (!d->ready_() || !d->checkName(path)) return false;
+    if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("MKD"), {"MKD " + d->absolute(path).toLatin1()}, gone);
 }
 
 bool XTFtp::RMD(const QString& path) {
-    if (!d->ready_() || !d->checkName(path)) return false;
+    if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("RMD"), {"RMD " + d->absolute(path).toLatin1()}, gone);
 }
 
 bool XTFtp::RNFR(const QString& oldPath, const QString& newPath) {
-    if (!d->ready_() || !d->checkName(oldPath) || !d->checkName(newPath)) return false;
+    if (!d->sessionReady() || !d->checkName(oldPath) || !d->checkName(newPath)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("RNFR"),
                             {"RNFR " + d->absolute(oldPath).toLatin1(), "RNTO " + d->absolute(newPath).toLatin1()},
@@ -807,7 +800,7 @@ bool XTFtp::RNFR(const QString& oldPath, const QString& newPath) {
 }
 
 qint64 XTFtp::SIZE(const QString& path) {
-    if (!d->ready_() || !d->checkName(path)) return -1;
+    if (!d->sessionReady() || !d->checkName(path)) return -1;
     const QString abs = d->absolute(path);
     if (abs.endsWith(QLatin1Char('/'))) {
         d->refuse(ErrInvalidArgument, QStringLiteral("No remote file name was given"));
@@ -821,7 +814,7 @@ qint64 XTFtp::SIZE(const QString& path) {
 }
 
 bool XTFtp::LIST(const QString& path) {
-    if (!d->ready_()) return false;
+    if (!d->sessionReady()) return false;
     if (!path.isEmpty() && !d->checkName(path)) return false;
     if (!d->start(Impl::Kind::List, QStringLiteral("LIST"), d->url(d->absolute(path), true), {}))
         return false;
@@ -830,7 +823,7 @@ bool XTFtp::LIST(const QString& path) {
 }
 
 bool XTFtp::RETR() {
-    if (!d->ready_() || !d->checkName(RemoteFile)) return false;
+    if (!d->sessionReady() || !d->checkName(RemoteFile)) return false;
     const QString abs = d->absolute(RemoteFile);
     if (abs.endsWith(QLatin1Char('/')) || Impl::fileNameOf(abs).isEmpty())
         return d->refuse(ErrInvalidArgument, QStringLiteral("No remote file name was given"));
@@ -846,7 +839,7 @@ bool XTFtp::RETR() {
 bool XTFtp::STOR(const QString& localFile, const QString& remoteFile) {
     const QString local = localFile.isEmpty() ? LocalFile : localFile;
     const QString remote = remoteFile.isEmpty() ? RemoteFile : remoteFile;
-    if (!d->ready_() || !d->checkName(remote)) return false;
+    if (!d->sessionReady() || !d->checkName(remote)) return false;
     const QString abs = d->absolute(remote);
     if (abs.endsWith(QLatin1Char('/')) || Impl::fileNameOf(abs).isEmpty())
         return d->refuse(ErrInvalidArgument, QStringLiteral("No remote file name was given"));

@@ -432,8 +432,15 @@ class Smtp::Private {
 public:
     explicit Private(Smtp* owner) : q(owner) {
         engine = new Engine(loop, [this](const Report& r) {
-            // From the driver's thread: queued to the session's.
-            QMetaObject::invokeMethod(q, [this, r] { receive(r); }, Qt::QueuedConnection);
+            // From the driver's thread: handed to the session's, which is
+            // woken once for all the reports that gather meanwhile.
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(inboxMutex);
+                wake = inbox.empty();
+                inbox.push_back(r);
+            }
+            if (wake) QMetaObject::invokeMethod(q, [this] { receiveAll(); }, Qt::QueuedConnection);
         });
     }
 
@@ -467,6 +474,9 @@ public:
     QString failText;
 
     std::deque<Report> reports;
+    // Reports from the driver's thread not yet taken.
+    std::mutex inboxMutex;
+    std::deque<Report> inbox;
     bool delivering = false;
 
     // The session is over: the password is not kept any longer than needed.
@@ -477,9 +487,14 @@ public:
         user.clear();
     }
 
-    void receive(const Report& r) {
-        if (r.seq != seq) return;  // an exchange given up
-        reports.push_back(r);
+    void receiveAll() {
+        std::deque<Report> arrived;
+        {
+            std::lock_guard<std::mutex> lock(inboxMutex);
+            arrived.swap(inbox);
+        }
+        for (const Report& r : arrived)
+            if (r.seq == seq) reports.push_back(r);  // the others belong to an exchange given up
         deliver();
     }
 
