@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -33,6 +34,8 @@ void SetAppPathForTesting(const QString& folder) {
 QDateTime Now() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
 
 void SetClockForTesting(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
+
+qint64 NowSecsSinceEpoch() { return g_clock ? g_clock().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch(); }
 
 void pump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -110,4 +113,11 @@ QString FormatNumber(double value, const QString& pattern) {
 
 int TwipsToPixels(int twips) {
     return static_cast<int>(std::nearbyint(static_cast<double>(twips) / TwipsPerPixel));
+}
+
+QSize ScreenSizeTwips() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return QSize(0, 0);
+    const QSize pixels = screen->geometry().size();
+    return QSize(PixelsToTwips(pixels.width()), PixelsToTwips(pixels.height()));
 }

@@ -6,6 +6,7 @@
 #include "Export.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,9 @@ ORV_PLATFORM_API void SetAppPathForTesting(const QString& folder);
 // The current date and time; tests may replace the clock.
 ORV_PLATFORM_API QDateTime Now();
 ORV_PLATFORM_API void SetClockForTesting(std::function<QDateTime()> clock);
+// Now() in seconds since the epoch, without the local time zone's lookup
+// (the C library reads the zone file on every local-time conversion).
+ORV_PLATFORM_API qint64 NowSecsSinceEpoch();
 
 // Lets pending window messages run (timers, clicks, socket signals).
 ORV_PLATFORM_API void pump();
@@ -43,3 +47,5 @@ ORV_PLATFORM_API QString FormatNumber(double value, const QString& pattern);
 constexpr int TwipsPerPixel = 15;
 ORV_PLATFORM_API int TwipsToPixels(int twips);
 constexpr int PixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+// The size of the primary screen in twips (0 x 0 without a screen).
+ORV_PLATFORM_API QSize ScreenSizeTwips();
