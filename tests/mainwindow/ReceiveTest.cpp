@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "UtilsMdl.h"
 #include "Vantor.h"
+#include "cMessage.h"
 #include "WindowDriver.h"
 #include "mMailStore.h"
 
@@ -436,4 +437,25 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     // The next run stores both.
     A::Receive(*w);
     EXPECT_EQ(headerFiles().size(), 2);
+}
+
+// Yes while the window is busy runs once it is idle again; mail delivered
+// after a fetch's log-in is seen by the next receive, which logs in anew.
+TEST_F(ReceiveTest, YesWaitsForIdleAndTheNextReceiveSeesNewMail) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Waiting", 1));
+    A::Receive(*w);
+    const ListItem row = rowWithSubject(QStringLiteral("Waiting"));
+    A::MailState(*w) = 7;
+    ASSERT_TRUE(boxes.answer(6));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(row.Key()));
+    A::MailState(*w) = 0;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()) && A::MailState(*w) == 0; }));
+    EXPECT_TRUE(w->oMessage->ConnectStatus());
+
+    deliver(message("After the fetch", 2));
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("1 Messages Downloaded Succsucfuly !"));
+    EXPECT_TRUE(rowWithSubject(QStringLiteral("After the fetch")).IsValid());
 }
