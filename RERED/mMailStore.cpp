@@ -19,7 +19,10 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mMail {
@@ -305,23 +308,36 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
 bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
     if (entryExists(headerFile)) return false;
     const QFileInfo target(headerFile);
-    const QString partial = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    const QByteArray finalName = QFile::encodeName(headerFile);
+    const QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
     const QByteArray bytes = prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
-    QFile file(partial);
-    const auto fail = [&](const QString& text) {
-        file.close();
-        if (QFile::exists(partial)) {
-            QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QFile::remove(partial);
-        }
-        throw RuntimeError(61, text + QStringLiteral(": ") + headerFile);
+    const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const auto fail = [&](const char* text) {
+        ::unlink(partial.constData());
+        throw RuntimeError(61, QLatin1String(text) + QStringLiteral(": ") + headerFile);
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Path/File access error"));
-    if (file.write(bytes) != bytes.size() || !file.flush()) fail(QStringLiteral("Disk full or write error"));
-    file.close();
-    if (file.error() != QFileDevice::NoError) fail(QStringLiteral("Disk full or write error"));
-    setAttributes(partial, MarkOnServer);
-    if (!QFile::rename(partial, headerFile)) fail(QStringLiteral("Path/File access error"));
+    if (fd < 0) fail("Path/File access error");
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("Disk full or write error");
+        }
+        done += n;
+    }
+    // The on-server mark: the write bits cleared.
+    struct stat st {};
+    const bool marked = ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (::close(fd) != 0 || !marked) fail("Disk full or write error");
+    // Into place, never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE) != 0) {
+        const bool taken = errno == EEXIST;
+        ::unlink(partial.constData());
+        if (taken) return false;
+        throw RuntimeError(61, QStringLiteral("Path/File access error: ") + headerFile);
+    }
     return true;
 }
 
