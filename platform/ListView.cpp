@@ -21,13 +21,17 @@ enum Role : int {
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
 
-// A row of the list: sorts by the text of the sort column, letter case ignored.
+// A row of the list: sorts by the text of the sort column, letter case
+// ignored; during SortRowsByKeys by the key given for it instead.
 class Row : public QTreeWidgetItem {
 public:
     bool operator<(const QTreeWidgetItem& other) const override {
+        const Row& that = static_cast<const Row&>(other);
+        if (sortKey && that.sortKey) return QString::compare(*sortKey, *that.sortKey, Qt::CaseInsensitive) < 0;
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
+    const QString* sortKey = nullptr;
 };
 
 }  // namespace
@@ -342,6 +346,18 @@ void ListView::SetSortOrder(int order) {
 void ListView::SetSorted(bool on) {
     m_sorted = on;
     if (on) sortRows();
+}
+
+void ListView::SortRowsByKeys(int column, const QStringList& keys, int order) {
+    if (keys.size() != Count()) indexOutOfBounds();
+    SetSortKey(column);
+    SetSortOrder(order);
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = &keys.at(i);
+    m_tree->sortItems(m_sortKey, m_sortOrder == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = nullptr;
+    m_tree->setUpdatesEnabled(updates);
 }
 
 void ListView::sortRows() {

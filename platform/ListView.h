@@ -149,6 +149,11 @@ public:
     void SetSortOrder(int order);
     bool Sorted() const { return m_sorted; }
     void SetSorted(bool on);
+    // Sorts the rows once as if column held the given texts (one per row, in
+    // the rows' present order; compared as the rows' texts are) and makes
+    // column and order the list's SortKey and SortOrder. The cells keep their
+    // texts; rows keep their selection. One operation, painted once.
+    void SortRowsByKeys(int column, const QStringList& keys, int order);
 
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }

@@ -97,6 +97,11 @@ TEST_F(StoreTest, LoadRuleOnBytesReadEqualsTheMimeControlsLoad) {
         {"stored header", prefixed("Subject: x\r\nTo: b@x.test\r\nSize: 5")},
         {"blank line first", "\r\nSubject: x\r\n"},
         {"one field without line end", "Subject: x"},
+        {"field name then binary", QByteArray("X-Junk:") + testsupport::RandomBytes(300, 3)},
+        {"field name with a blank before the colon", "Subject : x\r\n"},
+        {"field name of odd characters", "X_Odd.Name: x\r\n"},
+        {"colon first", ": x\r\n"},
+        {"a NUL in the name", QByteArray("Sub\0ject: x\r\n", 14)},
     };
     MimeMessage mime;
     mime.SetAttachmentDir(AttachmentsFolder);
