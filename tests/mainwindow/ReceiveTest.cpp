@@ -459,3 +459,33 @@ TEST_F(ReceiveTest, YesWaitsForIdleAndTheNextReceiveSeesNewMail) {
     EXPECT_EQ(text(), QStringLiteral("1 Messages Downloaded Succsucfuly !"));
     EXPECT_TRUE(rowWithSubject(QStringLiteral("After the fetch")).IsValid());
 }
+
+// A stored message previews from its companions, or from the message itself
+// when it has none; the Inbox shows the content file's time as received.
+TEST_F(ReceiveTest, StoredMessagePreviewsFromCompanionsOrTheMessage) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Other", 1));
+    deliver(message("Stored", 2, "Stored body text\r\n"));
+    A::Receive(*w);
+    ASSERT_TRUE(boxes.answer(6));
+    ListItem stored = rowWithSubject(QStringLiteral("Stored"));
+    ListItem other = rowWithSubject(QStringLiteral("Other"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(stored.Key()) && A::MailState(*w) == 0; }));
+
+    const QString time = QLocale::c().toString(QFileInfo(stored.Key()).lastModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"));
+    for (bool withCompanions : {true, false}) {
+        SCOPED_TRACE(withCompanions);
+        if (!withCompanions) {
+            QFile::remove(mMail::EMailCompanionFileName(stored.Key(), mMail::kRtfExtension));
+            QFile::remove(mMail::EMailCompanionFileName(stored.Key(), mMail::kAttExtension));
+        }
+        clickRow(other);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Other"); }));
+        EXPECT_TRUE(w->txtBodyMessage->Text().isEmpty());
+        clickRow(stored);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Stored"); }));
+        EXPECT_TRUE(w->txtBodyMessage->Text().contains(QStringLiteral("Stored body text")));
+        EXPECT_EQ(w->lblBodyRecive->text(), time);
+        EXPECT_EQ(A::MailState(*w), 0);
+    }
+}
