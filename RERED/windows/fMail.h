@@ -62,6 +62,7 @@ class QTimer;
 class ColumnHeader;
 class ImageList;
 class ListItem;
+struct ListRowData;
 class ListView;
 class MimeMessage;
 class MimePart;
@@ -271,8 +272,9 @@ private:
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
     bool EMailHeaderTextRead(const QString& pText);
-    ListItem EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
-                                std::int32_t& pNumber, int pOnServer);
+    ListRowData EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
+                                    const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
+                                    int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
     void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
     void EMailMessageHtmlCheck(const QString& pFile);

@@ -85,8 +85,9 @@ int ScriptedLineServer::connections() const {
 }
 
 void ScriptedLineServer::stopListening() {
+    const bool here = QThread::currentThread() == m_core->thread();
     QMetaObject::invokeMethod(m_core, [this] { m_core->stopListening(); },
-                              m_thread ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
+                              here ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
 }
 
 QList<QByteArray> ScriptedLineServer::lines() const {
@@ -138,22 +139,22 @@ void ScriptedLineServer::Session::send(const QByteArray& bytes) {
 }
 
 void ScriptedLineServer::Session::close() {
-    if (!m_ended) m_server->record("S" + QByteArray::number(m_number) + ": [closed]");
-    m_ended = true;
-    QPointer<QTcpSocket> s = m_socket;
-    QMetaObject::invokeMethod(m_socket, [s] {
-        if (!s) return;
-        s->flush();
-        s->disconnectFromHost();
+    endBy("[closed]", [](QTcpSocket& s) {
+        s.flush();
+        s.disconnectFromHost();
     });
 }
 
 void ScriptedLineServer::Session::abort() {
-    if (!m_ended) m_server->record("S" + QByteArray::number(m_number) + ": [reset]");
+    endBy("[reset]", [](QTcpSocket& s) { s.abort(); });
+}
+
+void ScriptedLineServer::Session::endBy(const QByteArray& mark, void (*act)(QTcpSocket&)) {
+    if (!m_ended) m_server->record("S" + QByteArray::number(m_number) + ": " + mark);
     m_ended = true;
     QPointer<QTcpSocket> s = m_socket;
-    QMetaObject::invokeMethod(m_socket, [s] {
-        if (s) s->abort();
+    QMetaObject::invokeMethod(m_socket, [s, act] {
+        if (s) act(*s);
     });
 }
 

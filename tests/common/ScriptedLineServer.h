@@ -60,6 +60,8 @@ public:
             : m_server(server), m_socket(socket), m_number(number) {}
         void arrived();
         void ended();
+        // Ends the connection from the server's side, noted in the transcript as `mark`.
+        void endBy(const QByteArray& mark, void (*act)(QTcpSocket&));
         void flushRaw();
 
         ScriptedLineServer* m_server;

@@ -132,7 +132,8 @@ TEST_F(MailboxProgress, ReportsOfAFileBeyondItsEstimateStayBelow100UntilTheEnd) 
         EXPECT_TRUE(restSent) << c.size;
         EXPECT_EQ(events.back().percent, 100);
         EXPECT_EQ(events.back().bytes, QFileInfo(session.MessageFileName).size());
-        session.Disconnect();
+        EXPECT_TRUE(session.Disconnect());
+        EXPECT_TRUE(session.QuitAccepted());
     }
 }
 
@@ -166,6 +167,7 @@ TEST_F(MailboxProgress, AnUnfinishedDownloadIsFalseLeavesNoFileAndNeverReports10
         EXPECT_FALSE(restSent);
         EXPECT_FALSE(QFile::exists(session.MessageFileName));
         for (const ProgressEvent& e : events) EXPECT_LT(e.percent, 100) << e.bytes;
+        EXPECT_FALSE(session.QuitAccepted());  // the session ended without an answered QUIT
         onProgress = nullptr;
         server.onCommand = nullptr;
     }
