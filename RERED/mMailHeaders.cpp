@@ -5,6 +5,7 @@
 #include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMailAddress.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QFile>
