@@ -5,7 +5,12 @@
 #include "OldComboBox.h"
 #include "mSiteHistory.h"
 
+#include <QString>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace browsertest {
 
