@@ -13,6 +13,10 @@ namespace {
 // Design sizes in twips.
 constexpr int kClientWidth = 8850;
 constexpr int kClientHeight = 5610;
+// The layout rules count the window's outer size: the client area plus the
+// frame and caption of the design (8970 x 6015 outside).
+constexpr int kFrameWidth = 120;
+constexpr int kFrameHeight = 405;
 constexpr int kMinWidth = 4920;
 constexpr int kMinHeight = 6015;
 constexpr int kDateColumnWidth = 1800;
@@ -30,7 +34,7 @@ fFavorites::fFavorites(QWidget* parent) : QDialog(parent) {
     btnCancel = Twips::NewButton(this, QStringLiteral("&Cancel"), 4560, 5100, 900, 375);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     resize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
-    setMinimumSize(TwipsToPixels(kMinWidth), TwipsToPixels(kMinHeight));
+    setMinimumSize(TwipsToPixels(kMinWidth - kFrameWidth), TwipsToPixels(kMinHeight - kFrameHeight));
     connect(btnOK, &QPushButton::clicked, this, &fFavorites::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &fFavorites::btnCancel_Click);
     connect(ListViewFavorites, &ListView::ColumnClick, this, &fFavorites::ListViewFavorites_ColumnClick);
@@ -79,8 +83,8 @@ void fFavorites::resizeEvent(QResizeEvent* event) {
 
 void fFavorites::Form_Resize() {
     if (isMinimized() || bSkipResize || !m_activated) return;
-    const int w = std::max(PixelsToTwips(width()), kMinWidth);
-    const int h = std::max(PixelsToTwips(height()), kMinHeight);
+    const int w = std::max(PixelsToTwips(width()) + kFrameWidth, kMinWidth);
+    const int h = std::max(PixelsToTwips(height()) + kFrameHeight, kMinHeight);
     Twips::SetWidth(ListViewFavorites, w - 450);
     Twips::SetHeight(ListViewFavorites, h - Twips::Height(btnCancel) - 960);
     Twips::SetTop(btnCancel, Twips::Top(ListViewFavorites) + Twips::Height(ListViewFavorites) + 170);
@@ -105,10 +109,14 @@ void fFavorites::ColumnsResize() {
     const int listWidth = Twips::Width(ListViewFavorites);
     // Rows taller together than the list need room for a scroll bar.
     const bool scrolls = n >= 1 && static_cast<double>(listHeight) / n < 280.5;
-    const int reserve = kDateColumnWidth + (scrolls ? 350 : 90);
+    // The date column is wide enough for a whole date at the system font.
+    const int dateWidth = std::max(
+        kDateColumnWidth,
+        PixelsToTwips(ListViewFavorites->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16));
+    const int reserve = dateWidth + (scrolls ? 350 : 90);
     ListViewFavorites->SetColumnWidth(1, (listWidth - reserve) / 3);
     ListViewFavorites->SetColumnWidth(2, 2 * (listWidth - reserve) / 3);
-    ListViewFavorites->SetColumnWidth(3, kDateColumnWidth);
+    ListViewFavorites->SetColumnWidth(3, dateWidth);
 }
 
 void fFavorites::ListViewFavorites_ColumnClick(const ColumnHeader& column) {

@@ -244,16 +244,19 @@ TEST(FavoritesManager, SizeLimitsAndColumnWidths) {
         Window w(scrolls ? many : threeSites());
         runDialog(w.history.get(), [&](fFavorites& d) {
             ListView& list = *d.ListViewFavorites;
-            const int reserve = 1800 + (scrolls ? 350 : 90);
+            const int date = list.ColumnWidth(3);
+            EXPECT_GE(date, 1800);
+            const int reserve = date + (scrolls ? 350 : 90);
             const int width = PixelsToTwips(list.width());
             EXPECT_NEAR(list.ColumnWidth(1), (width - reserve) / 3, 15) << scrolls;
             EXPECT_NEAR(list.ColumnWidth(2), 2 * (width - reserve) / 3, 15) << scrolls;
-            EXPECT_NEAR(list.ColumnWidth(3), 1800, 15);
             d.resize(50, 50);
-            EXPECT_TRUE(testsupport::WaitFor([&] { return PixelsToTwips(d.width()) >= 4920; }));
-            EXPECT_GE(PixelsToTwips(d.height()), 6015 - 15);
+            // 4920 x 6015 outside: the client area less the frame and caption.
+            EXPECT_TRUE(testsupport::WaitFor([&] { return PixelsToTwips(d.width()) >= 4920 - 120 - 15; }));
+            EXPECT_GE(PixelsToTwips(d.height()), 6015 - 405 - 15);
             d.resize(TwipsToPixels(12000), TwipsToPixels(9000));
-            EXPECT_TRUE(testsupport::WaitFor([&] { return PixelsToTwips(list.width()) >= 12000 - 450 - 15; }));
+            // Margins as at design: 165 twips either side.
+            EXPECT_TRUE(testsupport::WaitFor([&] { return PixelsToTwips(list.width()) >= 12000 - 330 - 15; }));
             EXPECT_EQ(d.btnOK->y(), d.btnCancel->y());
             EXPECT_GT(d.btnOK->y(), list.geometry().bottom());
             QTest::mouseClick(d.btnCancel, Qt::LeftButton);
