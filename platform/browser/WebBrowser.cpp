@@ -91,6 +91,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<Pr
 }
 
 WebBrowser::~WebBrowser() {
+    // A print still running paints on its printer from the engine's own
+    // thread: the printer is left to it rather than destroyed under it.
+    if (d->printer) (void)d->printer.release();
     // The page goes before the view that shows it.
     if (d->view) delete d->view->page();
 }

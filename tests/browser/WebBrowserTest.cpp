@@ -250,10 +250,20 @@ TEST(WebBrowserSafety, OtherSchemesStartNoProgramAndJavascriptLinksDoNothing) {
         const int before = e.before.size();
         QTest::mouseMove(viewOf(b)->focusProxy(), QPoint(30, 30));
         QTest::mouseClick(viewOf(b)->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
-        // A later navigation shows the click was handled before it.
-        b.Navigate(QStringLiteral("about:blank"));
-        ASSERT_TRUE(WaitFor([&] { return b.LocationURL() == QLatin1String("about:blank"); }));
-        EXPECT_EQ(e.before.size(), before + 1) << link.href << " " << e.before.join(QLatin1Char(' ')).toStdString();
+        // A later navigation shows the click was handled before it. The
+        // engine may still be ending the refused one and drop the first try.
+        const QString after = dir.filePath(QStringLiteral("after%1.Htm").arg(n));
+        const QString afterTitle = QStringLiteral("After %1").arg(n);
+        testsupport::WriteFile(after, page(afterTitle));
+        bool arrived = false;
+        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+            b.Navigate(after);
+            arrived = WaitFor([&] { return b.LocationName() == afterTitle; }, std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(arrived) << link.href;
+        // Only the later page was reported: the link's target never was.
+        for (int k = before; k < e.before.size(); ++k)
+            EXPECT_EQ(e.before[k], QUrl::fromLocalFile(after).toString() + QLatin1Char('|')) << link.href;
         EXPECT_FALSE(e.titles.contains(QStringLiteral("js-link")));
     }
     EXPECT_TRUE(handler.opened.isEmpty()) << handler.opened.join(QLatin1Char(' ')).toStdString();
