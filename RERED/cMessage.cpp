@@ -43,7 +43,7 @@ cMessage::~cMessage() {
 }
 
 Vantor& cMessage::control() const {
-    if (!oControl) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!oControl) throw ObjectNotSetError();
     return *oControl;
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr int kItemDataRole = Qt::UserRole;
 
 [[noreturn]] void invalidIndex() {
-    throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
 }
 }  // namespace
 
@@ -84,7 +84,7 @@ void ListBox::SetItemData(int index, std::int32_t value) {
 int ListBox::ListIndex() const { return currentRow(); }
 
 void ListBox::SetListIndex(int index) {
-    if (index < -1 || index >= count()) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (index < -1 || index >= count()) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     {
         QScopedValueRollback guard(m_changingFromCode, true);
         setCurrentRow(index);
@@ -103,7 +103,7 @@ void ListBox::RemoveItem(int index) {
 
 void ListBox::SetMultiSelect(int kind) {
     if (kind < MultiSelectNone || kind > MultiSelectExtended)
-        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+        throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     QScopedValueRollback guard(m_changingFromCode, true);
     m_multiSelect = kind;
     setSelectionMode(kind == MultiSelectNone     ? QAbstractItemView::SingleSelection

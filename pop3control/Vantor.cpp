@@ -1,5 +1,6 @@
 #include "Vantor.h"
 
+#include "HostPort.h"
 #include "MsgBox.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
@@ -528,34 +529,6 @@ void Vantor::Connect() {
     runGuarded([this] { connectImpl(); });
 }
 
-namespace {
-// "host:port" or "[v6 address]:port" carries its own port.
-void splitHostPort(const QString& setting, int defaultPort, QString* host, int* port) {
-    *host = setting;
-    *port = defaultPort;
-    auto portOf = [](const QString& text, int* out) {
-        bool ok = false;
-        const int p = text.toInt(&ok);
-        if (ok && p > 0 && p <= 65535 && !text.startsWith(QLatin1Char('+'))) {
-            *out = p;
-            return true;
-        }
-        return false;
-    };
-    if (setting.startsWith(QLatin1Char('['))) {
-        const qsizetype close = setting.indexOf(QLatin1Char(']'));
-        if (close < 0) return;
-        const QString rest = setting.mid(close + 1);
-        if (rest.isEmpty()) *host = setting.mid(1, close - 1);
-        else if (rest.startsWith(QLatin1Char(':')) && portOf(rest.mid(1), port)) *host = setting.mid(1, close - 1);
-        return;
-    }
-    if (setting.count(QLatin1Char(':')) != 1) return;
-    const qsizetype colon = setting.indexOf(QLatin1Char(':'));
-    if (portOf(setting.mid(colon + 1), port)) *host = setting.left(colon);
-}
-}  // namespace
-
 void Vantor::connectImpl() {
     subWriteDebug(QStringLiteral("start connect"));
     m_error = 0;
@@ -578,12 +551,13 @@ void Vantor::connectImpl() {
         m_loggedIn = false;
         m_dtmLastActivity = clockSeconds();
         m_error = 0;
-        QString host;
-        int port = 0;
-        splitHostPort(m_popHostname, m_popPort, &host, &port);
+        // A setting that is no valid server reaches no resolver: the empty
+        // host fails as a host that is not found.
+        HostPort server;
+        if (!ReadHostPort(m_popHostname, m_popPort, &server)) server = HostPort{QString(), m_popPort, false};
         m_socket->setLocalPort(0);
-        m_socket->setRemoteHost(host);
-        m_socket->setRemotePort(port);
+        m_socket->setRemoteHost(server.host);
+        m_socket->setRemotePort(server.port);
         subFlushData();
         m_socket->connectToRemote();
         m_connectResponse.clear();

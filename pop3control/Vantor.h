@@ -18,6 +18,7 @@
 // as RuntimeError. A call made while another call waits is refused with
 // RuntimeError kVantorErrBusy; Disconnect during a wait ends the waiting call.
 
+#include "ErrorNumbers.h"
 #include "VantorExport.h"
 
 #include <QByteArray>
@@ -36,9 +37,9 @@ class VantorSocket;
 class VantorPropertyBag;
 
 // Raised when a call arrives while another call of the same control waits.
-inline constexpr int kVantorErrBusy = 40020;
+inline constexpr int kVantorErrBusy = Err::Busy;
 // Raised out of a waiting call whose control was destroyed meanwhile.
-inline constexpr int kVantorErrDestroyed = 40021;
+inline constexpr int kVantorErrDestroyed = Err::ControlDestroyed;
 
 class VANTOR_API Vantor : public QWidget {
     Q_OBJECT

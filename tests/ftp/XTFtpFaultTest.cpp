@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace ftptest;
 using testsupport::ReadFile;
@@ -18,7 +19,9 @@ namespace {
 // One control connection at a time, answering from a fixed script.
 class ScriptedFtpServer : public QObject {
 public:
-    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder };
+    // LateTransferEnd: the reply that ends a download comes a moment after its
+    // data, from this thread's event loop.
+    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder, LateTransferEnd };
 
     explicit ScriptedFtpServer(Mode mode, QByteArray payload = {}) : m_mode(mode), m_payload(std::move(payload)) {
         m_control.listen(QHostAddress::LocalHost, 0);
@@ -93,7 +96,8 @@ private:
         }
         m_dataSocket->write(m_payload);
         m_dataSocket->disconnectFromHost();
-        reply("226 transfer complete");
+        if (m_mode == Mode::LateTransferEnd) QTimer::singleShot(20, this, [this] { reply("226 transfer complete"); });
+        else reply("226 transfer complete");
     }
 
     void reply(const QByteArray& text) {
@@ -205,4 +209,26 @@ TEST(XTFtpFaultTest, FolderRepliesWithLineBreaksAreNotSentBack) {
     EXPECT_FALSE(folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r')));
     ftp->MKD(QStringLiteral("new"));  // the server refuses it; what matters is what was sent
     for (const QByteArray& c : server.commands) EXPECT_FALSE(c.startsWith("DELE")) << c.constData();
+}
+
+TEST(XTFtpFaultTest, WaitForTheEndOfATransferKeepsWindowMessagesRunning) {
+    // The server here ends each download only from this thread's event loop:
+    // a control that stopped the loop while it waits for that reply would
+    // never get it.
+    const QByteArray payload = RandomBytes(100000, 3);
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::LateTransferEnd, payload);
+    auto ftp = ControlFor(server);
+    ftp->TimeOut = 3;
+    Recorder rec(*ftp);
+    ASSERT_TRUE(ftp->Connect());
+    QTemporaryDir local;
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        ftp->RemoteFile = QStringLiteral("file%1.bin").arg(i);
+        ftp->LocalFile = local.path() + QStringLiteral("/file%1.bin").arg(i);
+        EXPECT_TRUE(ftp->RETR());
+        EXPECT_EQ(ReadFile(ftp->LocalFile), payload);
+    }
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    EXPECT_TRUE(ftp->Connected());
 }

@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -370,3 +372,65 @@ TEST_F(OutboxSend, AnInstanceWithoutAnSmtpControlFailsAndLogs) {
 }
 
 }  // namespace
+
+// A message built from the window's texts reaches a real server, and a mail
+// reader other than ours reads the delivered bytes back: a long subject in a
+// script without blanks, a text attachment with its charset, and recipient
+// texts whose line breaks separate addresses.
+TEST_F(OutboxSend, BuiltMessageIsReadBackByAnotherMailReader) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    MimeMessage mime;
+    mail.oMailBuilderMIME = &mime;
+
+    const QString subject = QString::fromUtf8(
+        "שלוםרבלכולםזהונושאארוךמאודבעבריתשנועדלבדוקקיפולשלכותרותבקידוד ועוד מילים אחרי הרווח");
+    const QString notes = pf.file(QStringLiteral("notes.txt"));
+    const QByteArray notesText = QString::fromUtf8("שורה אחת\r\nline two\r\n").toUtf8();
+    WriteFile(notes, notesText);
+    const QString path =
+        mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), QDateTime::currentDateTime());
+    ASSERT_TRUE(mail.EmailUploadGeneralDART(QStringLiteral("Body."), subject,
+                                            {QStringList{QString()}, QStringList{QString(), notes}}, false,
+                                            QStringLiteral("ann@x.org\r\nX-Evil: 1\nbob@y.org"), path,
+                                            QStringLiteral("cy@z.org\rdan@z.org")));
+    EXPECT_TRUE(mail.EmailDARTUploadOutbox());
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].rcptTo, (QList<QByteArray>{"ann@x.org", "bob@y.org", "cy@z.org", "dan@z.org"}));
+
+    const QString delivered = pf.file(QStringLiteral("delivered.eml"));
+    WriteFile(delivered, received[0].data);
+    const char* script = R"(
+import email, email.policy, re, sys
+raw = open(sys.argv[1], 'rb').read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
+head = raw.split(b'\r\n\r\n', 1)[0].decode('ascii')
+words = re.findall(r'=\?[^?]+\?[bBqQ]\?[^?]*\?=', head)
+att = [p for p in msg.iter_attachments()][0]
+print('subject', msg['subject'].encode('utf-8').hex())
+print('longest', max(len(w) for w in words))
+print('lines', max(len(l) for l in head.split('\r\n')))
+print('to', ','.join(a.addr_spec for a in msg['to'].addresses))
+print('cc', ','.join(a.addr_spec for a in msg['cc'].addresses))
+print('charset', att.get_content_charset())
+print('text', att.get_content().encode('utf-8').hex())
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), delivered});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    QMap<QByteArray, QByteArray> read;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n'))
+        if (line.contains(' ')) read[line.left(line.indexOf(' '))] = line.mid(line.indexOf(' ') + 1);
+
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(read["subject"])), subject);
+    EXPECT_LE(read["longest"].toInt(), 75);
+    EXPECT_LE(read["lines"].toInt(), 78) << received[0].data.left(600).constData();
+    EXPECT_EQ(read["to"], "ann@x.org,bob@y.org");
+    EXPECT_EQ(read["cc"], "cy@z.org,dan@z.org");
+    EXPECT_EQ(read["charset"], "utf-8");
+    EXPECT_EQ(QByteArray::fromHex(read["text"]), notesText);
+
+}

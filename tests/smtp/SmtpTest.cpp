@@ -266,10 +266,11 @@ TEST_F(SmtpTest, ReportsProgressFromInsideEachCall) {
 TEST_F(SmtpTest, RefusedMessageLeavesTheSessionForTheNext) {
     SmtpServer srv(kUser, kPassword);
     ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
-    // The server refuses a recipient it cannot parse; the whole message stays unsent.
+    // A recipient that cannot be read keeps the whole message unsent.
     const QString good1 = message(QStringLiteral("1.822"), simpleMessage("jane@example.com", "bob@example.net", "one\r\n"));
     const QString refused = message(QStringLiteral("2.822"),
                                     simpleMessage("jane@example.com", "carol@example.org, broken@@example.org", "two\r\n"));
+
     const QString good3 = message(QStringLiteral("3.822"), simpleMessage("jane@example.com", "dan@example.com", "three\r\n"));
 
     Smtp smtp;
@@ -281,10 +282,10 @@ TEST_F(SmtpTest, RefusedMessageLeavesTheSessionForTheNext) {
     EXPECT_NO_THROW(result = smtp.Mail(refused));
     EXPECT_EQ(result, 0);
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_GE(rec.exceptions[0].code, 500);
-    EXPECT_LT(rec.exceptions[0].code, 600);
+    EXPECT_EQ(rec.exceptions[0].code, SmtpError::UnsafeAddress);
     EXPECT_FALSE(rec.exceptions[0].text.isEmpty());
     EXPECT_TRUE(smtp.SvrConnected());
+
     EXPECT_EQ(smtp.Mail(good3), 1);
     EXPECT_EQ(smtp.SvrLogout(), 1);
 
@@ -379,6 +380,8 @@ TEST_F(SmtpTest, TextThatWouldBreakACommandIsRefused) {
         {"port too high", QStringLiteral("127.0.0.1:65536"), kUser, kPassword},
         {"port not a number", QStringLiteral("127.0.0.1:2a"), kUser, kPassword},
         {"empty host", QStringLiteral(":25"), kUser, kPassword},
+        {"host name outside ASCII", QString::fromUtf8("h\xc3\xa9te.example:25"), kUser, kPassword},
+        {"bare IPv6 address", QStringLiteral("::1"), kUser, kPassword},
     };
     for (const Login& l : logins) {
         SCOPED_TRACE(l.name);
@@ -432,6 +435,7 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
     struct Case {
         const char* value;
         QList<QByteArray> addresses;
+        bool complete = true;
     };
     const Case cases[] = {
         {"a@example.com", {"a@example.com"}},
@@ -443,12 +447,21 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
         {"undisclosed-recipients:;", {}},
         {"<@relay.example:user@example.com>", {"user@example.com"}},
         {"", {}},
-        {"b@example.com NOTIFY=NEVER", {"b@example.com NOTIFY=NEVER"}},  // kept whole, then refused
-        {"<b@example.com", {"<b@example.com"}},
+        {"b@example.com NOTIFY=NEVER", {"b@example.com", "NOTIFY=NEVER"}},  // the second is refused
+        {"<b@example.com<x>", {"b@example.com", "x"}},
+        // A line break (folded or not) separates two addresses, never glues them.
+        {"a@example.com\r\n b@example.com", {"a@example.com", "b@example.com"}},
+        {"a@example.com\nb@example.com", {"a@example.com", "b@example.com"}},
+        {"\"At @ home\" <h@example.com> (x@y)", {"h@example.com"}},
+        // Addresses the parser cannot read, or reads only in part.
+        {"carol@example.org, broken@@example.org", {"carol@example.org"}, false},
+        {"a@b@c", {"a@b"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(SmtpAddressList(c.value), c.addresses);
+        bool complete = !c.complete;
+        EXPECT_EQ(SmtpAddressList(c.value, &complete), c.addresses);
+        EXPECT_EQ(complete, c.complete);
     }
 
     const SmtpEnvelope env = SmtpEnvelopeFromHeader(
@@ -461,7 +474,10 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
         "\r\n"
         "To: body@example.com\r\n");
     EXPECT_EQ(env.sender, "first@example.com");
+    EXPECT_EQ(env.otherSenders, QList<QByteArray>{"second@example.com"});
     EXPECT_EQ(env.recipients, (QList<QByteArray>{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_FALSE(env.malformed);
+    EXPECT_TRUE(SmtpEnvelopeFromHeader("From: a@example.com\r\nTo: b@@example.com\r\n\r\n").malformed);
 
     for (const char* bad : {"", "a", "@example.com", "a@", "a b@example.com", "a@example.com>", "<a@example.com",
                             "a@example.com\r", "a\n@example.com", "a@exa\tmple.com"})
@@ -561,7 +577,7 @@ TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
     EXPECT_THROW(smtp.Mail(message(QStringLiteral("big.822"), big)), RuntimeError);
     EXPECT_FALSE(smtp.SvrConnected());
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_LT(rec.exceptions[0].code, 400);  // not a reply of the server: the connection broke
+    EXPECT_GT(rec.exceptions[0].code, Err::NetworkBase);  // not a reply of the server: the connection broke
     for (const auto& p : rec.of(SmtpOperation::Mail)) EXPECT_NE(p.status, SmtpStatus::Succeeded);
 }
 
@@ -626,7 +642,7 @@ TEST_F(SmtpTest, SilentServerTimesOut) {
     EXPECT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 0);
     EXPECT_EQ(srv.connections, 1);
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_EQ(rec.exceptions[0].code, 28);  // libcurl: operation timed out
+    EXPECT_EQ(rec.exceptions[0].code, Err::NetworkBase + 28);  // libcurl: operation timed out
     EXPECT_FALSE(smtp.SvrConnected());
 }
 
