@@ -12,6 +12,7 @@
 #include "TrovToolBar.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -48,6 +49,9 @@ void fMail::WindowLayout() {
 // Toolbar on top, the side buttons on the left, the message list above the
 // preview, the status bar at the bottom, each pane visible and clickable.
 void fMail::ProvisionalLayout() {
+    // The central area follows the window's size at once, also before the
+    // window is first shown.
+    if (layout()) layout()->activate();
     QWidget* client = centralWidget();
     const int W = PixelsToTwips(width());
     const int clientW = client->width();
@@ -63,8 +67,8 @@ void fMail::ProvisionalLayout() {
     ProgressBarState->setGeometry(progress.translated(StatusBarState->pos()).adjusted(1, 2, -1, -2));
     ProgressBarState->raise();
 
-    const int top = toolbarH + TwipsToPixels(30);
-    const int bottom = clientH - statusH - TwipsToPixels(30);
+    const int top = toolbarH + 1;
+    const int bottom = clientH - statusH - 1;
     const int buttonsW = TwipsToPixels(1335);
     picButtons->setGeometry(TwipsToPixels(80), top, buttonsW, qMax(0, bottom - top));
 
