@@ -354,6 +354,7 @@ private:
     void cmbURL_KeyPress(int& KeyAscii);
     void txtBodyMessage_Click();
     void BrowserControlsConnect();
+    void BrowserViewSwitch();
     void BrowserCreate();
     void WebBrowser_BeforeNavigate2(const QString& URL, const QString& TargetFrameName, bool& Cancel);
     void WebBrowser_CommandStateChange(int Command, bool Enable);
@@ -400,6 +401,7 @@ private:
     // This window's address history: the entries of cmbURL and their records.
     mMail::SiteHistory* oSiteHistory = nullptr;
     bool bBrowserViewSwitching = false;  // BrowserViewShow runs
+    bool bBrowserViewAgain = false;      // a layout was asked for meanwhile
 
     // ---- Internal --------------------------------------------------------------------------------
     bool m_loaded = false;
