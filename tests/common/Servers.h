@@ -38,6 +38,8 @@ public:
     bool start(const QString& program, const std::function<QStringList(quint16 port)>& arguments,
                const QByteArray& readyLine, const QByteArray& greeting);
     void stop();
+    // Kills the process and all its descendants without warning.
+    void kill();
     bool running() const;
     quint16 port() const { return m_port; }
     QString error() const { return m_error; }
@@ -67,6 +69,9 @@ public:
     void deliver(const QString& user, const QByteArray& message);
     // The folder holding one maildir per user: mailRoot()/USER/{new,cur,tmp}.
     QString mailRoot() const;
+    // Kills the server and every process it started at once, in the middle
+    // of whatever they are doing (a reply half sent stays half sent).
+    void kill();
 
 private:
     QTemporaryDir m_dir;

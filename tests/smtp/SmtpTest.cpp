@@ -7,13 +7,14 @@
 #include "RuntimeError.h"
 #include "Servers.h"
 #include "Smtp.h"
+#include "ScriptedLineServer.h"
 #include "SmtpEnvelope.h"
 #include "TestSupport.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -494,75 +495,66 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
 // accepts each message only once this thread's event loop has run again,
 // takes each message and never answers it, or (AuthOnlyOnce) refuses every
 // recipient on the first connection and offers no log-in on later ones.
-class ScriptedServer : public QObject {
+class ScriptedServer {
 public:
+    using Session = ScriptedLineServer::Session;
     enum Mode { DropDuringData, Silent, AcceptLater, NeverAccept, AuthOnlyOnce };
     explicit ScriptedServer(Mode mode) : m_mode(mode) {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) start(s);
-        });
+        m_server.onConnect = [this](Session& s) {
+            ++connections;
+            if (m_mode != Silent) s.reply("220 scripted ESMTP");  // Silent: the connection stays open and mute
+        };
+        m_server.onLine = [this](Session& s, const QByteArray& line) { command(s, line.trimmed().toUpper()); };
+        m_server.onData = [this](Session& s, const QByteArray& bytes) { data(s, bytes); };
     }
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server.port(); }
+    const ScriptedLineServer& lines() const { return m_server; }
     int connections = 0;
     int messages = 0;
     QByteArray dataSeen;
     QList<QByteArray> commands;  // "connection-number COMMAND", upper case
 
 private:
-    void start(QTcpSocket* s) {
-        const int number = ++connections;
-        if (m_mode == Silent) return;  // the connection stays open and mute
-        s->write("220 scripted ESMTP\r\n");
-        auto inData = std::make_shared<bool>(false);
-        auto inAuth = std::make_shared<bool>(false);
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, inData, inAuth, number] {
-            while (true) {
-                if (*inData && (m_mode == AcceptLater || m_mode == NeverAccept)) {
-                    dataSeen += s->readAll();
-                    if (!dataSeen.endsWith("\r\n.\r\n")) return;
-                    *inData = false;
-                    ++messages;
-                    if (m_mode == AcceptLater) QTimer::singleShot(0, s, [s] { s->write("250 OK queued\r\n"); });
-                    return;
-                }
-                if (*inData) {
-                    dataSeen += s->readAll();
-                    if (dataSeen.size() > 100) {
-                        s->abort();  // gone in the middle of the message
-                        s->deleteLater();
-                    }
-                    return;
-                }
-                if (!s->canReadLine()) return;
-                const QByteArray line = s->readLine().trimmed().toUpper();
-                if (!*inAuth) commands << QByteArray::number(number) + ' ' + line.left(4);
-                if (*inAuth) {
-                    *inAuth = false;  // any credentials will do
-                    s->write("235 2.7.0 Authentication successful\r\n");
-                } else if (line.startsWith("EHLO")) {
-                    if (m_mode == AuthOnlyOnce && number > 1) s->write("250-scripted\r\n250 8BITMIME\r\n");
-                    else s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
-                } else if (line.startsWith("RCPT") && m_mode == AuthOnlyOnce && number == 1) {
-                    s->write("550 5.1.1 No such user\r\n");
-                }
-                else if (line.startsWith("AUTH")) {
-                    *inAuth = true;
-                    s->write("334 \r\n");
-                }
-                else if (line.startsWith("DATA")) {
-                    s->write("354 End data with <CR><LF>.<CR><LF>\r\n");
-                    *inData = true;
-                } else if (line.startsWith("QUIT")) {
-                    s->write("221 Bye\r\n");
-                    s->disconnectFromHost();
-                    return;
-                } else s->write("250 OK\r\n");
-            }
-        });
+    void command(Session& s, const QByteArray& line) {
+        const int number = s.number();
+        if (m_inAuth.remove(number)) {
+            s.reply("235 2.7.0 Authentication successful");  // any credentials will do
+            return;
+        }
+        commands << QByteArray::number(number) + ' ' + line.left(4);
+        if (line.startsWith("EHLO")) {
+            if (m_mode == AuthOnlyOnce && number > 1) s.send("250-scripted\r\n250 8BITMIME\r\n");
+            else s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
+        } else if (line.startsWith("RCPT") && m_mode == AuthOnlyOnce && number == 1) {
+            s.reply("550 5.1.1 No such user");
+        } else if (line.startsWith("AUTH")) {
+            m_inAuth.insert(number);
+            s.reply("334 ");
+        } else if (line.startsWith("DATA")) {
+            s.reply("354 End data with <CR><LF>.<CR><LF>");
+            s.setRaw(true);
+        } else if (line.startsWith("QUIT")) {
+            s.reply("221 Bye");
+            s.close();
+        } else {
+            s.reply("250 OK");
+        }
     }
+    void data(Session& s, const QByteArray& bytes) {
+        dataSeen += bytes;
+        if (m_mode == AcceptLater || m_mode == NeverAccept) {
+            if (!dataSeen.endsWith("\r\n.\r\n")) return;
+            s.setRaw(false);
+            ++messages;
+            if (m_mode == AcceptLater) QTimer::singleShot(0, s.socket(), [&s] { s.reply("250 OK queued"); });
+            return;
+        }
+        if (dataSeen.size() > 100) s.abort();  // gone in the middle of the message
+    }
+
     Mode m_mode;
-    QTcpServer m_server;
+    QSet<int> m_inAuth;  // connections whose next line is the credentials
+    ScriptedLineServer m_server;
 };
 
 TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
