@@ -1,5 +1,7 @@
 #include "UtilsMdl.h"
 
+#include "mContacts.h"
+
 #include "CommonDialog.h"
 #include "Database.h"
 #include "ListControl.h"
@@ -164,7 +166,9 @@ QString PathGetFileName(const QString& path) {
 
 // --- Lists and dialogs ----------------------------------------------------------
 
-void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField, Recordset& records) {
+namespace {
+template <class Records>
+void listFill(ListControl& list, const QString& textField, const QString& idField, Records& records) {
     try {
         list.Clear();
         records.MoveFirst();  // an empty recordset ends the filling here
@@ -179,6 +183,16 @@ void ListFillFromRecordset(ListControl& list, const QString& textField, const QS
     } catch (...) {
         // The list keeps what it holds so far.
     }
+}
+}  // namespace
+
+void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField, Recordset& records) {
+    listFill(list, textField, idField, records);
+}
+
+void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField,
+                           ContactsRecordset& records) {
+    listFill(list, textField, idField, records);
 }
 
 int ListItemFind(ListControl& list, const QVariant& value, int /*matchMode*/, bool select, int /*resultKind*/,

@@ -33,7 +33,7 @@ extern QString DialUpPhoneNumber;
 extern bool DialUpAutoConnect;
 extern std::int16_t DialUpPhoneEntryIndex;
 extern std::int32_t DialUpSource;
-extern std::int16_t AcountDefaultID;
+extern std::int32_t AcountDefaultID;
 extern QString ProfileName;
 extern std::int32_t CheckMailInterval;
 extern QString SoundFileEmailCome;
@@ -50,7 +50,7 @@ extern QString FTPUserName;
 extern QString FTPPassword;
 extern QString MailUserName;
 extern QString MailUserPassword;
-extern std::int16_t PortNumber;
+extern std::int32_t PortNumber;
 
 // Prefix of the progress texts of content fetches and encodings.
 extern QString gProgressCaption;

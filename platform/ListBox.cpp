@@ -1,6 +1,10 @@
 #include "ListBox.h"
 
+#include "ControlProps.h"
 #include "RuntimeError.h"
+
+#include <QKeyEvent>
+#include <QPointer>
 
 #include <QScopedValueRollback>
 
@@ -148,4 +152,11 @@ void ListBox::SetSorted(bool on) {
     for (QListWidgetItem* entry : entries) addItem(entry);
     if (current) setCurrentItem(current, QItemSelectionModel::NoUpdate);
     m_newIndex = -1;
+}
+
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    const QPointer<ListBox> self(this);
+    Q_EMIT KeyDown(MouseCode::KeyCode(e), MouseCode::Shift(e->modifiers()));
+    // The handler may have closed the window that holds the list.
+    if (self) QListWidget::keyPressEvent(e);
 }

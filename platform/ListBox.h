@@ -10,6 +10,7 @@
 #include "ListControl.h"
 
 #include <QListWidget>
+#include <cstdint>
 
 class ORV_PLATFORM_API ListBox : public QListWidget, public ListControl {
     Q_OBJECT
@@ -51,8 +52,13 @@ public:
 Q_SIGNALS:
     // The current entry was changed by a click, a key, or SetListIndex.
     void Click();
+    // A key went down while the list had the focus, before the list acts on
+    // it: the desktop's key code (46 Delete, ...) and the shift code
+    // (1 Shift, 2 Ctrl, 4 Alt).
+    void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     // The row a new entry goes to (the end of the list).
     virtual int rowForNewItem(const QString& text) const;
 
