@@ -40,7 +40,11 @@ ContactsRecordset::ContactsRecordset(Database& db) : m_db(db) {
 
 bool ContactsRecordset::Bof() const { return m_rows.empty() || m_pos < 0; }
 
-bool ContactsRecordset::Eof() const { return m_rows.empty() || m_pos >= static_cast<int>(m_rows.size()); }
+// Right after a delete of the last row the set is not yet past its end: the
+// deleted row is still the (unreadable) current one.
+bool ContactsRecordset::Eof() const {
+    return m_rows.empty() || (m_pos >= static_cast<int>(m_rows.size()) && !m_currentDeleted);
+}
 
 void ContactsRecordset::MoveFirst() {
     if (m_rows.empty()) noCurrentRecord();
