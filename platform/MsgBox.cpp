@@ -10,6 +10,27 @@ MsgBoxHandler g_handler;
 
 int showQtBox(const QString& prompt, int style, const QString& title) {
     QMessageBox box;
+    MsgBoxSetUp(box, prompt, style, title);
+    box.exec();
+    return MsgBoxAnswer(box, box.clickedButton());
+}
+
+int answerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Ok: return MsgBoxResult::Ok;
+        case QMessageBox::Cancel: return MsgBoxResult::Cancel;
+        case QMessageBox::Abort: return MsgBoxResult::Abort;
+        case QMessageBox::Retry: return MsgBoxResult::Retry;
+        case QMessageBox::Ignore: return MsgBoxResult::Ignore;
+        case QMessageBox::Yes: return MsgBoxResult::Yes;
+        case QMessageBox::No: return MsgBoxResult::No;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void MsgBoxSetUp(QMessageBox& box, const QString& prompt, int style, const QString& title) {
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     // The old box broke lines at CR as well as at LF.
@@ -21,34 +42,38 @@ int showQtBox(const QString& prompt, int style, const QString& title) {
         case MsgBoxStyle::Question: box.setIcon(QMessageBox::Question); break;
         case MsgBoxStyle::Exclamation: box.setIcon(QMessageBox::Warning); break;
         case MsgBoxStyle::Information: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    struct Choice { QMessageBox::StandardButton button; int answer; };
-    std::vector<Choice> choices;
+    std::vector<QMessageBox::StandardButton> choices;
     switch (style & 0x7) {
-        case MsgBoxStyle::OkCancel: choices = {{QMessageBox::Ok, MsgBoxResult::Ok}, {QMessageBox::Cancel, MsgBoxResult::Cancel}}; break;
-        case MsgBoxStyle::AbortRetryIgnore: choices = {{QMessageBox::Abort, MsgBoxResult::Abort}, {QMessageBox::Retry, MsgBoxResult::Retry}, {QMessageBox::Ignore, MsgBoxResult::Ignore}}; break;
-        case MsgBoxStyle::YesNoCancel: choices = {{QMessageBox::Yes, MsgBoxResult::Yes}, {QMessageBox::No, MsgBoxResult::No}, {QMessageBox::Cancel, MsgBoxResult::Cancel}}; break;
-        case MsgBoxStyle::YesNo: choices = {{QMessageBox::Yes, MsgBoxResult::Yes}, {QMessageBox::No, MsgBoxResult::No}}; break;
-        case MsgBoxStyle::RetryCancel: choices = {{QMessageBox::Retry, MsgBoxResult::Retry}, {QMessageBox::Cancel, MsgBoxResult::Cancel}}; break;
-        default: choices = {{QMessageBox::Ok, MsgBoxResult::Ok}}; break;
+        case MsgBoxStyle::OkCancel: choices = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+        case MsgBoxStyle::AbortRetryIgnore: choices = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}; break;
+        case MsgBoxStyle::YesNoCancel: choices = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+        case MsgBoxStyle::YesNo: choices = {QMessageBox::Yes, QMessageBox::No}; break;
+        case MsgBoxStyle::RetryCancel: choices = {QMessageBox::Retry, QMessageBox::Cancel}; break;
+        default: choices = {QMessageBox::Ok}; break;
     }
     QMessageBox::StandardButtons buttons;
-    for (const auto& c : choices) buttons |= c.button;
+    for (const auto c : choices) buttons |= c;
     box.setStandardButtons(buttons);
     // The second bit group picks the default button (0, 256, 512).
     const int defaultIndex = (style >> 8) & 0x3;
-    if (defaultIndex < static_cast<int>(choices.size())) box.setDefaultButton(choices[defaultIndex].button);
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-    for (const auto& c : choices)
-        if (c.button == pressed) return c.answer;
-    // Closing the box: Cancel when it has one, else the only button.
-    for (const auto& c : choices)
-        if (c.answer == MsgBoxResult::Cancel) return c.answer;
-    return choices.front().answer;
+    if (defaultIndex < static_cast<int>(choices.size())) box.setDefaultButton(choices[static_cast<size_t>(defaultIndex)]);
 }
 
-}  // namespace
+int MsgBoxAnswer(const QMessageBox& box, QAbstractButton* clicked) {
+    if (clicked) {
+        const int answer = answerOf(box.standardButton(clicked));
+        if (answer != 0) return answer;
+    }
+    // Closing the box: Cancel when it has one, else No, else its first button.
+    const QMessageBox::StandardButtons buttons = box.standardButtons();
+    if (buttons & QMessageBox::Cancel) return MsgBoxResult::Cancel;
+    if (buttons & QMessageBox::No) return MsgBoxResult::No;
+    for (QAbstractButton* b : box.buttons())
+        if (const int answer = answerOf(box.standardButton(b))) return answer;
+    return MsgBoxResult::Ok;
+}
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
     if (g_handler) return g_handler(prompt, style, title);

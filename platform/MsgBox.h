@@ -8,6 +8,9 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
+class QMessageBox;
+
 namespace MsgBoxStyle {
 constexpr int OkOnly = 0;
 constexpr int OkCancel = 1;
@@ -42,3 +45,11 @@ ORV_PLATFORM_API int MsgBox(const QString& prompt, int style, const QString& tit
 // Replaces the box (tests answer without a window); an empty handler restores
 // the real one. Returns the handler that was in place.
 ORV_PLATFORM_API MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);
+
+// Fills a box with the prompt (plain text; CR and LF break lines), the icon,
+// buttons and default button of style, and the title. The modal box and the
+// modeless one share it.
+ORV_PLATFORM_API void MsgBoxSetUp(QMessageBox& box, const QString& prompt, int style, const QString& title);
+// The answer for the button clicked in a box set up by MsgBoxSetUp; for none
+// (the close box) Cancel when the box has one, else No, else its first button.
+ORV_PLATFORM_API int MsgBoxAnswer(const QMessageBox& box, QAbstractButton* clicked);

@@ -322,12 +322,12 @@ QString FtpServer::root() const { return m_dir.path() + QStringLiteral("/home");
 
 // ---- Xvfb ----
 
-XvfbDisplay::XvfbDisplay() : m_process(std::make_unique<QProcess>()) {
+XvfbDisplay::XvfbDisplay(QSize screen) : m_process(std::make_unique<QProcess>()) {
     QProcess& p = *m_process;
     // -displayfd: Xvfb picks a free display itself and writes its number once it accepts clients.
     p.setProgram(QStringLiteral("/usr/bin/Xvfb"));
     p.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                     QStringLiteral("-noreset")});
     p.setChildProcessModifier(dieWithParent);
     p.setStandardInputFile(QProcess::nullDevice());

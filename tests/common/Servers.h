@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -107,10 +108,11 @@ private:
     detail::ServerProcess m_server;
 };
 
-// A private X display (Xvfb, 1280x800x24) for real-window tests and screenshots.
+// A private X display (Xvfb, 24-bit colour) for real-window tests and
+// screenshots; the screen is 1280x800 unless a size is given.
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    explicit XvfbDisplay(QSize screen = QSize(1280, 800));
     ~XvfbDisplay();
     bool ok() const;
     QString display() const;                        // e.g. ":57"

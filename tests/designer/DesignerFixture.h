@@ -14,11 +14,8 @@
 #include "cToolBar.h"
 #include "fButtonProp.h"
 #include "fToolBarProp.h"
+#include "WindowDriver.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace designertest {
@@ -45,33 +42,8 @@ inline std::unique_ptr<fToolBarProp> OpenDesigner(TrovToolBar& bar, int index) {
     return w;
 }
 
-// Runs action once the modal window that find returns is on screen; returns
-// a flag that tells whether it ran.
-inline std::shared_ptr<bool> WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action) {
-    auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, find, action, ran, ticks] {
-        // A window that never shows must not leave the test waiting in its loop.
-        if (++*ticks > 2000) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-            return;
-        }
-        QWidget* w = find();
-        if (!w || !w->isVisible() || QApplication::activeModalWidget() != w) return;
-        timer->stop();
-        timer->deleteLater();
-        *ran = true;
-        action(w);
-    });
-    timer->start();
-    return ran;
-}
-
-// The centre of a widget in global pixels.
-inline QPoint CentreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+// Modal windows and centres of widgets are reached as every window test does.
+using testsupport::CentreOf;
+using testsupport::WhenShown;
 
 }  // namespace designertest

@@ -223,6 +223,17 @@ TEST(Servers, ScriptsRefuseATakenPort) {
     }
 }
 
+TEST(Servers, XvfbTakesTheScreenSizeGiven) {
+    XvfbDisplay small(QSize(640, 480));
+    ASSERT_TRUE(small.ok());
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("screen.png");
+    ASSERT_TRUE(small.screenshot(shot));
+    QImage image;
+    ASSERT_TRUE(image.load(shot));
+    EXPECT_EQ(image.size(), QSize(640, 480));
+}
+
 TEST(Servers, XvfbShowsAWindowInAScreenshot) {
     XvfbDisplay display;
     ASSERT_TRUE(display.ok());

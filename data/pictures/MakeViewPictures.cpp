@@ -1,0 +1,80 @@
+// Build step: draws the list pictures and writes them, as PNG bytes, into a
+// C++ source compiled into the platform library.
+//   MakeViewPictures OUT.cpp KEY ICON EMBLEM [KEY ICON EMBLEM ...]
+// EMBLEM is "-" for none; otherwise it is drawn small in the lower right
+// corner, on a cleared patch so that it stays readable over the icon.
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kEmblem = 10;
+
+QImage picture(const QString& iconFile, const QString& emblemFile) {
+    QImage icon(iconFile);
+    if (icon.isNull()) return {};
+    QImage out = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (emblemFile == QLatin1String("-")) return out;
+    QImage emblem(emblemFile);
+    if (emblem.isNull()) return {};
+    emblem = emblem.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                 .scaled(kEmblem, kEmblem, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&out);
+    const QRect corner(kSide - kEmblem, kSide - kEmblem, kEmblem, kEmblem);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(corner.adjusted(-1, -1, 0, 0), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(corner.topLeft(), emblem);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || (argc - 2) % 3 != 0) {
+        std::fprintf(stderr, "usage: %s OUT.cpp KEY ICON EMBLEM ...\n", argv[0]);
+        return 2;
+    }
+    QByteArray source =
+        "// Made by the build from adwaita-icon-theme; do not edit.\n"
+        "#include <cstddef>\n\n"
+        "namespace orvviewpictures {\n"
+        "struct Picture {\n    const char* key;\n    const unsigned char* png;\n    std::size_t size;\n};\n";
+    QByteArray table;
+    int count = 0;
+    for (int i = 2; i < argc; i += 3, ++count) {
+        const QImage image = picture(QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]));
+        if (image.isNull()) {
+            std::fprintf(stderr, "cannot read %s or %s\n", argv[i + 1], argv[i + 2]);
+            return 1;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        source += "static const unsigned char kPng" + QByteArray::number(count) + "[] = {";
+        for (int b = 0; b < png.size(); ++b) {
+            if (b % 16 == 0) source += "\n   ";
+            source += " " + QByteArray::number(static_cast<unsigned char>(png[b])) + ",";
+        }
+        source += "\n};\n";
+        table += "    {\"" + QByteArray(argv[i]) + "\", kPng" + QByteArray::number(count) + ", sizeof kPng" +
+                 QByteArray::number(count) + "},\n";
+    }
+    source += "extern const Picture kPictures[] = {\n" + table + "};\n";
+    source += "extern const std::size_t kPictureCount = " + QByteArray::number(count) + ";\n";
+    source += "}  // namespace orvviewpictures\n";
+
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    if (!out.open(QIODevice::WriteOnly) || out.write(source) != source.size()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

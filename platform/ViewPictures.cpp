@@ -1,0 +1,35 @@
+#include "ViewPictures.h"
+
+#include "ImageList.h"
+
+#include <QPixmap>
+#include <cstddef>
+
+namespace orvviewpictures {
+struct Picture {
+    const char* key;
+    const unsigned char* png;
+    std::size_t size;
+};
+extern const Picture kPictures[];
+extern const std::size_t kPictureCount;
+}  // namespace orvviewpictures
+
+QStringList ViewPictureKeys() {
+    QStringList keys;
+    for (std::size_t i = 0; i < orvviewpictures::kPictureCount; ++i)
+        keys << QString::fromLatin1(orvviewpictures::kPictures[i].key);
+    return keys;
+}
+
+ImageList* NewViewImageList(QObject* parent) {
+    auto* list = new ImageList(parent);
+    list->SetImageSize(16, 16);
+    for (std::size_t i = 0; i < orvviewpictures::kPictureCount; ++i) {
+        const auto& p = orvviewpictures::kPictures[i];
+        QPixmap picture;
+        picture.loadFromData(p.png, static_cast<uint>(p.size), "PNG");
+        list->Add(QString::fromLatin1(p.key), picture);
+    }
+    return list;
+}
