@@ -22,14 +22,27 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemSelectionChanged, this, &ListBox::onSelectionChanged);
 }
 
-// A single-selection list reports changes of its current entry, a
-// multiple-selection list changes of its selection.
+// A single-selection list reports changes of its selected entry, once both
+// the current entry and the selection have followed the user (a mouse press
+// moves the current entry first, a key the selection first); a
+// multiple-selection list reports every change of its selection.
 void ListBox::onCurrentRowChanged(int) {
-    if (!m_changingFromCode && m_multiSelect == MultiSelectNone) Q_EMIT Click();
+    if (!m_changingFromCode && m_multiSelect == MultiSelectNone) reportSelectedEntry();
 }
 
 void ListBox::onSelectionChanged() {
-    if (!m_changingFromCode && m_multiSelect != MultiSelectNone) Q_EMIT Click();
+    if (m_changingFromCode) return;
+    if (m_multiSelect == MultiSelectNone)
+        reportSelectedEntry();
+    else
+        Q_EMIT Click();
+}
+
+void ListBox::reportSelectedEntry() {
+    const int index = ListIndex();
+    if (index == m_reportedIndex) return;
+    m_reportedIndex = index;
+    Q_EMIT Click();
 }
 
 QListWidgetItem* ListBox::itemAt(int index) const {
@@ -40,6 +53,7 @@ void ListBox::Clear() {
     QScopedValueRollback guard(m_changingFromCode, true);
     clear();
     m_newIndex = -1;
+    m_reportedIndex = -1;
 }
 
 int ListBox::rowForNewItem(const QString& text) const {
@@ -85,7 +99,13 @@ void ListBox::SetItemData(int index, std::int32_t value) {
     entry->setData(kItemDataRole, value);
 }
 
-int ListBox::ListIndex() const { return currentRow(); }
+int ListBox::ListIndex() const {
+    const int current = currentRow();
+    if (m_multiSelect != MultiSelectNone) return current;
+    if (current >= 0 && item(current)->isSelected()) return current;
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
 
 void ListBox::SetListIndex(int index) {
     if (index < -1 || index >= count()) throw RuntimeError(380, QStringLiteral("Invalid property value"));
@@ -94,6 +114,7 @@ void ListBox::SetListIndex(int index) {
         setCurrentRow(index);
         if (index < 0) clearSelection();
     }
+    m_reportedIndex = ListIndex();
     Q_EMIT Click();
 }
 
@@ -103,6 +124,7 @@ void ListBox::RemoveItem(int index) {
     delete takeItem(index);
     // The entry added last may have moved or gone.
     m_newIndex = -1;
+    m_reportedIndex = ListIndex();
 }
 
 void ListBox::SetMultiSelect(int kind) {

@@ -24,6 +24,9 @@ public:
     QString List(int index) const override;
     std::int32_t ItemData(int index) const override;
     void SetItemData(int index, std::int32_t value) override;
+    // The current entry. With one-entry selection: the selected entry, -1
+    // when none is (taking the focus may make an entry current without
+    // selecting it).
     int ListIndex() const override;
     void SetListIndex(int index) override;
     // Removes one entry. Raises RuntimeError 5 for an index outside the list.
@@ -65,6 +68,8 @@ protected:
 private:
     void onCurrentRowChanged(int row);
     void onSelectionChanged();
+    // One-entry selection: Click when the selected entry changed.
+    void reportSelectedEntry();
     QListWidgetItem* itemAt(int index) const;
 
     int m_newIndex = -1;
@@ -73,4 +78,6 @@ private:
     // Set while the list changes its entries or current entry from code, so
     // that only a change by the user is reported from the view's own signal.
     bool m_changingFromCode = false;
+    // The entry the last Click of a one-entry list reported.
+    int m_reportedIndex = -1;
 };

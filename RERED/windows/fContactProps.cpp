@@ -1,6 +1,7 @@
 #include "fContactProps.h"
 
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "DialogPictures.h"
 #include "MsgBox.h"
 #include "Runtime.h"
@@ -120,6 +121,7 @@ fContactProps::fContactProps(QWidget* parent) : QDialog(parent) {
     connect(btnRecPrev, &QPushButton::clicked, this, [this] { RecordMove(Move::Previous); });
     connect(btnRecNext, &QPushButton::clicked, this, [this] { RecordMove(Move::Next); });
     connect(btnRecLast, &QPushButton::clicked, this, [this] { RecordMove(Move::Last); });
+    DialogLayout::WidenToFitCaptions(this);
 }
 
 void fContactProps::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 #include "fContacts.h"
 
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "Database.h"
 #include "DialogPictures.h"
 #include "ListBox.h"
@@ -109,6 +110,7 @@ fContacts::fContacts(QWidget* parent) : QDialog(parent) {
         m_confirm = false;
         reject();
     });
+    DialogLayout::WidenToFitCaptions(this);
 }
 
 fContacts::~fContacts() = default;

@@ -1,6 +1,7 @@
 #include "fMessageFind.h"
 
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "ListView.h"
 #include "Runtime.h"
 
@@ -87,6 +88,7 @@ fMessageFind::fMessageFind(QWidget* parent) : QDialog(parent) {
     connect(btnFindNext, &QPushButton::clicked, this, &fMessageFind::btnFindNext_Click);
     // Escape closes the window through QDialog's reject, as Exit does.
     connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
+    DialogLayout::WidenToFitCaptions(this);
 }
 
 QRadioButton* fMessageFind::WhereOption(int index) const { return qobject_cast<QRadioButton*>(optWhere->button(index)); }

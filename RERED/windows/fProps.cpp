@@ -2,6 +2,7 @@
 
 #include "CommonDialog.h"
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "MsgBox.h"
 #include "OldComboBox.h"
 #include "Runtime.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 QPointer<fProps> fProps::s_instance;
 
@@ -136,6 +138,7 @@ fProps::fProps() : CmnFiles(std::make_unique<CommonDialog>(this)) {
     newLabel(frameDialUp, QStringLiteral("Password"), 225, 1185, 975, 270);
     txtDialupPassword = newBox(frameDialUp, "txtDialupPassword", 1215, 1125, 3420, 340);
     txtDialupPassword->setEchoMode(QLineEdit::Password);
+    txtDialupPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     newLabel(frameDialUp, QStringLiteral("Phone Num."), 225, 1540, 975, 270);
     txtDialupPhoneNumber = newBox(frameDialUp, "txtDialupPhoneNumber", 1215, 1485, 3420, 340);
     newLabel(frameDialUp, QStringLiteral("Profile Name"), 225, 1910, 975, 270);
@@ -214,6 +217,7 @@ fProps::fProps() : CmnFiles(std::make_unique<CommonDialog>(this)) {
 
     connect(btnOK, &QPushButton::clicked, this, &fProps::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    DialogLayout::WidenToFitCaptions(this);
 }
 
 void fProps::showEvent(QShowEvent* event) {
@@ -357,7 +361,12 @@ void fProps::FormToObject() {
 
     mMail::DialUpConfigure();
     // The main window may be gone; then there is no timer to switch.
-    if (fMail* main = fMail::Existing()) main->CheckMailTimerSwitch(mMail::CheckMailInterval > 0);
+    if (fMail* main = fMail::Existing()) {
+        if (mMail::CheckMailInterval > 0)
+            main->TimerCheckMailInterval->start();
+        else
+            main->TimerCheckMailInterval->stop();
+    }
 }
 
 void fProps::btnOK_Click() {

@@ -4,7 +4,9 @@
 // made from the shipped script, recorded message boxes, fresh settings, and
 // a way to act on a modal window once it is on screen.
 
+#include "ProgramWindows.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 #include "mMail.h"
 
 #include <QApplication>
@@ -23,7 +25,10 @@ protected:
         mMail::ResetForTesting();
         mMail::GlobalsDefaults();
     }
-    void TearDown() override { mMail::ResetForTesting(); }
+    void TearDown() override {
+        WindowServicesSet({});
+        mMail::ResetForTesting();
+    }
 
     testsupport::ProgramFolder pf;
     testsupport::MsgBoxRecorder boxes;
@@ -36,36 +41,23 @@ protected:
     }
 };
 
-// Runs action once a modal window of type T is the active modal widget; a
-// window that never comes leaves no timer behind after about ten seconds. The
-// returned flag tells whether the action ran.
+// Runs action once a modal window of type T is the active modal widget (see
+// WhenShown); the action must close it. The flag tells whether it ran.
 template <class T>
 std::shared_ptr<bool> OnModal(std::function<void(T*)> action) {
-    auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, ran, ticks] {
-        if (++*ticks > 2000) {
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        T* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        *ran = true;
-        QPointer<T> window(w);
-        action(w);
-        // A window the action left open would hold the test in its loop.
-        if (window && window->isVisible()) {
-            ADD_FAILURE() << "the window was left open";
-            window->close();
-        }
-    });
-    timer->start();
-    return ran;
+    return testsupport::WhenShown([] { return static_cast<QWidget*>(qobject_cast<T*>(QApplication::activeModalWidget())); },
+                                  [action](QWidget* w) {
+                                      QPointer<QWidget> window(w);
+                                      action(static_cast<T*>(w));
+                                      // A window left open would hold the test in its loop.
+                                      if (window && window->isVisible()) {
+                                          ADD_FAILURE() << "the window was left open";
+                                          window->close();
+                                      }
+                                  });
 }
+
+// The program's real windows behind the start-up, as the program registers them.
+inline void RegisterWindows() { WindowServicesSet(std::make_unique<ProgramWindows>()); }
 
 }  // namespace dialogstest

@@ -3,6 +3,7 @@
 
 #include "DialogsFixture.h"
 
+#include "DialogLayout.h"
 #include "ListBox.h"
 #include "ListView.h"
 #include "Servers.h"
@@ -157,6 +158,31 @@ TEST(Dialogs, ScreenshotsUnderXvfb) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Every caption fits its control at the font in use, and every control lies
+// inside its window.
+TEST(Dialogs, EveryCaptionFitsItsControl) {
+    testsupport::ProgramFolder pf;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<fContacts>());
+    windows.push_back(std::make_unique<fContactProps>());
+    windows.push_back(std::make_unique<fMessageFind>());
+    QList<QWidget*> all;
+    for (const auto& w : windows) all << w.get();
+    all << fAccountProps::Instance() << fProps::Instance();
+    for (QWidget* w : all) {
+        EXPECT_DOUBLE_EQ(DialogLayout::WideningNeeded(w), 1.0) << w->objectName().toStdString();
+        for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && !child->isHidden())
+                EXPECT_TRUE(w->rect().contains(child->geometry()))
+                    << w->objectName().toStdString() << " " << child->objectName().toStdString();
+    }
+    fAccountProps::Release();
 }
 
 }  // namespace
