@@ -3,6 +3,9 @@
 
 #include "DialogsFixture.h"
 
+#include "CopiedProgram.h"
+#include "Servers.h"
+
 #include "ListBox.h"
 #include "Secrets.h"
 #include "fAccountProps.h"
@@ -324,6 +327,27 @@ TEST_F(Accounts, RemovingTheCurrentAccountLetsTheNextStartOpen) {
     });
     EXPECT_EQ(mMail::AcountDefaultID, 2);
     EXPECT_EQ(storedDefault().toInt(), 2);
+}
+
+TEST_F(Accounts, AfterRemovingTheCurrentAccountTheRealProgramStillOpens) {
+    testsupport::XvfbDisplay x;
+    ASSERT_TRUE(x.ok());
+    account(1, QStringLiteral("Home"));
+    settings(1);
+    EXPECT_FALSE(run([&](fAccountProps* w) {
+        w->btnRemove->click();
+        w->btnCancel->click();
+    }));
+    testsupport::CopiedProgram program;
+    ASSERT_TRUE(QFile::copy(pf.databasePath(), program.file(QStringLiteral("Mail.Mdb"))));
+    QProcess p;
+    program.start(p, x.display());
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::WindowTree(x.display()).contains(QStringLiteral("\"Orvane\"")); },
+                                     std::chrono::seconds(30)))
+        << "exit code " << p.exitCode();
+    EXPECT_EQ(p.state(), QProcess::Running);
+    testsupport::StopProgram(p);
 }
 
 TEST_F(Accounts, PasswordsAreSealedAtRestAndReadBack) {

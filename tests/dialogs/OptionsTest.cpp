@@ -3,6 +3,8 @@
 
 #include "DialogsFixture.h"
 
+#include "../mainwindow/MainWindowFixture.h"
+
 #include "CommonDialog.h"
 #include "FolderPicker.h"
 #include "OldComboBox.h"
@@ -129,6 +131,35 @@ TEST_F(Options, OkStoresEverySettingAndSetsItGoing) {
     const QString header = mMail::EMailInboxHeaderFileName(mMail::InboxFolder + QStringLiteral("INBX"),
                                                            QStringLiteral("16122026100500"), 1);
     EXPECT_TRUE(header.startsWith(folder("New/In"))) << header.toStdString();
+}
+
+TEST_F(Options, TheCheckIntervalSwitchesTheMainWindowsTimer) {
+    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), pf.file(QStringLiteral("Toolbars.Mdb")));
+    mMail::gFileSystem = std::make_unique<FileSystemAccess>();
+    WindowServicesGet()->MainWindowShow();
+    fMail* main = fMail::Existing();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->TimerCheckMailInterval->isActive());
+    const auto interval = [&](const char* typed, bool ok) {
+        run([&](fProps* w) {
+            w->txtCheckMailInterval->setText(QLatin1String(typed));
+            (ok ? w->btnOK : w->btnCancel)->click();
+        });
+    };
+    interval("3", true);
+    EXPECT_TRUE(main->TimerCheckMailInterval->isActive());
+    EXPECT_EQ(main->TimerCheckMailInterval->interval(), 30000);
+    interval("0", true);
+    EXPECT_FALSE(main->TimerCheckMailInterval->isActive());
+    interval("5", false);
+    EXPECT_FALSE(main->TimerCheckMailInterval->isActive());
+    EXPECT_EQ(mMail::CheckMailInterval, 0);
+    // Without a main window OK still stores the setting.
+    mainwindowtest::CloseAllMainWindows();
+    ASSERT_EQ(fMail::Existing(), nullptr);
+    interval("2", true);
+    EXPECT_EQ(mMail::CheckMailInterval, 2);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(Options, TheNextFtpConnectionWaitsAsLongAsSet) {

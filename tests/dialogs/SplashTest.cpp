@@ -2,6 +2,8 @@
 
 #include "DialogsFixture.h"
 
+#include "../mainwindow/MainWindowFixture.h"
+
 #include "ControlProps.h"
 #include "Runtime.h"
 #include "fSplash.h"
@@ -47,10 +49,23 @@ TEST_F(Splash, AKeyPressClosesItAndALaterReleaseDoesNothing) {
     EXPECT_FALSE(fSplash::Exists());
 }
 
+TEST_F(Splash, TheMainWindowsLoadReleasesIt) {
+    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), pf.file(QStringLiteral("Toolbars.Mdb")));
+    mMail::gDialUp = std::make_unique<DialUpConnection>();
+    mMail::gFileSystem = std::make_unique<FileSystemAccess>();
+    dialogstest::RegisterWindows();
+    WindowServicesGet()->SplashShow();
+    ASSERT_TRUE(fSplash::Exists());
+    WindowServicesGet()->MainWindowShow();
+    EXPECT_FALSE(fSplash::Exists());
+    mainwindowtest::CloseAllMainWindows();
+}
+
 TEST_F(Splash, StartUpReleasesItWhenTheSettingsFailToLoad) {
     // The default account's row is missing: Main ends the start-up.
     pf.exec(QStringLiteral("INSERT INTO Globals (AcountDefaultID, InboxFolder, SentItemsFolder) VALUES (5, ?, ?)"),
             {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    dialogstest::RegisterWindows();
     EXPECT_FALSE(mMail::Main());
     EXPECT_FALSE(fSplash::Exists());
 }
