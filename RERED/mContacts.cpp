@@ -3,6 +3,9 @@
 #include "Database.h"
 #include "RuntimeError.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace {
 
 constexpr int kRecordDeleted = 3167;
@@ -26,14 +29,18 @@ const QStringList& ContactsRecordset::Columns() {
 }
 
 ContactsRecordset::ContactsRecordset(Database& db) : m_db(db) {
-    Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT rowid AS orv_rowid,%1 FROM Contacts ORDER BY rowid").arg(columnList()));
-    m_rows.reserve(static_cast<size_t>(rs.RecordCount()));
+    // Read straight into the rows: the address book may be large.
+    const QString sql = QStringLiteral("SELECT rowid,%1 FROM Contacts ORDER BY rowid").arg(columnList());
+    QSqlQuery q(m_db.Connection());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw RuntimeError(Err::DbStatementFailed, q.lastError().text().trimmed() + QStringLiteral(" (") + sql + QLatin1Char(')'));
     const int n = static_cast<int>(Columns().size());
-    for (rs.IsEmpty() ? void() : rs.MoveFirst(); !rs.IsEmpty() && !rs.Eof(); rs.MoveNext()) {
+    while (q.next()) {
         Row row;
-        row.rowid = rs.Field(QStringLiteral("orv_rowid")).toLongLong();
+        row.rowid = q.value(0).toLongLong();
         row.values.resize(n);
-        for (int i = 0; i < n; ++i) row.values[i] = rs.Field(Columns().at(i));
+        for (int i = 0; i < n; ++i) row.values[i] = q.value(i + 1);
         m_rows.push_back(std::move(row));
     }
 }

@@ -80,6 +80,32 @@ void ListBox::AddItem(const QString& text) {
     m_newIndex = row;
 }
 
+void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
+    QScopedValueRollback guard(m_changingFromCode, true);
+    QList<QPair<QString, std::int32_t>> all;
+    int at = count();
+    if (m_sorted) {
+        // The entries there are first, so that a new entry goes after equal ones.
+        all.reserve(count() + entries.size());
+        for (int i = 0; i < count(); ++i) all.append({item(i)->text(), item(i)->data(kItemDataRole).toInt()});
+        all += entries;
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+        });
+        clear();
+        at = 0;
+        m_reportedIndex = -1;
+    } else {
+        all = entries;
+    }
+    QStringList texts;
+    texts.reserve(all.size());
+    for (const auto& e : all) texts << e.first;
+    insertItems(at, texts);
+    for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    m_newIndex = -1;
+}
+
 int ListBox::ListCount() const { return count(); }
 
 QString ListBox::List(int index) const {
@@ -166,8 +192,9 @@ void ListBox::SetSorted(bool on) {
     if (!on || count() < 2) return;
     QScopedValueRollback guard(m_changingFromCode, true);
     QListWidgetItem* current = currentItem();
-    QList<QListWidgetItem*> entries;
-    while (count() > 0) entries.append(takeItem(0));
+    // Taken from the end, which moves no other entry.
+    QList<QListWidgetItem*> entries(count());
+    for (int i = count() - 1; i >= 0; --i) entries[i] = takeItem(i);
     std::stable_sort(entries.begin(), entries.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
         return QString::compare(a->text(), b->text(), Qt::CaseInsensitive) < 0;
     });

@@ -10,6 +10,7 @@
 #include "ListControl.h"
 
 #include <QListWidget>
+#include <QPair>
 #include <cstdint>
 
 class ORV_PLATFORM_API ListBox : public QListWidget, public ListControl {
@@ -29,6 +30,10 @@ public:
     // selecting it).
     int ListIndex() const override;
     void SetListIndex(int index) override;
+    // Adds many entries at once, each with its item data (in the list's order
+    // when it sorts; then the current entry and the selection are cleared).
+    // No Click runs; NewIndex() is -1 afterwards.
+    void AddItems(const QList<QPair<QString, std::int32_t>>& entries);
     // Removes one entry. Raises RuntimeError 5 for an index outside the list.
     void RemoveItem(int index);
 

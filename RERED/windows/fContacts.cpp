@@ -45,6 +45,8 @@ ListBox* newList(QWidget* parent, const char* name, int left) {
     l->setObjectName(QLatin1String(name));
     l->SetSorted(true);
     l->SetMultiSelect(ListBox::MultiSelectExtended);
+    // Every row is one line of text: the list need not measure each.
+    l->setUniformItemSizes(true);
     Twips::Move(l, left, 750, 2535, 2400);
     return l;
 }
@@ -154,8 +156,14 @@ void fContacts::FillOptional() {
     lstOptional->setUpdatesEnabled(true);
 }
 
+void fContacts::done(int result) {
+    m_closed = true;
+    QDialog::done(result);
+}
+
 void fContacts::mShow(const QString& pOptionalItems, const QString& pSelectedItems) {
     m_confirm = false;
+    m_closed = false;
     if (!Form_Load()) return;
 
     for (int i = 1; i <= pOptionalItems.size(); i += 2) {
@@ -186,7 +194,7 @@ void fContacts::mShow(const QString& pOptionalItems, const QString& pSelectedIte
         lstSelected->SetItemData(lstSelected->NewIndex(), c.second);
     }
 
-    exec();
+    if (!m_closed) exec();
     Form_Unload();
 }
 

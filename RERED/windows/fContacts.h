@@ -52,6 +52,8 @@ public:
     ThreeDCommand* btnCancel = nullptr;
     ThreeDCommand* btnOK = nullptr;
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -71,6 +73,9 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<ContactsRecordset> m_records;
     bool m_confirm = false;
+    // Set when the window was closed, also while it was still loading (a
+    // click while the loading let pending messages run).
+    bool m_closed = false;
     QString m_outputNames;
     QString m_outputAddresses;
     QString m_outputID;

@@ -12,6 +12,7 @@
 #include "fContacts.h"
 #include "fMessageFind.h"
 #include "ListBox.h"
+#include "ThreeDCommand.h"
 #include "mMail.h"
 
 #include <QApplication>
@@ -22,9 +23,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -41,11 +44,15 @@ bool makeDatabase(const QString& path) {
         db.setDatabaseName(path);
         if (!db.open()) return false;
         QSqlQuery q(db);
-        for (const QString& statement : QString::fromUtf8(sql.readAll()).split(QLatin1Char(';'))) {
-            QString text;
-            for (const QString& line : statement.split(QLatin1Char('\n')))
-                if (!line.trimmed().startsWith(QLatin1String("--"))) text += line + QLatin1Char('\n');
-            if (!text.trimmed().isEmpty() && !q.exec(text)) return false;
+        // Comments first (they may hold ";"), then one statement per ";".
+        QString script;
+        for (const QString& line : QString::fromUtf8(sql.readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().startsWith(QLatin1String("--"))) script += line + QLatin1Char('\n');
+        for (const QString& statement : script.split(QLatin1Char(';'))) {
+            if (!statement.trimmed().isEmpty() && !q.exec(statement)) {
+                std::printf("%s\n", qPrintable(q.lastError().text()));
+                return false;
+            }
         }
         db.transaction();
         q.prepare(QStringLiteral("INSERT INTO Contacts (ID, Name, EmailAddress1, City) VALUES (?,?,?,?)"));
@@ -67,10 +74,15 @@ double pickerOpening() {
     QElapsedTimer t;
     int listed = 0;
     // Closed as soon as it is on screen.
-    QTimer::singleShot(0, &picker, [&] {
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &picker, [&] {
+        if (!picker.isVisible()) return;
+        poll.stop();
         listed = picker.lstOptional->ListCount();
         picker.btnCancel->click();
     });
+    poll.start();
     t.start();
     picker.mShow(QString(), QString());
     const double ms = t.nsecsElapsed() / 1e6;
