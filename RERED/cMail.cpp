@@ -23,7 +23,6 @@ namespace {
 const QString kSource = QStringLiteral("cMail");
 const QString kSeparator = QStringLiteral("; ");
 
-RuntimeError notBound() { return RuntimeError(91, QStringLiteral("Object variable or With block variable not set")); }
 
 // Adds the address of each entry of a normalised recipient list that holds
 // "@", up to the first empty entry.
@@ -31,8 +30,12 @@ void addRecipients(MimeAddressList& list, const QString& recipients) {
     for (int k = 1; k <= recipients.size(); ++k) {
         const QString piece = UtilsMdl::StringPieceGet(recipients, k, kSeparator, QStringLiteral("FORWARD"));
         if (piece.isEmpty()) break;
-        const QString address = mMail::EMailAddressExtract(piece);
-        if (address.contains(QLatin1Char('@'))) list.Add(address);
+        // A line break inside a piece separates addresses.
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+        for (const QString& line : piece.split(lineBreak)) {
+            const QString address = mMail::EMailAddressExtract(line);
+            if (address.contains(QLatin1Char('@'))) list.Add(address);
+        }
     }
 }
 
@@ -137,7 +140,7 @@ bool cMail::EmailUploadGeneralDART(const QString& pBodyText, const QString& pSub
     bool result = false;
     try {
         MimeMessage* mime = oMailBuilderMIME.get();
-        if (!mime) throw notBound();
+        if (!mime) throw ObjectNotSetError();
         mime->Reset();
         mime->ToList().Clear();
         qsizetype limit = -1;
@@ -150,7 +153,7 @@ bool cMail::EmailUploadGeneralDART(const QString& pBodyText, const QString& pSub
         mime->SetFrom(mMail::EmailAddress);
         mime->SetSubject(pSubject);
         mime->SubParts().Add().SetContentData(pBodyText);
-        if (pFilesArray.size() < 2) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+        if (pFilesArray.size() < 2) throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         const QStringList& files = pFilesArray.at(1);
         for (qsizetype k = 1; k < files.size(); ++k) mime->SubParts().Add().SetContentFile(files.at(k));
         result = mime->Encode(pMessageFileName);
@@ -181,7 +184,7 @@ bool cMail::EmailDARTUploadOutbox() {
 }
 
 bool cMail::uploadOutbox() {
-    if (!mMail::gFileSystem) throw notBound();
+    if (!mMail::gFileSystem) throw ObjectNotSetError();
     QStringList messages;
     for (const FileEntry& entry : mMail::gFileSystem->FilesMatching(mMail::OutboxFolder + QStringLiteral("SENT*.822")))
         if (!entry.Name().startsWith(QLatin1String("SENT_H_"))) messages << entry.Path();
@@ -191,12 +194,12 @@ bool cMail::uploadOutbox() {
         return false;
     }
 
-    if (!mMail::gDialUp) throw notBound();
+    if (!mMail::gDialUp) throw ObjectNotSetError();
     bool wanted = true;
     mMail::gDialUp->SetConnected(wanted);
     if (!mMail::gDialUp->IsConnected()) return false;
 
-    if (!oMailBuilderSMTP) throw notBound();
+    if (!oMailBuilderSMTP) throw ObjectNotSetError();
     oMailBuilderSMTP->Timeout = 40;
     oMailBuilderSMTP->Blocking = true;
 
@@ -221,7 +224,7 @@ bool cMail::uploadOutbox() {
                    0, false);
             path = messages.at(i - 1);
             Smtp* smtp = oMailBuilderSMTP.get();
-            if (!smtp) throw notBound();
+            if (!smtp) throw ObjectNotSetError();
             sent = smtp->Mail(path) != 0;
         } catch (...) {
             const RuntimeError error = CurrentError();

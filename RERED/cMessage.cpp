@@ -43,7 +43,7 @@ cMessage::~cMessage() {
 }
 
 Vantor& cMessage::control() const {
-    if (!oControl) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!oControl) throw ObjectNotSetError();
     return *oControl;
 }
 
@@ -94,11 +94,13 @@ bool cMessage::FetchContent(std::int32_t pMsgNumber) {
 
         const qint64 length = fileLength(target);
         if (length < 0) return false;
-        Q_EMIT Progress(100, length, length);
         // The control reports a file it could not write whole as an error and
-        // says so in its contents text; either way the message is not stored.
+        // says so in its contents text; either way the message is not stored,
+        // and only a whole message is reported as 100 %.
         result = control().Error() == 0 &&
                  control().MsgContents() == QStringLiteral("Contents written to file: ") + target;
+        if (!result) return false;
+        Q_EMIT Progress(100, length, length);
     } catch (...) {
         return false;
     }
@@ -136,6 +138,8 @@ bool cMessage::Disconnect() {
     PassOver([this] { m_connected = control().StatusText() != kDisconnected; });
     return !m_connected;
 }
+
+bool cMessage::QuitAccepted() { return control().QuitAccepted(); }
 
 qint64 cMessage::GetSize() {
     m_expectedSize = qint64(control().MsgSizeInK()) * kBytesPerK;
@@ -199,7 +203,9 @@ void cMessage::Timer_Timer() {
     try {
         const qint64 bytes = fileLength(MessageFileName);
         if (bytes < 0 || m_expectedSize <= 0) return;
-        const qint64 percent = std::min<qint64>(bytes * 100 / m_expectedSize, 100);
+        // The size estimate can fall short of the real size; 100 % is
+        // reported only once the whole message is written.
+        const qint64 percent = std::min<qint64>(bytes * 100 / m_expectedSize, 99);
         Q_EMIT Progress(static_cast<int>(percent), bytes, m_expectedSize);
     } catch (...) {
     }

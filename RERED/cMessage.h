@@ -45,7 +45,7 @@ public:
     // Downloads the message into MessageFileName (an old file there is deleted
     // first). True only when the control reported no error and the whole
     // message was written to the file; Progress(100, length, length) follows a
-    // download that left a file.
+    // complete download; a failed one reports no 100 % and leaves no file.
     bool FetchContent(std::int32_t pMsgNumber);
     // Logs in and counts the messages with the host, user, password and
     // time-out written beforehand. A session that is still open is ended first.
@@ -53,6 +53,9 @@ public:
     // Ends a connected session (QUIT, which commits deletions); False, doing
     // nothing, when the session is not connected.
     bool Disconnect();
+    // Whether the server accepted the QUIT of the last Disconnect, which is
+    // when it commits the deletions of the session.
+    bool QuitAccepted();
     // The selected message's size estimate in bytes (1,009 bytes per K the
     // control reports); kept as the total of the progress reports.
     qint64 GetSize();

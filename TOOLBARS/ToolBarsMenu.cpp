@@ -35,7 +35,7 @@ TrovToolBar::DesignerShow TrovToolBar::SetDesigner(DesignerShow designer) {
 }
 
 TrovToolBar::MenuItem& TrovToolBar::ToolBarsMenuItemLoad(int index) {
-    if (index != static_cast<int>(m_menu.size())) throw RuntimeError(360, QStringLiteral("Object already loaded"));
+    if (index != static_cast<int>(m_menu.size())) throw RuntimeError(Err::ObjectAlreadyLoaded, QStringLiteral("Object already loaded"));
     m_menu.push_back(MenuItem{QString(), true, false, true});
     return m_menu.back();
 }

@@ -179,7 +179,7 @@ void TrovToolBar::SetSQLWhere(const QString& where) {
 cToolBar* TrovToolBar::AddToolbar(const QString& pKey, const QString& pCaption) {
     // A key already in the collection is refused before a band is made for it.
     if (!pKey.isEmpty() && m_toolBars.Find(pKey))
-        throw RuntimeError(457, QStringLiteral("This key is already associated with an element of this collection"));
+        throw RuntimeError(Err::KeyAlreadyAssociated, QStringLiteral("This key is already associated with an element of this collection"));
     auto toolbar = std::make_shared<cToolBar>();
     toolbar->oUserControl = this;
     toolbar->Add(pKey, pCaption);
@@ -272,7 +272,7 @@ cButton* TrovToolBar::itemFromControl(const QObject* control) const {
 
 ThreeDCommand* TrovToolBar::ButtonControlLoad(const QVariant& toolbarKey, std::int16_t& index) {
     cToolBar* toolbar = Item(toolbarKey);
-    if (!toolbar->Control) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!toolbar->Control) throw ObjectNotSetError();
     int edge = 0;
     const int left = lastItemEdge(*toolbar, edge) ? checked16(edge + 10) : 10;
     if (index == 0) index = checked16(ButtonsCount + 1);
@@ -286,7 +286,7 @@ ThreeDCommand* TrovToolBar::ButtonControlLoad(const QVariant& toolbarKey, std::i
 
 OldComboBox* TrovToolBar::ComboControlLoad(const QVariant& toolbarKey, std::int16_t sorted, std::int16_t left) {
     cToolBar* toolbar = Item(toolbarKey);
-    if (!toolbar->Control) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!toolbar->Control) throw ObjectNotSetError();
     int edge = 0;
     const int place = left != 0 ? left : (lastItemEdge(*toolbar, edge) ? checked16(edge + 50) : 10);
     const std::int16_t index = checked16(CombosCount + 1);
@@ -299,7 +299,7 @@ OldComboBox* TrovToolBar::ComboControlLoad(const QVariant& toolbarKey, std::int1
 
 OldCheckBox* TrovToolBar::CheckControlLoad(const QVariant& toolbarKey, std::int16_t left) {
     cToolBar* toolbar = Item(toolbarKey);
-    if (!toolbar->Control) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!toolbar->Control) throw ObjectNotSetError();
     int edge = 0;
     const int place = left != 0 ? left : (lastItemEdge(*toolbar, edge) ? checked16(edge + 50) : 10);
     const std::int16_t index = checked16(ChecksCount + 1);
@@ -312,7 +312,7 @@ OldCheckBox* TrovToolBar::CheckControlLoad(const QVariant& toolbarKey, std::int1
 
 void TrovToolBar::SeperatorLinesLoad(const QVariant& toolbarKey, std::int16_t& x) {
     cToolBar* toolbar = Item(toolbarKey);
-    if (!toolbar->Control) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!toolbar->Control) throw ObjectNotSetError();
     if (x == 0) {
         int edge = 0;
         x = checked16((lastItemEdge(*toolbar, edge) ? edge : 0) + 100);

@@ -10,7 +10,7 @@
 
 namespace {
 [[noreturn]] void notSet() {
-    throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    throw ObjectNotSetError();
 }
 }  // namespace
 
@@ -103,6 +103,6 @@ void cButton::SetPicture(const QPixmap& picture) {
 
 std::int32_t cButton::Style() const {
     auto* button = qobject_cast<ThreeDCommand*>(Control);
-    if (!button) throw RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
+    if (!button) throw RuntimeError(Err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
     return button->ButtonStyle();
 }

@@ -10,7 +10,7 @@
 
 namespace {
 TrovToolBar& owner(const QPointer<TrovToolBar>& control) {
-    if (!control) throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!control) throw ObjectNotSetError();
     return *control;
 }
 }  // namespace

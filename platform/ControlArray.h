@@ -40,8 +40,8 @@ public:
     // when the element is already loaded and 340 for an index below 1.
     T* Load(int index, QWidget* parent) {
         if (index < 1)
-            throw RuntimeError(340, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
-        if (Exists(index)) throw RuntimeError(360, QStringLiteral("Object already loaded"));
+            throw RuntimeError(Err::ControlArrayElementMissing, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
+        if (Exists(index)) throw RuntimeError(Err::ObjectAlreadyLoaded, QStringLiteral("Object already loaded"));
         T* element = new T(parent);
         element->CopyTemplate(*m_template);
         m_elements[index] = element;
@@ -52,11 +52,11 @@ public:
     // Unloads element index. Raises 362 for the template and 340 for an index
     // that is not loaded.
     void Unload(int index) {
-        if (index == 0) throw RuntimeError(362, QStringLiteral("Can't unload controls created at design time"));
+        if (index == 0) throw RuntimeError(Err::CannotUnloadDesignTimeControl, QStringLiteral("Can't unload controls created at design time"));
         auto it = m_elements.find(index);
         if (it == m_elements.end() || it->second.isNull()) {
             if (it != m_elements.end()) m_elements.erase(it);
-            throw RuntimeError(340, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
+            throw RuntimeError(Err::ControlArrayElementMissing, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
         }
         T* element = it->second;
         m_elements.erase(it);
@@ -80,7 +80,7 @@ public:
     T* operator()(int index) const {
         auto it = m_elements.find(index);
         if (it == m_elements.end() || it->second.isNull())
-            throw RuntimeError(340, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
+            throw RuntimeError(Err::ControlArrayElementMissing, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
         return it->second;
     }
 

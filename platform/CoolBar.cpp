@@ -53,7 +53,7 @@ CoolBand* CoolBands::Add(int index, const QString& key, const QString& caption, 
                          QWidget* child, bool visible) {
     auto& bands = m_owner->m_bands;
     if (index < 0 || index > static_cast<int>(bands.size()) + 1)
-        throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+        throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds"));
     std::unique_ptr<CoolBand> band(new CoolBand(m_owner));
     band->m_key = key;
     band->m_caption = caption;
@@ -86,8 +86,8 @@ CoolBand* CoolBands::Find(const QVariant& index) const {
 
 CoolBand* CoolBands::Item(const QVariant& index) const {
     if (CoolBand* b = Find(index)) return b;
-    if (index.typeId() == QMetaType::QString) throw RuntimeError(35601, QStringLiteral("Element not found"));
-    throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+    if (index.typeId() == QMetaType::QString) throw RuntimeError(Err::ElementNotFound, QStringLiteral("Element not found"));
+    throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds"));
 }
 
 void CoolBands::Remove(const QVariant& index) {

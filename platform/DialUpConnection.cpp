@@ -3,7 +3,7 @@
 #include "RuntimeError.h"
 
 const PhoneEntry& PhoneEntryList::Item(int index) const {
-    if (index < 0 || index >= Count()) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+    if (index < 0 || index >= Count()) throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return m_entries[static_cast<size_t>(index)];
 }
 

@@ -88,13 +88,13 @@ QString FileEntry::Name() const { return QFileInfo(m_path).fileName(); }
 
 const FileEntry& FileCollection::Item(int position) const {
     if (position < 1 || position > Count())
-        throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+        throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return m_items[static_cast<size_t>(position - 1)];
 }
 
 void FileCollection::Remove(const QString& key) {
     const auto it = std::find_if(m_items.begin(), m_items.end(), [&](const FileEntry& e) { return e.Path() == key; });
-    if (it == m_items.end()) throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
+    if (it == m_items.end()) throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     m_items.erase(it);
 }
 

@@ -5,13 +5,13 @@
 ImageList::ImageList(QObject* parent) : QObject(parent) {}
 
 void ImageList::SetImageSize(int width, int height) {
-    if (!m_images.empty()) throw RuntimeError(35611, QStringLiteral("Property is read-only if image list contains images"));
+    if (!m_images.empty()) throw RuntimeError(Err::ImageListReadOnly, QStringLiteral("Property is read-only if image list contains images"));
     m_width = width;
     m_height = height;
 }
 
 ListImage* ImageList::Add(const QString& key, const QPixmap& picture) {
-    if (!key.isEmpty() && Find(key)) throw RuntimeError(35602, QStringLiteral("Key is not unique in collection"));
+    if (!key.isEmpty() && Find(key)) throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     QPixmap pic = picture;
     if (!pic.isNull() && pic.size() != QSize(m_width, m_height))
         pic = pic.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -36,6 +36,6 @@ ListImage* ImageList::Find(const QVariant& index) const {
 
 ListImage* ImageList::Item(const QVariant& index) const {
     ListImage* image = Find(index);
-    if (!image) throw RuntimeError(35601, QStringLiteral("Element not found"));
+    if (!image) throw RuntimeError(Err::ElementNotFound, QStringLiteral("Element not found"));
     return image;
 }

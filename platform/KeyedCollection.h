@@ -20,8 +20,8 @@ public:
     // (0: at the end).
     void Add(Ptr item, const QString& key = QString(), int before = 0) {
         if (!key.isEmpty() && findKey(key) >= 0)
-            throw RuntimeError(457, QStringLiteral("This key is already associated with an element of this collection"));
-        if (before < 0 || before > Count()) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+            throw RuntimeError(Err::KeyAlreadyAssociated, QStringLiteral("This key is already associated with an element of this collection"));
+        if (before < 0 || before > Count()) throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         Entry e{std::move(item), key};
         if (before == 0)
             m_items.push_back(std::move(e));
@@ -84,8 +84,8 @@ private:
     int positionOf(const QVariant& index) const {
         const int p = tryPositionOf(index);
         if (p > 0) return p;
-        if (isText(index)) throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
-        throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+        if (isText(index)) throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
+        throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     }
 
     std::vector<Entry> m_items;

@@ -12,7 +12,7 @@ namespace {
 constexpr int kItemDataRole = Qt::UserRole;
 
 [[noreturn]] void invalidIndex() {
-    throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
 }
 }  // namespace
 
@@ -134,7 +134,7 @@ int ListBox::ListIndex() const {
 }
 
 void ListBox::SetListIndex(int index) {
-    if (index < -1 || index >= count()) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (index < -1 || index >= count()) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     {
         QScopedValueRollback guard(m_changingFromCode, true);
         setCurrentRow(index);
@@ -155,7 +155,7 @@ void ListBox::RemoveItem(int index) {
 
 void ListBox::SetMultiSelect(int kind) {
     if (kind < MultiSelectNone || kind > MultiSelectExtended)
-        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+        throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     QScopedValueRollback guard(m_changingFromCode, true);
     m_multiSelect = kind;
     setSelectionMode(kind == MultiSelectNone     ? QAbstractItemView::SingleSelection

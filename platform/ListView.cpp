@@ -19,7 +19,7 @@ enum Role : int {
     GhostedRole,
 };
 
-[[noreturn]] void indexOutOfBounds() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
+[[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
 // A row of the list: sorts by the text of the sort column, letter case ignored.
 class Row : public QTreeWidgetItem {
@@ -226,13 +226,13 @@ ColumnHeader ListView::Column(int index) const {
 
 ColumnHeader ListView::Column(const QString& key) const {
     const int index = ColumnIndex(key);
-    if (index == 0) throw RuntimeError(35601, QStringLiteral("Element not found"));
+    if (index == 0) throw RuntimeError(Err::ElementNotFound, QStringLiteral("Element not found"));
     return ColumnHeader(const_cast<ListView*>(this), index);
 }
 
 ListItem ListView::Add(const QString& key, const QString& text, const QString& smallIcon, int index) {
     if (!key.isEmpty() && m_keys.contains(key))
-        throw RuntimeError(35602, QStringLiteral("Key is not unique in collection"));
+        throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     if (index < 0 || index > Count() + 1) indexOutOfBounds();
     const quint64 id = m_nextId++;
     auto* r = new Row;
@@ -267,7 +267,7 @@ ListItem ListView::Item(int index) const {
 
 ListItem ListView::Item(const QString& key) const {
     ListItem item = Find(key);
-    if (!item.IsValid()) throw RuntimeError(35601, QStringLiteral("Element not found"));
+    if (!item.IsValid()) throw RuntimeError(Err::ElementNotFound, QStringLiteral("Element not found"));
     return item;
 }
 
@@ -325,14 +325,14 @@ ListItem ListView::FindItem(const QString& text, int where, int start, int match
 }
 
 void ListView::SetSortKey(int key) {
-    if (key < 0) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (key < 0) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_sortKey = key;
     if (m_sorted) sortRows();
 }
 
 void ListView::SetSortOrder(int order) {
     if (order != SortAscending && order != SortDescending)
-        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+        throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_sortOrder = order;
     if (m_sorted) sortRows();
 }

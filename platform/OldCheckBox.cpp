@@ -28,7 +28,7 @@ int OldCheckBox::Value() const {
 }
 
 void OldCheckBox::SetValue(int value) {
-    if (value < 0 || value > 2) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (value < 0 || value > 2) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     if (value == Value()) return;
     {
         const QSignalBlocker block(this);

@@ -43,7 +43,7 @@ void OldComboBox::AddItem(const QString& text, int index) {
 }
 
 void OldComboBox::RemoveItem(int index) {
-    if (index < 0 || index >= count()) throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
+    if (index < 0 || index >= count()) throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     const QSignalBlocker block(this);
     const QString editText = currentText();
     const bool wasSelected = currentIndex() == index;
@@ -70,17 +70,17 @@ QString OldComboBox::List(int index) const {
 }
 
 std::int32_t OldComboBox::ItemData(int index) const {
-    if (index < 0 || index >= count()) throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    if (index < 0 || index >= count()) throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
     return itemData(index).toInt();
 }
 
 void OldComboBox::SetItemData(int index, std::int32_t value) {
-    if (index < 0 || index >= count()) throw RuntimeError(381, QStringLiteral("Invalid property array index"));
+    if (index < 0 || index >= count()) throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
     setItemData(index, value);
 }
 
 void OldComboBox::SetListIndex(int index) {
-    if (index < -1 || index >= count()) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (index < -1 || index >= count()) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     {
         const QSignalBlocker block(this);
         setCurrentIndex(index);

@@ -35,6 +35,8 @@ QDateTime Now() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
 
 void SetClockForTesting(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
 
+qint64 NowSecsSinceEpoch() { return g_clock ? g_clock().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch(); }
+
 void pump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

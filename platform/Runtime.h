@@ -18,6 +18,9 @@ ORV_PLATFORM_API void SetAppPathForTesting(const QString& folder);
 // The current date and time; tests may replace the clock.
 ORV_PLATFORM_API QDateTime Now();
 ORV_PLATFORM_API void SetClockForTesting(std::function<QDateTime()> clock);
+// Now() in seconds since the epoch, without the local time zone's lookup
+// (the C library reads the zone file on every local-time conversion).
+ORV_PLATFORM_API qint64 NowSecsSinceEpoch();
 
 // Lets pending window messages run (timers, clicks, socket signals).
 ORV_PLATFORM_API void pump();

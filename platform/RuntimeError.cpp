@@ -11,3 +11,7 @@ RuntimeError CurrentError() {
         return RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Unknown failure"));
     }
 }
+
+RuntimeError ObjectNotSetError() {
+    return RuntimeError(Err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorNumbers.h"
 #include "Export.h"
 
 #include <QString>
@@ -26,21 +27,9 @@ private:
     std::string m_what;
 };
 
-// Well-known failure numbers.
-namespace Err {
-constexpr int Overflow = 6;
-constexpr int TypeMismatch = 13;
-constexpr int FileNotFound = 53;
-constexpr int PermissionDenied = 70;
-constexpr int PathNotFound = 76;
-constexpr int InvalidUseOfNull = 94;
-constexpr int InvalidProcedureCall = 5;
-constexpr int CancelError = 32755;
-constexpr int DbCannotOpen = 3024;
-constexpr int DbItemNotFound = 3265;
-constexpr int DbNoCurrentRecord = 3021;
-constexpr int DbStatementFailed = 3001;
-}  // namespace Err
+// "Object variable or With block variable not set": a reference used
+// before it was set.
+ORV_PLATFORM_API RuntimeError ObjectNotSetError();
 
 // Turns any exception in flight into a RuntimeError (for logging).
 ORV_PLATFORM_API RuntimeError CurrentError();

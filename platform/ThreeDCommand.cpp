@@ -46,7 +46,7 @@ void ThreeDCommand::SetPicture(const QPixmap& picture) {
 }
 
 void ThreeDCommand::SetBevelWidth(int width) {
-    if (width < 0 || width > 10) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (width < 0 || width > 10) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_bevel = width;
     fitToPicture();
     update();
@@ -63,14 +63,14 @@ void ThreeDCommand::SetOutline(bool on) {
 }
 
 void ThreeDCommand::SetAutoSize(int mode) {
-    if (mode < ssNone || mode > ssButtonToPicture) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (mode < ssNone || mode > ssButtonToPicture) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_autoSize = mode;
     fitToPicture();
     update();
 }
 
 void ThreeDCommand::SetButtonStyle(int style) {
-    if (style < ssFollowOS || style > ssBorderless) throw RuntimeError(380, QStringLiteral("Invalid property value"));
+    if (style < ssFollowOS || style > ssBorderless) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_style = style;
     update();
 }

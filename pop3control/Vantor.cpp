@@ -1,5 +1,6 @@
 #include "Vantor.h"
 
+#include "HostPort.h"
 #include "MsgBox.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -162,45 +164,94 @@ private:
 // ---------------------------------------------------------------------------
 // The dispatch interface.
 
+namespace {
+[[noreturn]] void notSupported() {
+    throw RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
+}
+[[noreturn]] void wrongArguments() {
+    throw RuntimeError(450, QStringLiteral("Wrong number of arguments or invalid property assignment"));
+}
+QVariant shortValue(qint16 v) { return QVariant::fromValue<qint16>(v); }
+QString textOf(const QVariant& v) { return Vb::CStrNullEmpty(v); }
+
+// A written value as the property's type; raises when it does not convert.
+template <typename T>
+T fromVariant(const QVariant& v);
+template <>
+QString fromVariant<QString>(const QVariant& v) { return textOf(v); }
+template <>
+qint16 fromVariant<qint16>(const QVariant& v) { return Vb::CInt(v); }
+template <>
+bool fromVariant<bool>(const QVariant& v) { return Vb::CBool(v); }
+
+// A property's value as GetStringValueOfProperty gives it.
+QString textOfValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) return boolText(v.toBool());
+    return v.toString();
+}
+}  // namespace
+
+#define VANTOR_ROW_RO(type, name, id, byText, description)                                                 \
+    Member{id, #name, MemberKind::Property, true, false, description, byText, 0,                           \
+           [](Vantor& v) { return QVariant::fromValue<type>(v.name()); }, nullptr, nullptr},
+#define VANTOR_ROW_RW(type, name, id, byText, description)                                                 \
+    Member{id, #name, MemberKind::Property, true, true, description, byText, 0,                            \
+           [](Vantor& v) { return QVariant::fromValue<type>(v.name()); },                                  \
+           [](Vantor& v, const QVariant& x) { v.set##name(fromVariant<type>(x)); }, nullptr},
+
 const std::vector<Vantor::Member>& Vantor::Members() {
     using K = MemberKind;
+    auto method = [](qint32 id, const char* name, K kind, const char* description, int argc,
+                     QVariant (*call)(Vantor&, QVariantList&)) {
+        return Member{id, name, kind, false, false, description, false, argc, nullptr, nullptr, call};
+    };
     static const std::vector<Member> members = {
-        {0x68030017, "Status", K::Property, true, false, "Returns a representation of the current status of the connection with the POP3 server."},
-        {0x68030016, "StatusText", K::Property, true, false, "Returns a text representation of the Status property."},
-        {0x68030015, "Error", K::Property, true, false, "Returns value other than 0 if the last method returned an error."},
-        {0x68030014, "ErrorText", K::Property, true, false, "Returns text representation of the Error property."},
-        {0x68030013, "POPHostname", K::Property, true, true, "Sets/Returns the hostname or TCPIP address of the POP3 server."},
-        {0x68030012, "POPPort", K::Property, true, true, "Sets/Returns the port to be used when connecting to the POP3 server."},
-        {0x68030011, "POPUsername", K::Property, true, true, "Sets/Returns the username to be used when connecting to the POP3 server."},
-        {0x68030010, "POPPassword", K::Property, true, true, "Sets/Returns the password to be used when connecting to the POP3 server."},
-        {0x6803000f, "ConnectResponse", K::Property, true, false, "Returns the string the POP3 server sent on initial connection."},
-        {0x6803000e, "POPTimeout", K::Property, true, true, "Sets/Returns the timeout (in seconds) to be used when communicating with the POP3 server."},
-        {0x6803000d, "MsgCount", K::Property, true, false, "Returns the count of messages in the mailbox accessed."},
-        {0x6803000c, "MsgNumber", K::Property, true, false, "Returns the number of the currently selected message."},
-        {0x6803000b, "MsgUniqueID", K::Property, true, false, "Returns the unique message id of the currently selected message."},
-        {0x6803000a, "MsgHeaders", K::Property, true, false, "Returns the headers of the currently selected message."},
-        {0x68030009, "MsgSubject", K::Property, true, false, "Returns the subject field from the headers of the currently selected message."},
-        {0x68030008, "MsgFrom", K::Property, true, false, "Returns the from field from the headers of the currently selected message."},
-        {0x68030007, "MsgReturnPath", K::Property, true, false, "Returns the return-path field from the headers of the currently selected message."},
-        {0x68030006, "MsgReplyTo", K::Property, true, false, "Returns the reply-to  field from the headers of the currently selected message."},
-        {0x68030005, "MsgDate", K::Property, true, false, "Returns the date field from the headers of the currently selected message."},
-        {0x68030004, "MsgContents", K::Property, true, false, "Returns the contents of the currently selected message if the RetrieveCurrentMsg method has been invoked."},
-        {0x68030003, "MsgSizeInK", K::Property, true, false, "This is the size of the message in kilobytes."},
-        {0x68030002, "Version", K::Property, true, true, "Returns the version of the Vantor control."},
-        {0x68030001, "DebugMode", K::Property, true, true, "Used only at run-time. If property is set to true, debug information will be collected. Use only at the request of the author."},
-        {0x68030000, "DebugFile", K::Property, true, true, "Contains debug information if the DebugMode property is set to True. Use only at the request of the author."},
-        {0x6003001d, "Connect", K::Method, false, false, "Establishes a connection to a POP3 server."},
-        {0x6003001e, "Disconnect", K::Method, false, false, "Disconnects from a POP3 server previously Connected to."},
-        {0x6003001f, "ResetDeletedMsgs", K::Method, false, false, "This resets any messages currently marked for deletion in the current POP3 session."},
-        {0x60030020, "DeleteCurrentMsg", K::Method, false, false, "Marks the currently selected message to be deleted."},
-        {0x60030021, "GetOtherHeader", K::Function, false, false, "Returns other header information that there are not currently properties for."},
-        {0x60030022, "GetStringValueOfProperty", K::Function, false, false, "Returns the value of a property as a plain text instead of a variant."},
-        {0x60030023, "SetCurrentMsg", K::Method, false, false, "Sets/Returns the number of the current message selected."},
-        {0x60030024, "RetrieveCurrentMsg", K::Method, false, false, "Retrieves the body of the currently selected message."},
-        {0x60030025, "WriteCurrentMsgToFile", K::Method, false, false, "This writes the entire contents of the message to the passed filename"},
+        VANTOR_PROPERTIES(VANTOR_ROW_RO, VANTOR_ROW_RW)
+        method(0x6003001d, "Connect", K::Method, "Establishes a connection to a POP3 server.", 0,
+               [](Vantor& v, QVariantList&) { v.Connect(); return QVariant(); }),
+        method(0x6003001e, "Disconnect", K::Method, "Disconnects from a POP3 server previously Connected to.", 0,
+               [](Vantor& v, QVariantList&) { v.Disconnect(); return QVariant(); }),
+        method(0x6003001f, "ResetDeletedMsgs", K::Method,
+               "This resets any messages currently marked for deletion in the current POP3 session.", 0,
+               [](Vantor& v, QVariantList&) { v.ResetDeletedMsgs(); return QVariant(); }),
+        method(0x60030020, "DeleteCurrentMsg", K::Method, "Marks the currently selected message to be deleted.", 0,
+               [](Vantor& v, QVariantList&) { v.DeleteCurrentMsg(); return QVariant(); }),
+        method(0x60030021, "GetOtherHeader", K::Function,
+               "Returns other header information that there are not currently properties for.", 1,
+               [](Vantor& v, QVariantList& args) {
+                   QString name = textOf(args[0]);
+                   const QString r = v.GetOtherHeader(name);
+                   args[0] = name;
+                   return QVariant(r);
+               }),
+        method(0x60030022, "GetStringValueOfProperty", K::Function,
+               "Returns the value of a property as a plain text instead of a variant.", 1,
+               [](Vantor& v, QVariantList& args) {
+                   QString name = textOf(args[0]);
+                   return QVariant(v.GetStringValueOfProperty(name));
+               }),
+        method(0x60030023, "SetCurrentMsg", K::Method, "Sets/Returns the number of the current message selected.", 1,
+               [](Vantor& v, QVariantList& args) {
+                   qint16 n = Vb::CInt(args[0]);
+                   v.SetCurrentMsg(n);
+                   args[0] = shortValue(n);
+                   return QVariant();
+               }),
+        method(0x60030024, "RetrieveCurrentMsg", K::Method, "Retrieves the body of the currently selected message.", 0,
+               [](Vantor& v, QVariantList&) { v.RetrieveCurrentMsg(); return QVariant(); }),
+        method(0x60030025, "WriteCurrentMsgToFile", K::Method,
+               "This writes the entire contents of the message to the passed filename", 1,
+               [](Vantor& v, QVariantList& args) {
+                   QString path = textOf(args[0]);
+                   v.WriteCurrentMsgToFile(path);
+                   return QVariant();
+               }),
     };
     return members;
 }
+
+#undef VANTOR_ROW_RO
+#undef VANTOR_ROW_RW
 
 const Vantor::Member* Vantor::FindMember(qint32 dispId) {
     for (const Member& m : Members())
@@ -214,99 +265,22 @@ const Vantor::Member* Vantor::FindMember(const QString& name) {
     return nullptr;
 }
 
-namespace {
-[[noreturn]] void notSupported() {
-    throw RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
-}
-[[noreturn]] void wrongArguments() {
-    throw RuntimeError(450, QStringLiteral("Wrong number of arguments or invalid property assignment"));
-}
-QVariant shortValue(qint16 v) { return QVariant::fromValue<qint16>(v); }
-QString textOf(const QVariant& v) { return Vb::CStrNullEmpty(v); }
-}  // namespace
-
 QVariant Vantor::Invoke(qint32 dispId, InvokeKind kind, QVariantList& args) {
     const Member* m = FindMember(dispId);
     if (!m) notSupported();
     if (m->kind == MemberKind::Property) {
         if (kind == InvokeKind::Put) {
-            if (!m->writable) notSupported();
+            if (!m->put) notSupported();
             if (args.size() != 1) wrongArguments();
-            const QVariant& v = args.at(0);
-            switch (dispId) {
-                case 0x68030013: m_popHostname = textOf(v); break;
-                case 0x68030012: m_popPort = Vb::CInt(v); break;
-                case 0x68030011: m_popUsername = textOf(v); break;
-                case 0x68030010: m_popPassword = textOf(v); break;
-                case 0x6803000e: m_popTimeout = Vb::CInt(v); break;
-                case 0x68030002: setVersion(QString()); break;
-                case 0x68030001: m_debugMode = Vb::CBool(v); break;
-                case 0x68030000: m_debugFile = textOf(v); break;
-                default: notSupported();
-            }
+            m->put(*this, args.at(0));
             return {};
         }
         if (!args.isEmpty()) wrongArguments();
-        switch (dispId) {
-            case 0x68030017: return shortValue(Status());
-            case 0x68030016: return StatusText();
-            case 0x68030015: return shortValue(Error());
-            case 0x68030014: return ErrorText();
-            case 0x68030013: return POPHostname();
-            case 0x68030012: return shortValue(POPPort());
-            case 0x68030011: return POPUsername();
-            case 0x68030010: return POPPassword();
-            case 0x6803000f: return ConnectResponse();
-            case 0x6803000e: return shortValue(POPTimeout());
-            case 0x6803000d: return shortValue(MsgCount());
-            case 0x6803000c: return shortValue(MsgNumber());
-            case 0x6803000b: return MsgUniqueID();
-            case 0x6803000a: return MsgHeaders();
-            case 0x68030009: return MsgSubject();
-            case 0x68030008: return MsgFrom();
-            case 0x68030007: return MsgReturnPath();
-            case 0x68030006: return MsgReplyTo();
-            case 0x68030005: return MsgDate();
-            case 0x68030004: return MsgContents();
-            case 0x68030003: return QVariant::fromValue<qint32>(MsgSizeInK());
-            case 0x68030002: return Version();
-            case 0x68030001: return DebugMode();
-            case 0x68030000: return DebugFile();
-            default: notSupported();
-        }
+        return m->get(*this);
     }
     if (kind == InvokeKind::Put) notSupported();
-    const qsizetype wanted = (dispId >= 0x60030021 && dispId != 0x60030024) ? 1 : 0;
-    if (args.size() != wanted) wrongArguments();
-    switch (dispId) {
-        case 0x6003001d: Connect(); return {};
-        case 0x6003001e: Disconnect(); return {};
-        case 0x6003001f: ResetDeletedMsgs(); return {};
-        case 0x60030020: DeleteCurrentMsg(); return {};
-        case 0x60030021: {
-            QString name = textOf(args[0]);
-            const QString r = GetOtherHeader(name);
-            args[0] = name;
-            return r;
-        }
-        case 0x60030022: {
-            QString name = textOf(args[0]);
-            return GetStringValueOfProperty(name);
-        }
-        case 0x60030023: {
-            qint16 n = Vb::CInt(args[0]);
-            SetCurrentMsg(n);
-            args[0] = shortValue(n);
-            return {};
-        }
-        case 0x60030024: RetrieveCurrentMsg(); return {};
-        case 0x60030025: {
-            QString path = textOf(args[0]);
-            WriteCurrentMsgToFile(path);
-            return {};
-        }
-        default: notSupported();
-    }
+    if (args.size() != m->argc) wrongArguments();
+    return m->call(*this, args);
 }
 
 QVariant Vantor::GetProperty(const QString& name) {
@@ -459,7 +433,7 @@ QString Vantor::MsgDate() { return funGetHeader(QStringLiteral("date:")); }
 // ---------------------------------------------------------------------------
 // Waiting.
 
-qint64 Vantor::clockSeconds() const { return Now().toSecsSinceEpoch(); }
+qint64 Vantor::clockSeconds() const { return NowSecsSinceEpoch(); }
 
 bool Vantor::idleTimedOut() const {
     return m_abort || clockSeconds() - m_dtmLastActivity > m_popTimeout;
@@ -528,37 +502,10 @@ void Vantor::Connect() {
     runGuarded([this] { connectImpl(); });
 }
 
-namespace {
-// "host:port" or "[v6 address]:port" carries its own port.
-void splitHostPort(const QString& setting, int defaultPort, QString* host, int* port) {
-    *host = setting;
-    *port = defaultPort;
-    auto portOf = [](const QString& text, int* out) {
-        bool ok = false;
-        const int p = text.toInt(&ok);
-        if (ok && p > 0 && p <= 65535 && !text.startsWith(QLatin1Char('+'))) {
-            *out = p;
-            return true;
-        }
-        return false;
-    };
-    if (setting.startsWith(QLatin1Char('['))) {
-        const qsizetype close = setting.indexOf(QLatin1Char(']'));
-        if (close < 0) return;
-        const QString rest = setting.mid(close + 1);
-        if (rest.isEmpty()) *host = setting.mid(1, close - 1);
-        else if (rest.startsWith(QLatin1Char(':')) && portOf(rest.mid(1), port)) *host = setting.mid(1, close - 1);
-        return;
-    }
-    if (setting.count(QLatin1Char(':')) != 1) return;
-    const qsizetype colon = setting.indexOf(QLatin1Char(':'));
-    if (portOf(setting.mid(colon + 1), port)) *host = setting.left(colon);
-}
-}  // namespace
-
 void Vantor::connectImpl() {
     subWriteDebug(QStringLiteral("start connect"));
     m_error = 0;
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
         m_error = 13;
     } else if (!greaterThanBlank(m_popHostname)) {
@@ -578,12 +525,13 @@ void Vantor::connectImpl() {
         m_loggedIn = false;
         m_dtmLastActivity = clockSeconds();
         m_error = 0;
-        QString host;
-        int port = 0;
-        splitHostPort(m_popHostname, m_popPort, &host, &port);
+        // A setting that is no valid server reaches no resolver: the empty
+        // host fails as a host that is not found.
+        HostPort server;
+        if (!ReadHostPort(m_popHostname, m_popPort, &server)) server = HostPort{QString(), m_popPort, false};
         m_socket->setLocalPort(0);
-        m_socket->setRemoteHost(host);
-        m_socket->setRemotePort(port);
+        m_socket->setRemoteHost(server.host);
+        m_socket->setRemotePort(server.port);
         subFlushData();
         m_socket->connectToRemote();
         m_connectResponse.clear();
@@ -678,8 +626,11 @@ void Vantor::Disconnect() {
 void Vantor::disconnectImpl() {
     subWriteDebug(QStringLiteral("start disconnect"));
     m_error = 0;
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
-        funSendDataForSingleLineResponse("QUIT");
+        // "-ERR" (or no answer) means the server did not commit the deletions.
+        const QByteArray reply = funSendDataForSingleLineResponse("QUIT");
+        m_quitAccepted = reply.startsWith("+OK") && reply.endsWith("\r\n");
         const qint64 start = clockSeconds();
         for (;;) {
             const int st = m_socket->state();
@@ -852,21 +803,30 @@ void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
         m_targetError.clear();
         m_targetWritten = false;
         m_target.reset();
+        // The store takes a content file that exists for a fetched message, so
+        // a download that does not complete (a time-out, a lost connection,
+        // Disconnect, a failure raised out of the wait) leaves no file behind.
+        bool complete = false;
+        const std::weak_ptr<int> life = m_life;
+        const auto removeUnlessComplete = qScopeGuard([&] {
+            if (complete) return;
+            if (!life.expired()) closeTarget();
+            QFile::remove(path);
+        });
         const QString status = funSendDataForStreamingToAFile("RETR " + QByteArray::number(m_msgNumber));
         closeTarget();
         if (status.startsWith(QLatin1String("+OK"))) {
             if (m_targetError.isEmpty()) {
+                complete = true;
                 m_msgContents = QStringLiteral("Contents written to file: ") + path;
             } else {
                 // A short file is never reported as written.
                 m_error = 31;
                 m_strLastResponse = m_targetError;
-                QFile::remove(path);
             }
         } else {
             m_error = 25;
             m_strLastResponse = status;
-            if (!m_targetError.isEmpty()) QFile::remove(path);
         }
     }
     if (m_error == 23 || m_error == 24 || m_error == 25) subCloseConnection();
@@ -915,38 +875,14 @@ QString Vantor::funGetHeader(const QString& headerName) {
     return result;
 }
 
-QString Vantor::propertyText(const QString& n, bool* known) {
-    *known = true;
-    if (n == QLatin1String("POPHOSTNAME")) return m_popHostname;
-    if (n == QLatin1String("POPPORT")) return QString::number(m_popPort);
-    if (n == QLatin1String("POPUSERNAME")) return m_popUsername;
-    if (n == QLatin1String("POPPASSWORD")) return m_popPassword;
-    if (n == QLatin1String("POPTIMEOUT")) return QString::number(m_popTimeout);
-    if (n == QLatin1String("STATUS")) return QString::number(m_status);
-    if (n == QLatin1String("STATUSTEXT")) return StatusText();
-    if (n == QLatin1String("ERROR")) return QString::number(m_error);
-    if (n == QLatin1String("ERRORTEXT")) return ErrorText();
-    if (n == QLatin1String("MSGCOUNT")) return QString::number(m_msgCount);
-    if (n == QLatin1String("MSGNUMBER")) return QString::number(m_msgNumber);
-    if (n == QLatin1String("MSGUNIQUEID")) return MsgUniqueID();
-    if (n == QLatin1String("MSGHEADERS")) return m_msgHeaders;
-    if (n == QLatin1String("MSGSUBJECT")) return MsgSubject();
-    if (n == QLatin1String("MSGFROM")) return MsgFrom();
-    if (n == QLatin1String("MSGRETURNPATH")) return MsgReturnPath();
-    if (n == QLatin1String("MSGREPLYTO")) return MsgReplyTo();
-    if (n == QLatin1String("MSGDATE")) return MsgDate();
-    if (n == QLatin1String("MSGSIZEINK")) return QString::number(m_msgSizeInK);
-    if (n == QLatin1String("CONNECTRESPONSE")) return m_connectResponse;
-    if (n == QLatin1String("MSGCONTENTS")) return m_msgContents;
-    if (n == QLatin1String("DEBUGMODE")) return boolText(m_debugMode);
-    if (n == QLatin1String("DEBUGFILE")) return m_debugFile;
-    *known = false;
-    return QString();
-}
-
 QString Vantor::GetStringValueOfProperty(QString& strPropertyToReturn) {
-    bool known = false;
-    const QString value = propertyText(upperSameLength(Vb::Trim(strPropertyToReturn)), &known);
+    const QString wanted = upperSameLength(Vb::Trim(strPropertyToReturn));
+    QString value;
+    for (const Member& m : Members()) {
+        if (!m.byText || wanted != QLatin1String(m.name).toString().toUpper()) continue;
+        value = textOfValue(m.get(*this));
+        break;
+    }
     subWriteDebug(QStringLiteral("start GetStringValueOfProperty"));
     m_error = 0;
     subWriteDebug(QStringLiteral("end GetStringValueOfProperty"));
@@ -1112,9 +1048,13 @@ void Vantor::wsk1_DataArrival(qint64 bytesTotal) {
     subWriteDebug(QStringLiteral("start wsk1_dataarrival"));
     if (m_socket->state() != VantorSocket::Closed) {
         if (!m_blnStreaming) {
-            QByteArray reading = m_socket->getData();
-            if (m_discardArrivals) reading.clear();
-            else reading = skipStale(reading);
+            QByteArray reading = skipStale(m_socket->getData());
+            if (m_discardArrivals) {
+                // Only the answer to QUIT is kept; it says whether the
+                // deletions of the session were committed.
+                if (m_quitReply.size() < 512) m_quitReply += reading;
+                reading.clear();
+            }
             if (debugOn()) {
                 subWriteDebug(QStringLiteral("GetData:") + latin1(reading));
                 subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strDataBuffer)=") + QString::number(m_strDataBuffer.size()));
@@ -1338,21 +1278,30 @@ void Vantor::endSessionWithQuit() {
     m_loggedIn = false;
     m_blnStreaming = false;
     m_discardArrivals = true;
+    m_quitReply.clear();
     subFlushData();
     try {
         if (debugOn()) subWriteDebug(QStringLiteral("Sending command:QUIT"));
         m_socket->sendText("QUIT\r\n");
         const qint64 start = clockSeconds();
+        while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start) && !m_quitReply.contains("\r\n"))
+            cycle();
+        // The server closes once it has answered; the wait for that close
+        // stays bounded by the time-out.
         while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start)) cycle();
     } catch (const RuntimeError& e) {
         m_discardArrivals = false;
         if (e.Number() == kVantorErrDestroyed) throw;
     }
     m_discardArrivals = false;
+    m_quitAccepted = m_quitReply.startsWith("+OK") && m_quitReply.contains("\r\n");
+    m_quitReply.clear();
     subFlushData();
 }
 
 void Vantor::quitWithoutWaiting() {
+    // The answer is never read: nothing says the deletions were committed.
+    m_quitAccepted = false;
     if (m_socket->state() == VantorSocket::Connected) {
         if (m_loggedIn) {
             try {

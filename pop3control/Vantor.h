@@ -18,6 +18,7 @@
 // as RuntimeError. A call made while another call waits is refused with
 // RuntimeError kVantorErrBusy; Disconnect during a wait ends the waiting call.
 
+#include "ErrorNumbers.h"
 #include "VantorExport.h"
 
 #include <QByteArray>
@@ -36,36 +37,47 @@ class VantorSocket;
 class VantorPropertyBag;
 
 // Raised when a call arrives while another call of the same control waits.
-inline constexpr int kVantorErrBusy = 40020;
+inline constexpr int kVantorErrBusy = Err::Busy;
 // Raised out of a waiting call whose control was destroyed meanwhile.
-inline constexpr int kVantorErrDestroyed = 40021;
+inline constexpr int kVantorErrDestroyed = Err::ControlDestroyed;
+
+// The control's properties, each named once, in interface order: the type,
+// the name (the getter; a writable one has set<Name> as its setter), the
+// dispatch id, whether GetStringValueOfProperty knows it, and the description.
+// The meta-object's properties, the dispatch table, Invoke and
+// GetStringValueOfProperty are all made from this list.
+#define VANTOR_PROPERTIES(RO, RW) \
+    RO(qint16, Status, 0x68030017, true, "Returns a representation of the current status of the connection with the POP3 server.") \
+    RO(QString, StatusText, 0x68030016, true, "Returns a text representation of the Status property.") \
+    RO(qint16, Error, 0x68030015, true, "Returns value other than 0 if the last method returned an error.") \
+    RO(QString, ErrorText, 0x68030014, true, "Returns text representation of the Error property.") \
+    RW(QString, POPHostname, 0x68030013, true, "Sets/Returns the hostname or TCPIP address of the POP3 server.") \
+    RW(qint16, POPPort, 0x68030012, true, "Sets/Returns the port to be used when connecting to the POP3 server.") \
+    RW(QString, POPUsername, 0x68030011, true, "Sets/Returns the username to be used when connecting to the POP3 server.") \
+    RW(QString, POPPassword, 0x68030010, true, "Sets/Returns the password to be used when connecting to the POP3 server.") \
+    RO(QString, ConnectResponse, 0x6803000f, true, "Returns the string the POP3 server sent on initial connection.") \
+    RW(qint16, POPTimeout, 0x6803000e, true, "Sets/Returns the timeout (in seconds) to be used when communicating with the POP3 server.") \
+    RO(qint16, MsgCount, 0x6803000d, true, "Returns the count of messages in the mailbox accessed.") \
+    RO(qint16, MsgNumber, 0x6803000c, true, "Returns the number of the currently selected message.") \
+    RO(QString, MsgUniqueID, 0x6803000b, true, "Returns the unique message id of the currently selected message.") \
+    RO(QString, MsgHeaders, 0x6803000a, true, "Returns the headers of the currently selected message.") \
+    RO(QString, MsgSubject, 0x68030009, true, "Returns the subject field from the headers of the currently selected message.") \
+    RO(QString, MsgFrom, 0x68030008, true, "Returns the from field from the headers of the currently selected message.") \
+    RO(QString, MsgReturnPath, 0x68030007, true, "Returns the return-path field from the headers of the currently selected message.") \
+    RO(QString, MsgReplyTo, 0x68030006, true, "Returns the reply-to  field from the headers of the currently selected message.") \
+    RO(QString, MsgDate, 0x68030005, true, "Returns the date field from the headers of the currently selected message.") \
+    RO(QString, MsgContents, 0x68030004, true, "Returns the contents of the currently selected message if the RetrieveCurrentMsg method has been invoked.") \
+    RO(qint32, MsgSizeInK, 0x68030003, true, "This is the size of the message in kilobytes.") \
+    RW(QString, Version, 0x68030002, false, "Returns the version of the Vantor control.") \
+    RW(bool, DebugMode, 0x68030001, true, "Used only at run-time. If property is set to true, debug information will be collected. Use only at the request of the author.") \
+    RW(QString, DebugFile, 0x68030000, true, "Contains debug information if the DebugMode property is set to True. Use only at the request of the author.")
+
+#define VANTOR_META_RO(type, name, id, byText, description) Q_PROPERTY(type name READ name)
+#define VANTOR_META_RW(type, name, id, byText, description) Q_PROPERTY(type name READ name WRITE set##name)
 
 class VANTOR_API Vantor : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(qint16 Status READ Status)
-    Q_PROPERTY(QString StatusText READ StatusText)
-    Q_PROPERTY(qint16 Error READ Error)
-    Q_PROPERTY(QString ErrorText READ ErrorText)
-    Q_PROPERTY(QString POPHostname READ POPHostname WRITE setPOPHostname)
-    Q_PROPERTY(qint16 POPPort READ POPPort WRITE setPOPPort)
-    Q_PROPERTY(QString POPUsername READ POPUsername WRITE setPOPUsername)
-    Q_PROPERTY(QString POPPassword READ POPPassword WRITE setPOPPassword)
-    Q_PROPERTY(QString ConnectResponse READ ConnectResponse)
-    Q_PROPERTY(qint16 POPTimeout READ POPTimeout WRITE setPOPTimeout)
-    Q_PROPERTY(qint16 MsgCount READ MsgCount)
-    Q_PROPERTY(qint16 MsgNumber READ MsgNumber)
-    Q_PROPERTY(QString MsgUniqueID READ MsgUniqueID)
-    Q_PROPERTY(QString MsgHeaders READ MsgHeaders)
-    Q_PROPERTY(QString MsgSubject READ MsgSubject)
-    Q_PROPERTY(QString MsgFrom READ MsgFrom)
-    Q_PROPERTY(QString MsgReturnPath READ MsgReturnPath)
-    Q_PROPERTY(QString MsgReplyTo READ MsgReplyTo)
-    Q_PROPERTY(QString MsgDate READ MsgDate)
-    Q_PROPERTY(QString MsgContents READ MsgContents)
-    Q_PROPERTY(qint32 MsgSizeInK READ MsgSizeInK)
-    Q_PROPERTY(QString Version READ Version WRITE setVersion)
-    Q_PROPERTY(bool DebugMode READ DebugMode WRITE setDebugMode)
-    Q_PROPERTY(QString DebugFile READ DebugFile WRITE setDebugFile)
+    VANTOR_PROPERTIES(VANTOR_META_RO, VANTOR_META_RW)
 
 public:
     // The dispatch interface: one row per member, in interface order.
@@ -77,6 +89,11 @@ public:
         bool readable;
         bool writable;
         const char* description;
+        bool byText = false;  // a property GetStringValueOfProperty knows
+        int argc = 0;         // a method's arguments
+        QVariant (*get)(Vantor&) = nullptr;
+        void (*put)(Vantor&, const QVariant&) = nullptr;  // converts, or raises
+        QVariant (*call)(Vantor&, QVariantList& args) = nullptr;
     };
     static const std::vector<Member>& Members();
     static const Member* FindMember(qint32 dispId);
@@ -149,6 +166,12 @@ public:
     Q_INVOKABLE void RetrieveCurrentMsg();
     Q_INVOKABLE void WriteCurrentMsgToFile(QString& strFileToWriteTo);
 
+    // Whether the server answered "+OK" to the QUIT that ended the last
+    // session, which is when it commits the messages marked for deletion.
+    // False after "-ERR", no answer, a session dropped or ended without QUIT,
+    // and a Disconnect that ended a waiting call (its answer is never read).
+    bool QuitAccepted() const { return m_quitAccepted; }
+
     // For diagnostics and tests: the socket and whether a call is waiting.
     const VantorSocket& socket() const { return *m_socket; }
     bool isWaiting() const { return m_callDepth > 0; }
@@ -213,7 +236,6 @@ private:
     QString funWinsockStateText() const;
     bool debugOn() const { return m_debugMode; }
 
-    QString propertyText(const QString& upperName, bool* known);
 
     // Settings.
     QString m_popHostname;
@@ -261,6 +283,8 @@ private:
     // Stale reply: after a time-out, the late rest of that reply is skipped.
     std::deque<std::unique_ptr<StaleReply>> m_stale;
     bool m_discardArrivals = false;  // while ending a session with QUIT
+    QByteArray m_quitReply;          // what arrived meanwhile
+    bool m_quitAccepted = false;
 
     bool m_loggedIn = false;         // USER and PASS accepted on this connection
     int m_callDepth = 0;             // a method is running (and maybe waiting)

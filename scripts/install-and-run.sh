@@ -1,30 +1,23 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages, builds Orvane into build/ and starts it.
+# Installs the Debian packages the program needs, builds the program into
+# build/, installs it into its program folder and starts it from there.
 #
-#   bash scripts/install-and-run.sh      (as root on Debian 12)
+#   sudo bash scripts/install-and-run.sh     (or as root, on Debian 12)
+#
+# Only the package install runs as root: under sudo the build and the program
+# run as the user who called it. ORVANE_PROGRAM_DIR chooses another program
+# folder than the default one.
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$src/scripts/packages.sh"
 
-orv_install_packages
-orv_build "$src"
-
-program=$src/build/bin/mails
-# The browser pane refuses to run as root unless its sandbox is off.
-if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
+if [ -n "${ORVANE_PROGRAM_DIR:-}" ]; then
+    ORVANE_PROGRAM_DIR=$(realpath -m -- "$ORVANE_PROGRAM_DIR")
+    export ORVANE_PROGRAM_DIR
 fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Starting $program"
-    exec "$program" "$@"
-fi
-
-cat >&2 <<MSG
-There is no graphical display here (DISPLAY is not set), so Orvane's windows
-cannot be shown. Run this command from a terminal in your desktop session, or
-log in with "ssh -X", to see them; or start the program yourself later:
-    $program
-Starting it now on an invisible virtual display (xvfb-run); press Ctrl+C to end it.
-MSG
-exec xvfb-run -a "$program" "$@"
+orv_install_packages "${ORV_RUN_PACKAGES[@]}"
+orv_hand_build_to_user "$src"
+orv_as_user orv_build_program "$src"
+orv_as_user orv_install_program "$src/build"
+orv_as_user orv_start_program "$@"

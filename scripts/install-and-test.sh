@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages, builds Orvane with its tests into build/
-# and runs every test. Exits non-zero when anything fails.
+# Installs the Debian packages the program and its tests need, builds the
+# program with its tests into build/ and runs every test. Exits non-zero when
+# anything fails.
 #
-#   bash scripts/install-and-test.sh      (as root on Debian 12)
+#   sudo bash scripts/install-and-test.sh    (or as root, on Debian 12)
+#
+# The test servers' packages are left disabled at boot: the tests start their
+# own servers on loopback. Under sudo the build runs as the user who called it;
+# the tests run as root, which the mail server they start needs.
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$src/scripts/packages.sh"
 
-orv_install_packages
-orv_build "$src" -DORV_BUILD_TESTS=ON
+orv_install_packages "${ORV_RUN_PACKAGES[@]}"
+newly=$(mktemp)
+trap 'rm -f "$newly"' EXIT
+ORV_NEWLY_INSTALLED=$newly orv_install_packages "${ORV_TEST_PACKAGES[@]}"
+mapfile -t brought < "$newly"
+orv_disable_boot_units "${ORV_TEST_PACKAGES[@]}" ${brought[@]+"${brought[@]}"}
+
+orv_hand_build_to_user "$src"
+orv_as_user orv_build "$src" -DORV_BUILD_TESTS=ON
 
 # Tests write nothing into the home folder: caches, run-time files and the
 # per-user key live in a temporary folder removed at the end.
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$newly"; orv_hand_build_to_user "$src" >/dev/null || true' EXIT
 for dir in cache runtime config; do
     mkdir -m 700 "$scratch/$dir"
 done

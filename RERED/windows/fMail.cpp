@@ -81,7 +81,11 @@ void fMail::MainWindowShow() {
     window->show();
 }
 
-fMail* fMail::CreateWindow() { return new fMail(); }
+fMail* fMail::CreateWindow() {
+    fMail* window = new fMail();
+    window->Form_Load();
+    return window;
+}
 
 fMail::fMail() {
     setObjectName(QStringLiteral("fMail"));
@@ -375,7 +379,11 @@ void fMail::Form_Unload() {
 void fMail::stopRunningWork() {
     // A receive, a fetch or a listing sees bClosing at its next check; the
     // view's connection is stopped now so a wait in progress returns.
-    PassOver([this] { ViewConnectionStop(); });
+    try {
+        ViewConnectionStop();
+    } catch (...) {
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("Form_Unload"), false); });
+    }
 }
 
 // Runs once. Every step runs; a failing one is logged (no box) and passed
@@ -411,8 +419,7 @@ void fMail::Form_Terminate() { bClosing = true; }
 // of and below this one.
 void fMail::mnuFileNewWindow_Click() {
     fMail* window = CreateWindow();
-    window->Form_Load();
-    if (bClosing || window->bClosing) return;
+    if (window->IsClosing()) return;  // closed during its own load: already released
     window->move(x() + TwipsToPixels(500), y() + TwipsToPixels(500));
     window->show();
 }

@@ -14,7 +14,12 @@
 // a listing or a transfer. Every entry point goes through the window's guards
 // (WindowGuards.h): it returns at once while the window closes, counts itself
 // in the busy depth, and traps every failure. A closed window is released
-// only when nothing of it runs any more.
+// only when nothing of it runs any more. A public procedure that other
+// windows call begins with
+//     const WindowBusy::Scope busy(Busy());
+//     if (IsClosing()) return;
+// and the closing steps of a procedure that was running when the window
+// closed re-arm no timer and ask nothing.
 //
 // The class is split into files by concern:
 //   fMail.cpp             creation, load, activation, close, File > New Window, File > Exit
@@ -97,7 +102,8 @@ public:
     // Creates, loads and shows the process-wide main window.
     static void MainWindowShow();
 
-    // A further, independent main window (File > New Window); not loaded.
+    // A further, independent main window (File > New Window), created and
+    // loaded, not shown. It is never the process-wide window.
     static fMail* CreateWindow();
 
     ~fMail() override;

@@ -1,10 +1,11 @@
 // Downloads and uploads a 256 MB file through the mail session's FTP
 // operations (a fresh session each, as a transfer window opens one) against a
-// real FTP server on loopback, then has curl move the same file to and from
-// the same server, and prints how fast each direction is beside curl
-// (curl's time / ours; 1 = as fast). Each side runs three times; the best
-// time of each counts.
+// real FTP server on loopback, and has libcurl's easy interface move the same
+// file to and from the same server inside this program, then prints how fast
+// each direction is beside libcurl (libcurl's time / ours; 1 = as fast). Each
+// side runs three times; the best time of each counts.
 
+#include "BenchSupport.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "XTFtp.h"
@@ -13,14 +14,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <curl/curl.h>
 #include <cstdio>
 #include <limits>
 
@@ -41,8 +41,8 @@ bool MakeFile(const QString& path) {
     return true;
 }
 
-// One transfer through a fresh session; its time in ms, or a negative number on failure.
-double Ours(int code, const QString& remote, const QString& local) {
+// One transfer through a fresh session, closed again at its end.
+bool Ours(int code, const QString& remote, const QString& local) {
     XTFtp control;
     cMail mail;
     mail.oFTPControl = &control;
@@ -55,30 +55,33 @@ double Ours(int code, const QString& remote, const QString& local) {
             loop.quit();
         }
     });
-    QElapsedTimer timer;
-    timer.start();
-    if (!mail.FTPTransfer(code, remote, local)) return -1;
+    if (!mail.FTPTransfer(code, remote, local)) return false;
     if (!done) loop.exec();
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     mail.FTPTransfer(8, QString(), QString());
-    return ms;
+    return true;
 }
 
-double Curl(const QStringList& args) {
-    QProcess curl;
-    QElapsedTimer timer;
-    timer.start();
-    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("-K"), QStringLiteral("-")} + args);
-    // The log-in goes in on stdin, never on the command line.
-    curl.write(QStringLiteral("user = \"%1:%2\"\n").arg(kUser, kPassword).toUtf8());
-    curl.closeWriteChannel();
-    curl.waitForFinished(600000);
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
-        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
-        return -1;
+// One transfer by libcurl's easy interface on a connection of its own:
+// `upload` sends `local` to `url`, otherwise `url` is saved as `local`.
+bool Curl(const QByteArray& url, const QString& local, bool upload) {
+    FILE* f = std::fopen(QFile::encodeName(local).constData(), upload ? "rb" : "wb");
+    if (!f) return false;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, kUser.toLatin1().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, kPassword.toLatin1().constData());
+    if (upload) {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READDATA, f);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kSize));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, f);
     }
-    return ms;
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    std::fclose(f);
+    if (rc != CURLE_OK) std::fprintf(stderr, "libcurl failed: %s\n", curl_easy_strerror(rc));
+    return rc == CURLE_OK;
 }
 
 }  // namespace
@@ -101,38 +104,33 @@ int main(int argc, char** argv) {
     mMail::FTPUserName = kUser;
     mMail::FTPPassword = kPassword;
     mMail::TimeOutFTP = 60;
-    const QString base = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port());
+    const QByteArray base = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + '/';
 
     auto sizeIs = [](const QString& path) { return QFileInfo(path).size() == kSize; };
-    const double inf = std::numeric_limits<double>::infinity();
-    double oursDown = inf, oursUp = inf, curlDown = inf, curlUp = inf;
-    for (int round = 0; round < kRounds; ++round) {
-        const QString down = local.path() + QStringLiteral("/down.bin");
-        const QString upRemote = QStringLiteral("/up %1.bin").arg(round);
-        QFile::remove(down);
-        const double od = Ours(2, QStringLiteral("/big.bin"), down);
-        const double ou = Ours(1, upRemote, source);
-        if (od < 0 || ou < 0 || !sizeIs(down) || !sizeIs(server.root() + upRemote)) {
-            std::fprintf(stderr, "a transfer of the mail session failed\n");
-            return 1;
-        }
-        QFile::remove(down);
-        const double cd = Curl({QStringLiteral("-o"), down, base + QStringLiteral("big.bin")});
-        const double cu = Curl({QStringLiteral("-T"), source, base + QStringLiteral("curl%1.bin").arg(round)});
-        if (cd < 0 || cu < 0 || !sizeIs(down) || !sizeIs(server.root() + QStringLiteral("/curl%1.bin").arg(round))) {
-            std::fprintf(stderr, "a transfer of curl failed\n");
-            return 1;
-        }
-        oursDown = std::min(oursDown, od);
-        oursUp = std::min(oursUp, ou);
-        curlDown = std::min(curlDown, cd);
-        curlUp = std::min(curlUp, cu);
-        QFile::remove(server.root() + upRemote);
-        QFile::remove(server.root() + QStringLiteral("/curl%1.bin").arg(round));
+    const QString down = local.path() + QStringLiteral("/down.bin");
+    auto fresh = [&](const QString& path) { return !QFile::exists(path) || QFile::remove(path); };
+    const double oursDown = bench::BestOf(kRounds, [&](int) {
+        return fresh(down) && Ours(2, QStringLiteral("/big.bin"), down) && sizeIs(down);
+    });
+    const double oursUp = bench::BestOf(kRounds, [&](int round) {
+        const QString remote = QStringLiteral("/up %1.bin").arg(round);
+        return Ours(1, remote, source) && sizeIs(server.root() + remote) && QFile::remove(server.root() + remote);
+    });
+    const double curlDown = bench::BestOf(kRounds, [&](int) {
+        return fresh(down) && Curl(base + "%2Fbig.bin", down, false) && sizeIs(down);
+    });
+    const double curlUp = bench::BestOf(kRounds, [&](int round) {
+        const QString remote = QStringLiteral("/curl%1.bin").arg(round);
+        return Curl(base + "%2Fcurl" + QByteArray::number(round) + ".bin", source, true) &&
+               sizeIs(server.root() + remote) && QFile::remove(server.root() + remote);
+    });
+    if (oursDown < 0 || oursUp < 0 || curlDown < 0 || curlUp < 0) {
+        std::fprintf(stderr, "a transfer failed\n");
+        return 1;
     }
-    std::printf("256 MB download: %.1f ms; curl: %.1f ms\n", oursDown, curlDown);
-    std::printf("256 MB upload:   %.1f ms; curl: %.1f ms\n", oursUp, curlUp);
-    std::printf("download ratio (curl time / ours, goal >= 0.9): %.2f\n", curlDown / oursDown);
-    std::printf("upload ratio   (curl time / ours, goal >= 0.9): %.2f\n", curlUp / oursUp);
+    std::printf("256 MB download: %.1f ms; libcurl: %.1f ms\n", oursDown, curlDown);
+    std::printf("256 MB upload:   %.1f ms; libcurl: %.1f ms\n", oursUp, curlUp);
+    std::printf("download ratio (libcurl time / ours, goal >= 0.9): %.2f\n", curlDown / oursDown);
+    std::printf("upload ratio   (libcurl time / ours, goal >= 0.9): %.2f\n", curlUp / oursUp);
     return 0;
 }

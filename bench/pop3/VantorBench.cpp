@@ -1,9 +1,11 @@
 // Speed of the POP3 control beside peer tools, against one Dovecot on loopback.
 //
-//   download  WriteCurrentMsgToFile of a 64 MB message vs curl retrieving it
-//             (ratio = curl time / our time; goal >= 0.9)
+//   download  WriteCurrentMsgToFile of a 64 MB message vs libcurl's easy
+//             interface retrieving it into a file, both in this process and
+//             both timed from log-in to log-out (ratio = libcurl / ours; goal >= 0.9)
 //   select    SetCurrentMsg over 2,000 messages vs Python's poplib sending the
-//             same UIDL, LIST and TOP commands (ratio = poplib / ours; goal >= 1.5)
+//             same UIDL, LIST and TOP commands, each timed inside its own
+//             process from log-in to log-out (ratio = poplib / ours; goal >= 1.5)
 //   idle      CPU time while a call waits 10 s on a silent server
 //             (share of the wall time; goal < 2%)
 //
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <curl/curl.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -66,6 +69,22 @@ Vantor* control(quint16 port, const QString& user) {
     v->setPOPUsername(user);
     v->setPOPPassword(kPassword);
     return v;
+}
+
+// libcurl retrieving message 1 into a file, as our control does.
+bool curlDownload(quint16 port, const QString& user, const QString& path) {
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) return false;
+    CURL* curl = curl_easy_init();
+    const QByteArray url = QStringLiteral("pop3://127.0.0.1:%1/1").arg(port).toLatin1();
+    const QByteArray login = (user + QLatin1Char(':') + kPassword).toLatin1();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERPWD, login.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &std::fwrite);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return std::fclose(out) == 0 && rc == CURLE_OK;
 }
 
 double cpuSeconds() {
@@ -152,9 +171,7 @@ int main(int argc, char** argv) {
         return ok && QFile(ours).size() == big.size() - 2;
     });
     tCurl = bestOfThree([&] {
-        return QProcess::execute(QStringLiteral("curl"),
-                                 {QStringLiteral("-s"), QStringLiteral("pop3://127.0.0.1:%1/1").arg(port),
-                                  QStringLiteral("-u"), QStringLiteral("big:") + kPassword, QStringLiteral("-o"), theirs}) == 0;
+        return curlDownload(port, QStringLiteral("big"), theirs) && QFile(theirs).size() >= big.size() - 2 - big.count("\r\n.");
     });
     QFile::remove(ours);
     QFile::remove(theirs);
@@ -175,17 +192,31 @@ int main(int argc, char** argv) {
         v->Disconnect();
         return true;
     });
+    // The interpreter's start is left out: poplib's session is timed as ours is.
     const QString script = QStringLiteral(
-        "import poplib, sys\n"
+        "import poplib, sys, time\n"
+        "t = time.perf_counter()\n"
         "p = poplib.POP3('127.0.0.1', int(sys.argv[1]))\n"
         "p.user('many'); p.pass_(sys.argv[2])\n"
         "for n in range(1, int(sys.argv[3]) + 1):\n"
         "    p.uidl(n); p.list(n); p.top(n, 0)\n"
-        "p.quit()\n");
-    tPoplib = bestOfThree([&] {
-        return QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                 {QStringLiteral("-c"), script, QString::number(port), kPassword, QString::number(kCount)}) == 0;
-    });
+        "p.quit()\n"
+        "print(time.perf_counter() - t)\n");
+    auto poplibRun = [&]() -> double {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, QString::number(port), kPassword, QString::number(kCount)});
+        if (!py.waitForFinished(120000) || py.exitCode() != 0) return -1;
+        bool ok = false;
+        const double seconds = py.readAllStandardOutput().trimmed().toDouble(&ok);
+        return ok ? seconds : -1;
+    };
+    poplibRun();  // warm-up
+    tPoplib = 1e18;
+    for (int i = 0; i < 3 && tPoplib >= 0; ++i) {
+        const double t = poplibRun();
+        tPoplib = t < 0 ? -1 : std::min(tPoplib, t);
+    }
     tBare = bestOfThree([&] { return bareClient(port, kCount); });
 
     }
@@ -206,7 +237,7 @@ int main(int argc, char** argv) {
     idleOk = waiting->Error() == 11;
     }
 
-    std::printf("download 64 MB   ours %.3f s  curl %.3f s     ratio curl/ours   %.2f (goal >= 0.9)\n", tOurs, tCurl,
+    std::printf("download 64 MB   ours %.3f s  libcurl %.3f s  ratio libcurl/ours %.2f (goal >= 0.9)\n", tOurs, tCurl,
                 tCurl / tOurs);
     std::printf("select 2000      ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.5)\n", tSelect, tPoplib,
                 tPoplib / tSelect);

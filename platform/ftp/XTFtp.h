@@ -3,10 +3,11 @@
 // The FTP control: one FTP session (one control connection, kept between
 // calls) with the commands and events the mail engine drives.
 //
-// Everything runs on the thread that owns the control (the user-interface
-// thread): the network work is done by libcurl's multi interface driven from
-// the Qt event loop, and every event is raised on that thread, never from
-// inside libcurl.
+// The control is used from the thread that owns it (the user-interface
+// thread), and every event is raised on that thread, never from inside
+// libcurl. The network work is done by libcurl's multi interface on the
+// network driver's own thread (CurlLoop), so no wait of libcurl's (such as
+// for the reply that ends a transfer) ever stops the window.
 //
 // Calls:
 // - STOR and RETR run asynchronously when AsyncMode is True: they return as
@@ -31,6 +32,8 @@
 // - Passive mode; only the port of the server's passive reply is used, the
 //   data connection always goes to the control connection's address.
 
+#include "ErrorNumbers.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -48,14 +51,14 @@ public:
     explicit XTFtp(QObject* parent = nullptr);
     ~XTFtp() override;
 
-    // Error numbers raised through Error. Failures reported by libcurl carry
-    // ErrNetworkBase plus libcurl's result code.
+    // Error numbers raised through Error (from the program's one table).
+    // Failures reported by libcurl carry ErrNetworkBase plus libcurl's result code.
     enum {
-        ErrInvalidArgument = 5,  // a name or path that cannot be sent, a bad host
-        ErrLocalFile = 53,       // the local file cannot be read or written
-        ErrNotConnected = 20001,
-        ErrBusy = 20002,
-        ErrNetworkBase = 10000,
+        ErrInvalidArgument = Err::InvalidProcedureCall,  // a name or path that cannot be sent, a bad host
+        ErrLocalFile = Err::FileNotFound,                // the local file cannot be read or written
+        ErrNotConnected = Err::NotConnected,
+        ErrBusy = Err::Busy,
+        ErrNetworkBase = Err::NetworkBase,
     };
 
     // Session settings, read by Connect and the commands.

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -33,7 +35,7 @@ QString oneLine(const QString& text) {
     return s;
 }
 
-RuntimeError outOfRange() { return RuntimeError(9, QStringLiteral("Subscript out of range")); }
+RuntimeError outOfRange() { return RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
 
 template <class T>
 struct GObjectDeleter {
@@ -78,6 +80,78 @@ GDateTime* toGDateTime(const QDateTime& when) {
     return result;
 }
 
+// The bytes an encoded-word carries ("=?charset?B?...?=" or "...?Q?...?=").
+bool decodeWord(const QByteArray& word, QByteArray* charset, QByteArray* bytes) {
+    if (!word.startsWith("=?") || !word.endsWith("?=")) return false;
+    const QList<QByteArray> parts = word.mid(2, word.size() - 4).split('?');
+    if (parts.size() != 3 || parts[1].size() != 1) return false;
+    *charset = parts[0];
+    const char kind = static_cast<char>(parts[1][0] | 0x20);
+    if (kind == 'b') {
+        *bytes = QByteArray::fromBase64(parts[2]);
+        return true;
+    }
+    if (kind != 'q') return false;
+    QByteArray text = parts[2];
+    text.replace('_', ' ');
+    *bytes = QByteArray::fromPercentEncoding(text, '=');
+    return true;
+}
+
+// A subject as header text: GMime encodes the words outside ASCII and folds
+// the field between words, but it leaves one long word (a name or a sentence
+// of a script without blanks) as one encoded-word however long. Such a word
+// is cut into encoded-words short enough for a line of 78 characters after
+// "Subject: " (so well below the 75 an encoded-word may have), never inside
+// a character; the blank between two encoded-words is no part of the text.
+QByteArray subjectField(const QString& subject) {
+    constexpr qsizetype kMaxWord = 78 - static_cast<qsizetype>(sizeof("Subject: ") - 1) - 1;
+    char* encoded = g_mime_utils_header_encode_text(nullptr, subject.toUtf8().constData(), "utf-8");
+    const QList<QByteArray> words = QByteArray(encoded ? encoded : "").split(' ');
+    g_free(encoded);
+    QList<QByteArray> out;
+    for (const QByteArray& word : words) {
+        QByteArray charset, bytes;
+        if (word.size() <= kMaxWord || !decodeWord(word, &charset, &bytes)) {
+            out << word;
+            continue;
+        }
+        const QByteArray head = "=?" + charset + "?B?";
+        const qsizetype room = (kMaxWord - head.size() - 2) / 4 * 3;  // bytes per word
+        const bool utf8 = charset.compare("utf-8", Qt::CaseInsensitive) == 0;
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            qsizetype end = std::min(bytes.size(), at + room);
+            // Never inside a UTF-8 sequence: back up to the start of a character.
+            if (utf8)
+                while (end < bytes.size() && end > at + 1 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+                    --end;
+            out << head + bytes.mid(at, end - at).toBase64() + "?=";
+            at = end;
+        }
+    }
+    char* folded = g_mime_utils_unstructured_header_fold(nullptr, nullptr, ("Subject: " + out.join(' ')).constData());
+    QByteArray value(folded ? folded : "");
+    g_free(folded);
+    return value.mid(static_cast<qsizetype>(sizeof("Subject:") - 1));  // from the blank after the colon
+}
+
+// The charset a text file's bytes are in: ASCII, else UTF-8 when they are
+// valid UTF-8, else Latin-1 (one character per byte).
+const char* textCharset(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "us-ascii";
+    const QByteArray bytes = file.readAll();
+    bool ascii = true;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return "us-ascii";
+    return QUtf8StringView(bytes).isValidUtf8() ? "utf-8" : "iso-8859-1";
+}
+
 // The body: line ends as LF (the writer turns every line end into CR LF).
 GMimeObject* textPart(const QString& text) {
     QString body = text;
@@ -93,13 +167,13 @@ GMimeObject* textPart(const QString& text) {
 
 GMimeObject* filePart(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile()) throw RuntimeError(53, QStringLiteral("File not found: ") + path);
+    if (!info.isFile()) throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + path);
     GError* error = nullptr;
     GMimeStream* stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &error);
     if (!stream) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         if (error) g_error_free(error);
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + path + QLatin1Char(' ') + why);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + path + QLatin1Char(' ') + why);
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     QString typeName = type.isValid() ? type.name() : QStringLiteral("application/octet-stream");
@@ -111,6 +185,7 @@ GMimeObject* filePart(const QString& path) {
     g_object_unref(stream);
     g_mime_part_set_content(part, content);
     g_object_unref(content);
+    if (major == "text") g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", textCharset(path));
     g_mime_part_set_filename(part, oneLine(info.fileName()).toUtf8().constData());
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     return GMIME_OBJECT(part);
@@ -126,8 +201,10 @@ QByteArray idDomain(const QString& from) {
 }  // namespace
 
 void MimeAddressList::Add(const QString& address) {
-    const QString entry = oneLine(address);
-    if (!entry.trimmed().isEmpty()) m_items << entry;
+    // A line break ends an entry: two lines never glue into one address.
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    for (const QString& entry : address.split(lineBreak))
+        if (!entry.trimmed().isEmpty()) m_items << entry;
 }
 
 const QString& MimeAddressList::Item(int index) const {
@@ -157,6 +234,8 @@ bool MimeBuild::Encode(const QString& file) const {
     addAddresses(m, GMIME_ADDRESS_TYPE_TO, to.Items());
     addAddresses(m, GMIME_ADDRESS_TYPE_CC, cc.Items());
     g_mime_message_set_subject(m, oneLine(subject).toUtf8().constData(), "utf-8");
+    if (GMimeHeader* field = g_mime_header_list_get_header(GMIME_OBJECT(m)->headers, "Subject"))
+        g_mime_header_set_raw_value(field, subjectField(oneLine(subject)).constData());
     char* id = g_mime_utils_generate_message_id(idDomain(from).constData());
     g_mime_object_set_header(GMIME_OBJECT(m), "Message-ID", (QByteArray("<") + id + '>').constData(), nullptr);
     g_free(id);
@@ -185,9 +264,9 @@ bool MimeBuild::Encode(const QString& file) const {
 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     const int fd = ::dup(out.handle());
-    if (fd < 0) throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+    if (fd < 0) throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
     GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
@@ -196,7 +275,7 @@ bool MimeBuild::Encode(const QString& file) const {
     const bool flushed = g_mime_stream_flush(stream.get()) == 0;
     stream.reset();
     if (written < 0 || !flushed || !out.commit())
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + file);
+        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
     return true;
 }
 

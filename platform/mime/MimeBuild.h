@@ -18,7 +18,8 @@
 class ORV_MIME_BUILD_API MimeAddressList {
 public:
     void Clear() { m_items.clear(); }
-    // CR and LF are dropped from the entry; an entry left empty is not added.
+    // Each line of the text (CR or LF ends one) is an entry of its own; blank
+    // lines are not added.
     void Add(const QString& address);
     int Count() const { return static_cast<int>(m_items.size()); }
     // 1-based; RuntimeError 9 out of range.

@@ -144,7 +144,7 @@ bool hasBody(int fd, off_t start) {
 }  // namespace
 
 const MimePart& MimeParts::Item(int index) const {
-    if (index < 1 || index > Count()) throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+    if (index < 1 || index > Count()) throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return m_parts[static_cast<size_t>(index - 1)];
 }
 

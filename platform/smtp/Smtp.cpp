@@ -1,5 +1,7 @@
 #include "Smtp.h"
 
+#include "CurlLoop.h"
+#include "HostPort.h"
 #include "RuntimeError.h"
 #include "SmtpEnvelope.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -24,55 +25,16 @@
 
 namespace {
 
-void curlGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool breaksCommand(const QString& s) {
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
 }
 
-bool isHostChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
-}
-
-// "host", "host:port", "[v6]" or "[v6]:port" into the URL libcurl is given.
-// Only host-name characters pass, so nothing else can reach the URL.
+// The server setting into the URL libcurl is given; port 25 when none is given.
 bool serverUrl(const QString& server, QByteArray& url) {
-    QString host = server;
-    QString port = QStringLiteral("25");
-    if (host.startsWith(QLatin1Char('['))) {
-        const qsizetype close = host.indexOf(QLatin1Char(']'));
-        if (close < 0) return false;
-        const QString rest = host.mid(close + 1);
-        const QString inner = host.mid(1, close - 1);
-        if (inner.isEmpty()) return false;
-        for (QChar c : inner)
-            if (!(c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')) ||
-                  c == QLatin1Char(':') || c == QLatin1Char('.')))
-                return false;
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':'))) return false;
-            port = rest.mid(1);
-        }
-        host = QLatin1Char('[') + inner + QLatin1Char(']');
-    } else {
-        const qsizetype colon = host.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            port = host.mid(colon + 1);
-            host = host.left(colon);
-        }
-        if (host.isEmpty()) return false;
-        for (QChar c : host)
-            if (!isHostChar(c)) return false;
-    }
-    bool ok = false;
-    const int number = port.toInt(&ok);
-    if (!ok || number < 1 || number > 65535 || port.size() > 5) return false;
-    for (QChar c : port)
-        if (!c.isDigit()) return false;
-    url = "smtp://" + host.toUtf8() + ':' + QByteArray::number(number);
+    HostPort hp;
+    if (!ReadHostPort(server, 25, &hp)) return false;
+    url = "smtp://" + hp.urlHost().toLatin1() + ':' + QByteArray::number(hp.port);
     return true;
 }
 
@@ -126,23 +88,15 @@ struct Report {
     int failCode = 0;            // Finished
 };
 
-// Runs libcurl's multi interface on the event loop of its own thread, woken
-// by socket notifiers and a single-shot timer. libcurl still waits inside a
-// few calls (for the server's answer to a whole message, and for its goodbye
-// when it closes a connection after a failure); on this thread those waits
-// never stop the windows.
-class Engine : public QObject {
+// The exchanges on the network driver's thread (every member but
+// `abandoned` and dropConnection is used there only). libcurl still waits
+// inside a few calls (for the server's answer to a whole message, and for its
+// goodbye when it closes a connection after a failure); on that thread those
+// waits never stop the windows.
+class Engine {
 public:
-    explicit Engine(std::function<void(const Report&)> report) : m_report(std::move(report)) {
-        multi = curl_multi_init();
+    Engine(CurlLoop& loop, std::function<void(const Report&)> report) : loop(loop), m_report(std::move(report)) {
         easy = curl_easy_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::socketCallback);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::timerCallback);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, this, [this] { onTimeout(); });
     }
 
     // An exchange given up by the session: the engine stops it at its next
@@ -184,11 +138,13 @@ public:
         case Op::None:
             return;
         }
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        if (!loop.start(easy, [this](CURLcode result) {
+                if (running) finish(result);
+            })) {
             closeMessage();
             const QString text = QStringLiteral("The mail transfer could not be started.");
-            report({Report::Exception, r.seq, CURLE_FAILED_INIT, 0, text});
-            finished(0, r.op == Op::Mail, false, CURLE_FAILED_INIT, text);
+            report({Report::Exception, r.seq, Err::NetworkBase + CURLE_FAILED_INIT, 0, text});
+            finished(0, r.op == Op::Mail, false, Err::NetworkBase + CURLE_FAILED_INIT, text);
             return;
         }
         running = true;
@@ -197,7 +153,7 @@ public:
     // Stops the given-up exchange (if it still runs) and drops its connection.
     void abort(quint64 seq) {
         if (running && cur.seq == seq) {
-            curl_multi_remove_handle(multi, easy);
+            loop.stop(easy);
             running = false;
             closeMessage();
             forget();
@@ -208,46 +164,26 @@ public:
     // Shuts down every connection libcurl has open, from any thread. A
     // connection shut down is seen dead at once: libcurl stops waiting on it
     // and closes it without waiting for a goodbye from the server.
-    void dropConnection() {
-        std::lock_guard<std::mutex> lock(socketsMutex);
-        for (curl_socket_t s : sockets) ::shutdown(s, SHUT_RDWR);
-    }
+    void dropConnection() { loop.shutdownSockets(); }
 
-    // The last call on this thread: everything of libcurl goes.
+    // The last call on the driver's thread: everything of libcurl goes.
     void cleanup() {
-        closing = true;
         if (running) {
-            curl_multi_remove_handle(multi, easy);
+            loop.stop(easy);
             running = false;
         }
         dropConnection();
         closeMessage();
         forget();
+        loop.forgetConnections();
         curl_easy_cleanup(easy);
         easy = nullptr;
-        curl_multi_cleanup(multi);  // may still remove sockets through the callback
-        multi = nullptr;
-        for (auto& [fd, w] : watches) retire(w);
-        watches.clear();
-        delete timer;
-        timer = nullptr;
     }
 
 private:
-    struct Watch {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
+    CurlLoop& loop;
     std::function<void(const Report&)> m_report;
-    CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    QTimer* timer = nullptr;
-    std::map<curl_socket_t, Watch> watches;
-    bool closing = false;
-    // Every socket libcurl has open (it opens and closes them through us).
-    std::mutex socketsMutex;
-    std::set<curl_socket_t> sockets;
 
     // The running exchange.
     Request cur;
@@ -326,10 +262,6 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::progressCallback);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocketCallback);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Engine::closeSocketCallback);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         if (!cur.user.isEmpty()) {
             curl_easy_setopt(easy, CURLOPT_USERNAME, cur.user.constData());
             curl_easy_setopt(easy, CURLOPT_PASSWORD, cur.password.constData());
@@ -343,7 +275,6 @@ private:
     }
 
     void finish(CURLcode result) {
-        curl_multi_remove_handle(multi, easy);
         running = false;
         closeMessage();
         const Op o = cur.op;
@@ -371,7 +302,7 @@ private:
             // 421: the server is closing the connection.
             refused = (lastCode != 421);
         } else {
-            code = result;
+            code = Err::NetworkBase + result;
             text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         }
         // A refused message leaves the session open (libcurl opens a new
@@ -382,76 +313,6 @@ private:
         finished(0, keep, o == Op::Mail && !refused, code, text);
     }
 
-    void checkDone() {
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-            if (m->msg == CURLMSG_DONE && m->easy_handle == easy && running) {
-                const CURLcode result = m->data.result;
-                finish(result);
-                break;  // the message is gone with the handle
-            }
-        }
-    }
-
-    void onSocket(curl_socket_t fd, int flags) {
-        if (!multi) return;
-        int still = 0;
-        curl_multi_socket_action(multi, fd, flags, &still);
-        checkDone();
-    }
-
-    void onTimeout() {
-        if (!multi) return;
-        int still = 0;
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &still);
-        checkDone();
-    }
-
-    // A notifier may be retired from inside its own signal: disable it and let
-    // the event loop delete it later.
-    void retire(Watch& w) {
-        for (QSocketNotifier* n : {w.read, w.write}) {
-            if (!n) continue;
-            n->setEnabled(false);
-            if (closing) delete n;  // called from a queued call, never from its signal
-            else n->deleteLater();
-        }
-        w = {};
-    }
-
-    static int socketCallback(CURL*, curl_socket_t fd, int what, void* userp, void*) {
-        auto* e = static_cast<Engine*>(userp);
-        auto it = e->watches.find(fd);
-        if (what == CURL_POLL_REMOVE) {
-            if (it != e->watches.end()) {
-                e->retire(it->second);
-                e->watches.erase(it);
-            }
-            return 0;
-        }
-        if (it == e->watches.end()) {
-            Watch w;
-            w.read = new QSocketNotifier(fd, QSocketNotifier::Read);
-            w.write = new QSocketNotifier(fd, QSocketNotifier::Write);
-            w.read->setEnabled(false);
-            w.write->setEnabled(false);
-            QObject::connect(w.read, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_IN); });
-            QObject::connect(w.write, &QSocketNotifier::activated, e, [e, fd] { e->onSocket(fd, CURL_CSELECT_OUT); });
-            it = e->watches.emplace(fd, w).first;
-        }
-        it->second.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-        it->second.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
-        return 0;
-    }
-
-    static int timerCallback(CURLM*, long ms, void* userp) {
-        auto* e = static_cast<Engine*>(userp);
-        if (!e->timer) return 0;
-        if (ms < 0) e->timer->stop();
-        else e->timer->start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
-        return 0;
-    }
-
     static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
         auto* e = static_cast<Engine*>(userp);
         if (type == CURLINFO_HEADER_IN) e->onIncoming(data, size);
@@ -460,21 +321,6 @@ private:
     }
 
     static size_t discardCallback(char*, size_t size, size_t count, void*) { return size * count; }
-
-    static curl_socket_t openSocketCallback(void* userp, curlsocktype, curl_sockaddr* address) {
-        auto* e = static_cast<Engine*>(userp);
-        std::lock_guard<std::mutex> lock(e->socketsMutex);
-        const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (s != CURL_SOCKET_BAD) e->sockets.insert(s);
-        return s;
-    }
-
-    static int closeSocketCallback(void* userp, curl_socket_t s) {
-        auto* e = static_cast<Engine*>(userp);
-        std::lock_guard<std::mutex> lock(e->socketsMutex);
-        e->sockets.erase(s);
-        return ::close(s);
-    }
 
     static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
         auto* e = static_cast<Engine*>(userp);
@@ -585,29 +431,30 @@ private:
 class Smtp::Private {
 public:
     explicit Private(Smtp* owner) : q(owner) {
-        curlGlobalInit();
-        engine = new Engine([this](const Report& r) {
-            // From the engine's thread: queued to the session's.
-            QMetaObject::invokeMethod(q, [this, r] { receive(r); }, Qt::QueuedConnection);
+        engine = new Engine(loop, [this](const Report& r) {
+            // From the driver's thread: handed to the session's, which is
+            // woken once for all the reports that gather meanwhile.
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(inboxMutex);
+                wake = inbox.empty();
+                inbox.push_back(r);
+            }
+            if (wake) QMetaObject::invokeMethod(q, [this] { receiveAll(); }, Qt::QueuedConnection);
         });
-        engine->moveToThread(&thread);
-        thread.setObjectName(QStringLiteral("smtp"));
-        thread.start();
     }
 
     ~Private() {
         if (waitLoop) waitLoop->quit();
         engine->abandoned.store(seq);
         engine->dropConnection();
-        QMetaObject::invokeMethod(engine, [e = engine] { e->cleanup(); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        loop.call([e = engine] { e->cleanup(); });
         delete engine;
         endSession();
     }
 
     Smtp* q;
-    QThread thread;
+    CurlLoop loop{QStringLiteral("smtp")};
     Engine* engine = nullptr;
 
     // The session.
@@ -627,6 +474,9 @@ public:
     QString failText;
 
     std::deque<Report> reports;
+    // Reports from the driver's thread not yet taken.
+    std::mutex inboxMutex;
+    std::deque<Report> inbox;
     bool delivering = false;
 
     // The session is over: the password is not kept any longer than needed.
@@ -637,9 +487,14 @@ public:
         user.clear();
     }
 
-    void receive(const Report& r) {
-        if (r.seq != seq) return;  // an exchange given up
-        reports.push_back(r);
+    void receiveAll() {
+        std::deque<Report> arrived;
+        {
+            std::lock_guard<std::mutex> lock(inboxMutex);
+            arrived.swap(inbox);
+        }
+        for (const Report& r : arrived)
+            if (r.seq == seq) reports.push_back(r);  // the others belong to an exchange given up
         deliver();
     }
 
@@ -699,7 +554,7 @@ public:
         sessionFailed = false;
         failCode = 0;
         failText.clear();
-        QMetaObject::invokeMethod(engine, [e = engine, r] { e->start(r); }, Qt::QueuedConnection);
+        loop.post([e = engine, r] { e->start(r); });
         if (!q->Blocking) return 1;
         QPointer<Smtp> guard(q);
         if (running) {
@@ -723,7 +578,7 @@ public:
         const quint64 given = seq;
         engine->abandoned.store(given);
         engine->dropConnection();  // ends any wait of libcurl's at once
-        QMetaObject::invokeMethod(engine, [e = engine, given] { e->abort(given); }, Qt::QueuedConnection);
+        loop.post([e = engine, given] { e->abort(given); });
         seq = ++counter;  // whatever the engine still reports of it is dropped
         running = false;
         endSession();
@@ -777,11 +632,15 @@ int Smtp::Mail(const QString& messageFile) {
     if (env.unsafe)
         return d->refuse(SmtpError::UnsafeAddress,
                          QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
+    if (env.malformed)
+        return d->refuse(SmtpError::UnsafeAddress,
+                         QStringLiteral("The message's sender or recipients hold an address that cannot be read."));
     if (env.sender.isEmpty()) return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
     if (env.recipients.isEmpty())
         return d->refuse(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
     QList<QByteArray> all = env.recipients;
     all.prepend(env.sender);
+    all += env.otherSenders;
     for (const QByteArray& a : all)
         if (!SmtpAddressIsSafe(a))
             return d->refuse(SmtpError::UnsafeAddress,

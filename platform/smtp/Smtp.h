@@ -6,8 +6,8 @@
 // SvrLogout says goodbye. libcurl speaks the protocol and adds the dot
 // stuffing of the DATA phase; the bytes the server stores are the file's.
 //
-// libcurl's multi interface runs on the event loop of the control's own
-// thread (libcurl still waits inside a few of its calls, such as for the
+// libcurl's multi interface runs on the network driver's own thread
+// (CurlLoop; libcurl still waits inside a few of its calls, such as for the
 // server's answer to a whole message). The control is used from the
 // user-interface thread, and its events are raised there, one after the other.
 //
@@ -19,13 +19,14 @@
 // refused.
 //
 // Failures are reported through OnException(code, text). The code is the
-// server's reply code when the server refused (for example 535 or 550), a
-// libcurl error number when the exchange broke down (no connection, time-out,
-// connection lost), or one of SmtpError below.
+// server's reply code when the server refused (for example 535 or 550),
+// Err::NetworkBase plus libcurl's error number when the exchange broke down
+// (no connection, time-out, connection lost), or one of SmtpError below.
 //
 // Passwords go to libcurl through its user and password options, never into
 // a URL, an event text or a log.
 
+#include "ErrorNumbers.h"
 #include "SmtpExport.h"
 
 #include <QObject>
@@ -45,17 +46,17 @@ constexpr int Working = 0;    // the operation goes on
 constexpr int Succeeded = 1;  // the operation ended well
 }  // namespace SmtpStatus
 
-// Failure codes of the control itself.
+// Failure codes of the control itself (numbers from the program's one table).
 namespace SmtpError {
-constexpr int InvalidArgument = 20001;   // a text with CR, LF or NUL; a malformed server address
-constexpr int FileNotReadable = 20002;   // the message file cannot be opened
-constexpr int NoSender = 20003;          // the message has no usable From address
-constexpr int NoRecipients = 20004;      // the message has no To or Cc address
-constexpr int UnsafeAddress = 20005;     // an address that could change the command it goes into
-constexpr int NotConnected = 20006;      // Mail or SvrLogout without a session
-constexpr int Busy = 20007;              // another exchange is still running
-constexpr int NoAuthentication = 20008;  // a user name is set but the server offers no log-in
-constexpr int Aborted = 20009;           // Abort stopped the exchange
+constexpr int InvalidArgument = Err::InvalidProcedureCall;  // a text with CR, LF or NUL; a malformed server address
+constexpr int FileNotReadable = Err::FileNotFound;          // the message file cannot be opened
+constexpr int NoSender = Err::NoSender;                     // the message has no usable From address
+constexpr int NoRecipients = Err::NoRecipients;             // the message has no To or Cc address
+constexpr int UnsafeAddress = Err::UnsafeAddress;  // an address that cannot be read or could change its command
+constexpr int NotConnected = Err::NotConnected;    // Mail or SvrLogout without a session
+constexpr int Busy = Err::Busy;                    // another exchange is still running
+constexpr int NoAuthentication = Err::NoAuthentication;  // a user name is set but the server offers no log-in
+constexpr int Aborted = Err::Aborted;                    // Abort stopped the exchange
 }  // namespace SmtpError
 
 class ORV_SMTP_API Smtp : public QObject {

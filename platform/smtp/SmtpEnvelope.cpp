@@ -1,6 +1,15 @@
 #include "SmtpEnvelope.h"
 
+#include <gmime/gmime.h>
+
+#include <mutex>
+
 namespace {
+
+void ensureGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -11,90 +20,70 @@ QByteArray trimBlanks(const QByteArray& s) {
     return s.mid(b, e - b);
 }
 
-}  // namespace
-
-QList<QByteArray> SmtpAddressList(const QByteArray& value) {
-    QList<QByteArray> out;
-    QByteArray plain;   // text outside "<...>", quotes kept, comments dropped
-    QByteArray angled;  // text of the latest "<...>"
-    bool haveAngled = false;
-    bool inAngle = false;
-    bool inQuote = false;
-    int commentDepth = 0;
-
-    auto flush = [&] {
-        QByteArray address = haveAngled ? angled : plain;
-        if (haveAngled) {
-            // An old source route ("@relay:user@host") names only the last part.
-            const QByteArray t = trimBlanks(address);
-            if (t.startsWith('@') && t.contains(':')) address = t.mid(t.indexOf(':') + 1);
+// The mailboxes of a parsed list, a group's members in their place.
+void collect(InternetAddressList* list, QList<QByteArray>& out) {
+    const int n = internet_address_list_length(list);
+    for (int i = 0; i < n; ++i) {
+        InternetAddress* a = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(a)) {
+            collect(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
+        } else if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+            const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+            const QByteArray address = trimBlanks(QByteArray(addr ? addr : ""));
+            if (!address.isEmpty()) out.append(address);
         }
-        address = trimBlanks(address);
-        if (!address.isEmpty()) out.append(address);
-        plain.clear();
-        angled.clear();
-        haveAngled = false;
-        inAngle = false;
-    };
+    }
+}
 
+// The "@" signs of a field value that belong to addresses: those outside
+// quoted texts and comments, and outside the relays of an old source route
+// ("<@relay:user@host>").
+qsizetype addressAtSigns(const QByteArray& value) {
+    qsizetype count = 0;
+    bool inQuote = false, inRoute = false;
+    int comment = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        QByteArray& target = inAngle ? angled : plain;
-        if (commentDepth > 0) {
-            if (c == '\\') ++i;
-            else if (c == '(') ++commentDepth;
-            else if (c == ')') --commentDepth;
+        if (c == '\\') {
+            ++i;
             continue;
         }
-        if (inQuote) {
-            target.append(c);
-            if (c == '\\' && i + 1 < value.size()) target.append(value[++i]);
-            else if (c == '"') inQuote = false;
-            continue;
-        }
-        switch (c) {
-        case '(':
-            commentDepth = 1;
-            break;
-        case '"':
+        if (comment) {
+            if (c == '(') ++comment;
+            else if (c == ')') --comment;
+        } else if (inQuote) {
+            if (c == '"') inQuote = false;
+        } else if (inRoute) {
+            if (c == ':') inRoute = false;
+        } else if (c == '"') {
             inQuote = true;
-            target.append(c);
-            break;
-        case '<':
-            if (inAngle) {
-                target.append(c);  // kept, so the address is refused later
-            } else {
-                inAngle = true;
-                angled.clear();
-            }
-            break;
-        case '>':
-            if (inAngle) {
-                inAngle = false;
-                haveAngled = true;
-            } else {
-                plain.append(c);
-            }
-            break;
-        case ',':
-        case ';':
-            if (inAngle) target.append(c);
-            else flush();
-            break;
-        case ':':
-            if (inAngle) target.append(c);
-            else if (!haveAngled) plain.clear();  // a group's name
-            break;
-        default:
-            target.append(c);
+        } else if (c == '(') {
+            comment = 1;
+        } else if (c == '<' && i + 1 < value.size() && value[i + 1] == '@') {
+            inRoute = true;
+        } else if (c == '@') {
+            ++count;
         }
     }
-    if (inAngle) {
-        // An unclosed "<": keep what was written, with its "<", so it is refused.
-        plain += '<' + angled;
-        angled.clear();
+    return count;
+}
+
+}  // namespace
+
+QList<QByteArray> SmtpAddressList(const QByteArray& value, bool* complete) {
+    ensureGMime();
+    QList<QByteArray> out;
+    if (InternetAddressList* list = internet_address_list_parse(nullptr, value.constData())) {
+        collect(list, out);
+        g_object_unref(list);
     }
-    flush();
+    // GMime passes over what it cannot read ("a@@b" goes, "a@b@c" becomes
+    // "a@b"): a list that lost an address is not the list that was written.
+    if (complete) {
+        qsizetype kept = 0;
+        for (const QByteArray& a : out) kept += a.count('@');
+        *complete = kept == addressAtSigns(value);
+    }
     return out;
 }
 
@@ -122,19 +111,22 @@ SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header) {
         const QByteArray value = field.mid(colon + 1);
         if ((name == "from" || name == "to" || name == "cc") && (value.contains('\r') || value.contains('\0')))
             env.unsafe = true;
+        bool complete = true;
         if (name == "from") {
             if (env.sender.isEmpty()) {
-                const QList<QByteArray> list = SmtpAddressList(value);
+                const QList<QByteArray> list = SmtpAddressList(value, &complete);
                 if (!list.isEmpty()) env.sender = list.first();
+                env.otherSenders = list.mid(1);
             }
         } else if (name == "to" || name == "cc") {
-            for (const QByteArray& a : SmtpAddressList(value)) {
+            for (const QByteArray& a : SmtpAddressList(value, &complete)) {
                 const QByteArray key = a.toLower();
                 if (seen.contains(key)) continue;
                 seen.append(key);
                 env.recipients.append(a);
             }
         }
+        if (!complete) env.malformed = true;
     }
     return env;
 }

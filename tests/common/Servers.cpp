@@ -212,6 +212,27 @@ void ServerProcess::stop() {
     m_port = 0;
 }
 
+void ServerProcess::kill() {
+    if (!m_process || m_process->state() == QProcess::NotRunning) return;
+    // The descendants by their parent ids, stopped first so that none starts another.
+    std::vector<pid_t> family{static_cast<pid_t>(m_process->processId())};
+    for (size_t i = 0; i < family.size(); ++i) {
+        ::kill(family[i], SIGSTOP);
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const pid_t pid = entry.toInt(&isPid);
+            if (!isPid) continue;
+            // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+            const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest.at(1).toInt() == family[i]) family.push_back(pid);
+        }
+    }
+    for (const pid_t pid : family) ::kill(pid, SIGKILL);
+    m_process->waitForFinished(kStopLimitMs);
+    stop();
+}
+
 }  // namespace detail
 
 // ---- Dovecot POP3 ----
@@ -235,6 +256,7 @@ DovecotServer::DovecotServer(const std::vector<std::pair<QString, QString>>& use
 }
 
 DovecotServer::~DovecotServer() { m_server.stop(); }
+void DovecotServer::kill() { m_server.kill(); }
 bool DovecotServer::ok() const { return m_server.running(); }
 QString DovecotServer::error() const { return m_server.error(); }
 quint16 DovecotServer::port() const { return m_server.port(); }
@@ -356,6 +378,13 @@ XvfbDisplay::~XvfbDisplay() {
         p.kill();
         p.waitForFinished(kStopLimitMs);
     }
+}
+
+QProcessEnvironment XvfbDisplay::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    return env;
 }
 
 bool XvfbDisplay::ok() const { return !m_display.isEmpty() && m_process->state() == QProcess::Running; }

@@ -9,6 +9,7 @@
 // The start-up scripts live in tests/servers/ and can be run by hand too.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     bool start(const QString& program, const std::function<QStringList(quint16 port)>& arguments,
                const QByteArray& readyLine, const QByteArray& greeting);
     void stop();
+    // Kills the process and all its descendants without warning.
+    void kill();
     bool running() const;
     quint16 port() const { return m_port; }
     QString error() const { return m_error; }
@@ -66,6 +69,9 @@ public:
     void deliver(const QString& user, const QByteArray& message);
     // The folder holding one maildir per user: mailRoot()/USER/{new,cur,tmp}.
     QString mailRoot() const;
+    // Kills the server and every process it started at once, in the middle
+    // of whatever they are doing (a reply half sent stays half sent).
+    void kill();
 
 private:
     QTemporaryDir m_dir;
@@ -116,6 +122,8 @@ public:
     ~XvfbDisplay();
     bool ok() const;
     QString display() const;                        // e.g. ":57"
+    // This process's environment with Qt pointed at the display.
+    QProcessEnvironment environment() const;
     bool screenshot(const QString& pngPath) const;  // the whole screen
 
 private:

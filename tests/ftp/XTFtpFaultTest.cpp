@@ -3,11 +3,13 @@
 // connection in the middle of a transfer.
 
 #include "FtpTestSupport.h"
+#include "ScriptedLineServer.h"
 
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace ftptest;
 using testsupport::ReadFile;
@@ -15,15 +17,25 @@ using testsupport::WaitFor;
 
 namespace {
 
-// One control connection at a time, answering from a fixed script.
+// The control connection on the scripted line server, answering from a fixed
+// script; the data connection on a listener of its own.
 class ScriptedFtpServer : public QObject {
 public:
-    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder };
+    using Session = testsupport::ScriptedLineServer::Session;
+    // LateTransferEnd: the reply that ends a download comes a moment after its
+    // data, from this thread's event loop.
+    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder, LateTransferEnd };
 
     explicit ScriptedFtpServer(Mode mode, QByteArray payload = {}) : m_mode(mode), m_payload(std::move(payload)) {
-        m_control.listen(QHostAddress::LocalHost, 0);
         m_data.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_control, &QTcpServer::newConnection, this, [this] { accept(); });
+        m_control.onConnect = [this](Session& s) {
+            m_session = &s;
+            if (m_mode != Mode::Silent) s.send("220-Scripted server\r\n220 ready\r\n");
+        };
+        m_control.onLine = [this](Session& s, const QByteArray& line) {
+            m_session = &s;
+            command(line);
+        };
         QObject::connect(&m_data, &QTcpServer::newConnection, this, [this] {
             m_dataSocket = m_data.nextPendingConnection();
             ++dataConnections;
@@ -31,53 +43,45 @@ public:
             sendPayloadWhenReady();
         });
     }
-    quint16 port() const { return m_control.serverPort(); }
+    quint16 port() const { return m_control.port(); }
     // Closes the control connection, as a server does with an idle session.
     void dropControl() {
-        if (m_socket) m_socket->disconnectFromHost();
+        if (m_session) m_session->close();
     }
+    const testsupport::ScriptedLineServer& control() const { return m_control; }
 
     QList<QByteArray> commands;  // every command line received
     int dataConnections = 0;
     QHostAddress dataPeer;
 
 private:
-    void accept() {
-        m_socket = m_control.nextPendingConnection();
-        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readCommands(); });
-        if (m_mode != Mode::Silent) m_socket->write("220-Scripted server\r\n220 ready\r\n");
-    }
-
-    void readCommands() {
-        while (m_socket && m_socket->canReadLine()) {
-            const QByteArray line = m_socket->readLine().chopped(2);
-            commands << line;
-            const qsizetype blank = line.indexOf(' ');
-            const QByteArray verb = (blank < 0 ? line : line.left(blank)).toUpper();
-            const QByteArray arg = blank < 0 ? QByteArray() : line.mid(blank + 1);
-            if (verb == "USER") reply("331 send the password");
-            else if (verb == "PASS") reply("230 logged in");
-            else if (verb == "PWD" && m_mode == Mode::LineBreakInFolder)
-                reply("257-\"/a\r\n257 DELE /victim\" is the current folder");
-            else if (verb == "PWD") reply("257 \"/\" is the current folder");
-            else if (verb == "CWD") reply("250 ok");
-            else if (verb == "EPSV") reply("500 not understood");
-            else if (verb == "PASV") {
-                // A foreign address with this server's data port.
-                const quint16 p = m_data.serverPort();
-                reply("227 Entering Passive Mode (10,11,12,13," + QByteArray::number(p / 256) + ',' +
-                      QByteArray::number(p % 256) + ")");
-            } else if (verb == "TYPE") reply("200 type set");
-            else if (verb == "SIZE") reply("213 " + QByteArray::number(m_payload.size()));
-            else if (verb == "RETR") {
-                reply("150 opening data connection for " + arg);
-                m_retrWaiting = true;
-                sendPayloadWhenReady();
-            } else if (verb == "QUIT") {
-                reply("221 bye");
-                m_socket->disconnectFromHost();
-            } else reply("502 not implemented");
-        }
+    void command(const QByteArray& line) {
+        commands << line;
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray verb = (blank < 0 ? line : line.left(blank)).toUpper();
+        const QByteArray arg = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        if (verb == "USER") reply("331 send the password");
+        else if (verb == "PASS") reply("230 logged in");
+        else if (verb == "PWD" && m_mode == Mode::LineBreakInFolder)
+            reply("257-\"/a\r\n257 DELE /victim\" is the current folder");
+        else if (verb == "PWD") reply("257 \"/\" is the current folder");
+        else if (verb == "CWD") reply("250 ok");
+        else if (verb == "EPSV") reply("500 not understood");
+        else if (verb == "PASV") {
+            // A foreign address with this server's data port.
+            const quint16 p = m_data.serverPort();
+            reply("227 Entering Passive Mode (10,11,12,13," + QByteArray::number(p / 256) + ',' +
+                  QByteArray::number(p % 256) + ")");
+        } else if (verb == "TYPE") reply("200 type set");
+        else if (verb == "SIZE") reply("213 " + QByteArray::number(m_payload.size()));
+        else if (verb == "RETR") {
+            reply("150 opening data connection for " + arg);
+            m_retrWaiting = true;
+            sendPayloadWhenReady();
+        } else if (verb == "QUIT") {
+            reply("221 bye");
+            m_session->close();
+        } else reply("502 not implemented");
     }
 
     void sendPayloadWhenReady() {
@@ -87,23 +91,26 @@ private:
             m_dataSocket->write(m_payload.left(m_payload.size() / 2));
             m_dataSocket->flush();
             m_dataSocket->abort();
-            m_socket->abort();
-            m_socket = nullptr;
+            m_session->abort();
+            m_session = nullptr;
             return;
         }
         m_dataSocket->write(m_payload);
         m_dataSocket->disconnectFromHost();
-        reply("226 transfer complete");
+        if (m_mode == Mode::LateTransferEnd) QTimer::singleShot(20, this, [this] { reply("226 transfer complete"); });
+        else reply("226 transfer complete");
     }
 
     void reply(const QByteArray& text) {
-        if (m_socket) m_socket->write(text + "\r\n");
+        if (m_session) m_session->reply(text);
     }
 
     Mode m_mode;
     QByteArray m_payload;
-    QTcpServer m_control, m_data;
-    QPointer<QTcpSocket> m_socket, m_dataSocket;
+    testsupport::ScriptedLineServer m_control;
+    Session* m_session = nullptr;
+    QTcpServer m_data;
+    QPointer<QTcpSocket> m_dataSocket;
     bool m_retrWaiting = false;
 };
 
@@ -205,4 +212,26 @@ TEST(XTFtpFaultTest, FolderRepliesWithLineBreaksAreNotSentBack) {
     EXPECT_FALSE(folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r')));
     ftp->MKD(QStringLiteral("new"));  // the server refuses it; what matters is what was sent
     for (const QByteArray& c : server.commands) EXPECT_FALSE(c.startsWith("DELE")) << c.constData();
+}
+
+TEST(XTFtpFaultTest, WaitForTheEndOfATransferKeepsWindowMessagesRunning) {
+    // The server here ends each download only from this thread's event loop:
+    // a control that stopped the loop while it waits for that reply would
+    // never get it.
+    const QByteArray payload = RandomBytes(100000, 3);
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::LateTransferEnd, payload);
+    auto ftp = ControlFor(server);
+    ftp->TimeOut = 3;
+    Recorder rec(*ftp);
+    ASSERT_TRUE(ftp->Connect());
+    QTemporaryDir local;
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        ftp->RemoteFile = QStringLiteral("file%1.bin").arg(i);
+        ftp->LocalFile = local.path() + QStringLiteral("/file%1.bin").arg(i);
+        EXPECT_TRUE(ftp->RETR());
+        EXPECT_EQ(ReadFile(ftp->LocalFile), payload);
+    }
+    EXPECT_TRUE(rec.of(Event::Error).empty());
+    EXPECT_TRUE(ftp->Connected());
 }

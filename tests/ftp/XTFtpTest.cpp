@@ -91,6 +91,7 @@ TEST_F(XTFtpTest, ConnectFailuresAreReported) {
         {"bad host", XTFtp::ErrInvalidArgument},
         {"user:pw@127.0.0.1", XTFtp::ErrInvalidArgument},
         {"", XTFtp::ErrInvalidArgument},
+        {"999.1.1.1:21", XTFtp::ErrInvalidArgument},  // no IPv4 address
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);

@@ -4,16 +4,16 @@
 #include "MailFixture.h"
 #include "MimeMessage.h"
 #include "Runtime.h"
+#include "ScriptedLineServer.h"
 #include "Servers.h"
 #include "Smtp.h"
 #include "mMailStore.h"
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
 #include <atomic>
 
@@ -260,90 +260,66 @@ TEST_F(OutboxSend, ABuiltMessageIsSentRightAwayWhenAskedTo) {
 // fault a real server does not make on request. It runs on a thread of its
 // own, as a server in another process would: libcurl waits for the answer
 // to a message's end without returning to the caller's event loop.
-class DroppingServer : public QThread {
+class DroppingServer {
 public:
-    DroppingServer() {
-        start();
-        while (port.load() == 0 && !failed.load()) QThread::yieldCurrentThread();
+    using Session = testsupport::ScriptedLineServer::Session;
+    DroppingServer() : m_server(testsupport::ScriptedLineServer::Thread::Own) {
+        m_server.onConnect = [](Session& s) { s.reply("220 scripted ESMTP"); };
+        m_server.onLine = [this](Session& s, const QByteArray& line) { serve(s, line); };
     }
-    ~DroppingServer() override {
-        quit();
-        wait();
-    }
-    std::atomic<int> port{0};
-    std::atomic<bool> failed{false};
+    quint16 port() const { return m_server.port(); }
     std::atomic<int> messages{0};
     std::atomic<bool> quitSeen{false};
 
-protected:
-    void run() override {
-        QTcpServer listener;
-        if (!listener.listen(QHostAddress::LocalHost, 0)) {
-            failed = true;
+private:
+    void serve(Session& s, const QByteArray& line) {
+        const QByteArray upper = line.toUpper();
+        if (inData) {
+            if (line == ".") {
+                inData = false;
+                ++messages;
+                s.reply("250 queued");
+            }
             return;
         }
-        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
-            while (QTcpSocket* s = listener.nextPendingConnection()) {
-                s->setParent(&listener);
-                s->write("220 scripted ESMTP\r\n");
-                QObject::connect(s, &QTcpSocket::readyRead, s, [&listener, s, this] { serve(listener, s); });
-            }
-        });
-        port = listener.serverPort();
-        exec();
-    }
-
-private:
-    void serve(QTcpServer& listener, QTcpSocket* s) {
-        while (s->canReadLine()) {
-            const QByteArray line = s->readLine();
-            const QByteArray upper = line.toUpper();
-            if (inData) {
-                if (line == ".\r\n") {
-                    inData = false;
-                    ++messages;
-                    s->write("250 queued\r\n");
-                }
-                continue;
-            }
-            if (upper.startsWith("EHLO")) {
-                s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
-            } else if (upper.startsWith("AUTH PLAIN")) {
-                if (line.trimmed().size() > 10) {
-                    s->write("235 ok\r\n");
-                } else {
-                    s->write("334 \r\n");
-                    awaitingAuth = true;
-                }
-            } else if (awaitingAuth) {
-                awaitingAuth = false;
-                s->write("235 ok\r\n");
-            } else if (upper.startsWith("MAIL FROM")) {
-                if (messages >= 1) {
-                    listener.close();
-                    s->abort();
-                    return;
-                }
-                s->write("250 ok\r\n");
-            } else if (upper.startsWith("DATA")) {
-                inData = true;
-                s->write("354 go on\r\n");
-            } else if (upper.startsWith("QUIT")) {
-                quitSeen = true;
-                s->write("221 bye\r\n");
+        if (upper.startsWith("EHLO")) {
+            s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
+        } else if (upper.startsWith("AUTH PLAIN")) {
+            if (line.trimmed().size() > 10) {
+                s.reply("235 ok");
             } else {
-                s->write("250 ok\r\n");
+                s.reply("334 ");
+                awaitingAuth = true;
             }
+        } else if (awaitingAuth) {
+            awaitingAuth = false;
+            s.reply("235 ok");
+        } else if (upper.startsWith("MAIL FROM")) {
+            if (messages >= 1) {
+                m_server.stopListening();
+                s.abort();
+                return;
+            }
+            s.reply("250 ok");
+        } else if (upper.startsWith("DATA")) {
+            inData = true;
+            s.reply("354 go on");
+        } else if (upper.startsWith("QUIT")) {
+            quitSeen = true;
+            s.reply("221 bye");
+        } else {
+            s.reply("250 ok");
         }
     }
     bool inData = false;
     bool awaitingAuth = false;
+    testsupport::ScriptedLineServer m_server;
 };
 
 TEST_F(OutboxSend, ALostConnectionEndsTheUploadAndKeepsTheRestInTheOutbox) {
     DroppingServer server;
-    ASSERT_NE(server.port.load(), 0);
-    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port.load());
+    ASSERT_NE(server.port(), 0);
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     const QString first = outboxMessage(1, messageText(1, "one\r\n"));
     const QString second = outboxMessage(2, messageText(2, "two\r\n"));
     const QString third = outboxMessage(3, messageText(3, "three\r\n"));
@@ -370,3 +346,65 @@ TEST_F(OutboxSend, AnInstanceWithoutAnSmtpControlFailsAndLogs) {
 }
 
 }  // namespace
+
+// A message built from the window's texts reaches a real server, and a mail
+// reader other than ours reads the delivered bytes back: a long subject in a
+// script without blanks, a text attachment with its charset, and recipient
+// texts whose line breaks separate addresses.
+TEST_F(OutboxSend, BuiltMessageIsReadBackByAnotherMailReader) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    MimeMessage mime;
+    mail.oMailBuilderMIME = &mime;
+
+    const QString subject = QString::fromUtf8(
+        "שלוםרבלכולםזהונושאארוךמאודבעבריתשנועדלבדוקקיפולשלכותרותבקידוד ועוד מילים אחרי הרווח");
+    const QString notes = pf.file(QStringLiteral("notes.txt"));
+    const QByteArray notesText = QString::fromUtf8("שורה אחת\r\nline two\r\n").toUtf8();
+    WriteFile(notes, notesText);
+    const QString path =
+        mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), QDateTime::currentDateTime());
+    ASSERT_TRUE(mail.EmailUploadGeneralDART(QStringLiteral("Body."), subject,
+                                            {QStringList{QString()}, QStringList{QString(), notes}}, false,
+                                            QStringLiteral("ann@x.org\r\nX-Evil: 1\nbob@y.org"), path,
+                                            QStringLiteral("cy@z.org\rdan@z.org")));
+    EXPECT_TRUE(mail.EmailDARTUploadOutbox());
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].rcptTo, (QList<QByteArray>{"ann@x.org", "bob@y.org", "cy@z.org", "dan@z.org"}));
+
+    const QString delivered = pf.file(QStringLiteral("delivered.eml"));
+    WriteFile(delivered, received[0].data);
+    const char* script = R"(
+import email, email.policy, re, sys
+raw = open(sys.argv[1], 'rb').read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
+head = raw.split(b'\r\n\r\n', 1)[0].decode('ascii')
+words = re.findall(r'=\?[^?]+\?[bBqQ]\?[^?]*\?=', head)
+att = [p for p in msg.iter_attachments()][0]
+print('subject', msg['subject'].encode('utf-8').hex())
+print('longest', max(len(w) for w in words))
+print('lines', max(len(l) for l in head.split('\r\n')))
+print('to', ','.join(a.addr_spec for a in msg['to'].addresses))
+print('cc', ','.join(a.addr_spec for a in msg['cc'].addresses))
+print('charset', att.get_content_charset())
+print('text', att.get_content().encode('utf-8').hex())
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), delivered});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    QMap<QByteArray, QByteArray> read;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n'))
+        if (line.contains(' ')) read[line.left(line.indexOf(' '))] = line.mid(line.indexOf(' ') + 1);
+
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(read["subject"])), subject);
+    EXPECT_LE(read["longest"].toInt(), 75);
+    EXPECT_LE(read["lines"].toInt(), 78) << received[0].data.left(600).constData();
+    EXPECT_EQ(read["to"], "ann@x.org,bob@y.org");
+    EXPECT_EQ(read["cc"], "cy@z.org,dan@z.org");
+    EXPECT_EQ(read["charset"], "utf-8");
+    EXPECT_EQ(QByteArray::fromHex(read["text"]), notesText);
+
+}

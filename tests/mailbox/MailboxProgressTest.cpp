@@ -8,10 +8,12 @@
 #include "Vantor.h"
 #include "cMessage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <limits>
 
 using testsupport::ReadFile;
 
@@ -89,7 +91,7 @@ TEST_F(MailboxProgress, TicksReportTheFileWhileItGrowsAndTheEndReportsAll) {
     for (size_t i = 0; i + 1 < events.size(); ++i) {
         const ProgressEvent& e = events[i];
         EXPECT_EQ(e.total, expected);
-        EXPECT_EQ(e.percent, std::min<qint64>(100, e.bytes * 100 / expected));
+        EXPECT_EQ(e.percent, std::min<qint64>(99, e.bytes * 100 / expected));
         if (e.bytes > 0 && e.bytes < written.size()) sawPart = true;
     }
     EXPECT_TRUE(sawPart);
@@ -98,7 +100,7 @@ TEST_F(MailboxProgress, TicksReportTheFileWhileItGrowsAndTheEndReportsAll) {
     EXPECT_EQ(events.back().total, written.size());
 }
 
-TEST_F(MailboxProgress, ReportsOfAFileBeyondItsEstimateStopAt100) {
+TEST_F(MailboxProgress, ReportsOfAFileBeyondItsEstimateStayBelow100UntilTheEnd) {
     // Listed sizes far below the true size; the last one makes the file pass
     // 21,474,836 bytes, where bytes x 100 leaves 32 bits.
     struct Case {
@@ -123,36 +125,52 @@ TEST_F(MailboxProgress, ReportsOfAFileBeyondItsEstimateStopAt100) {
         for (size_t i = 0; i + 1 < events.size(); ++i) {
             const ProgressEvent& e = events[i];
             EXPECT_EQ(e.total, expected) << c.size;
-            EXPECT_EQ(e.percent, std::min<qint64>(100, e.bytes * 100 / expected)) << c.size;
-            EXPECT_LE(e.percent, 100);
+            EXPECT_EQ(e.percent, std::min<qint64>(99, e.bytes * 100 / expected)) << c.size;
             if (e.bytes >= c.reported) sawPart = true;
         }
         EXPECT_TRUE(sawPart) << c.size;
         EXPECT_TRUE(restSent) << c.size;
         EXPECT_EQ(events.back().percent, 100);
         EXPECT_EQ(events.back().bytes, QFileInfo(session.MessageFileName).size());
-        session.Disconnect();
+        EXPECT_TRUE(session.Disconnect());
+        EXPECT_TRUE(session.QuitAccepted());
     }
 }
 
-TEST_F(MailboxProgress, ADroppedDownloadIsFalseAndTheEndIsStillReported) {
-    server.messages = {messageOfSize(100 * 1024)};
-    paceRetr(50 * 1024, true);
-    ASSERT_TRUE(session.Connect());
-    // Once the server has gone, every wait of the control is past its time-out.
-    pop3test::ManualClock clock;
-    clock.onRead = [this](pop3test::ManualClock& c) {
-        if (!server.clientConnected()) c.jump();
-    };
-    EXPECT_FALSE(session.FetchContent(1));
-    EXPECT_NE(session.ErrorNo().toInt(), 0);
-    EXPECT_FALSE(timer.isActive());
-    ASSERT_FALSE(events.empty());
-    const qint64 partial = QFileInfo(session.MessageFileName).size();
-    EXPECT_GT(partial, 0);
-    EXPECT_EQ(events.back().percent, 100);
-    EXPECT_EQ(events.back().bytes, partial);
-    EXPECT_EQ(events.back().total, partial);
+TEST_F(MailboxProgress, AnUnfinishedDownloadIsFalseLeavesNoFileAndNeverReports100) {
+    // The server drops the connection halfway, or the host disconnects while
+    // the rest is awaited. The first part is well beyond the size the server
+    // listed, so every tick could claim the whole message.
+    for (bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Disconnect");
+        events.clear();
+        restSent = false;
+        server.messages = {messageOfSize(100 * 1024)};
+        server.listedSizes[1] = 10 * 1024;
+        paceRetr(60 * 1024, dropped, std::numeric_limits<qint64>::max());
+        ASSERT_TRUE(session.Connect());
+        // Once the server has gone, every wait of the control is past its time-out.
+        pop3test::ManualClock clock;
+        clock.onRead = [this](pop3test::ManualClock& c) {
+            if (!server.clientConnected()) c.jump();
+        };
+        QMetaObject::Connection hostStops;
+        if (!dropped) {
+            hostStops = QObject::connect(&session, &cMessage::Progress, [this](int, qint64 bytes, qint64) {
+                if (bytes > 0) control.Disconnect();
+            });
+        }
+        EXPECT_FALSE(session.FetchContent(1));
+        QObject::disconnect(hostStops);
+        EXPECT_EQ(session.ErrorNo().toInt(), 25);
+        EXPECT_FALSE(timer.isActive());
+        EXPECT_FALSE(restSent);
+        EXPECT_FALSE(QFile::exists(session.MessageFileName));
+        for (const ProgressEvent& e : events) EXPECT_LT(e.percent, 100) << e.bytes;
+        EXPECT_FALSE(session.QuitAccepted());  // the session ended without an answered QUIT
+        onProgress = nullptr;
+        server.onCommand = nullptr;
+    }
 }
 
 TEST_F(MailboxProgress, WithoutAControlOrAConnectionTheResultsAreFalse) {

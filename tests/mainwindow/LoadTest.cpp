@@ -6,6 +6,7 @@
 #include "ImageList.h"
 #include "ListView.h"
 #include "MimeMessage.h"
+#include "OldComboBox.h"
 #include "PictureBox.h"
 #include "StatusBar.h"
 #include "ThreeDCommand.h"
@@ -121,6 +122,9 @@ TEST_F(MainWindowTest, LoadSetsTimersPanelsAndNames) {
         EXPECT_EQ(w->oMimeMessage->AttachmentDir(), mMail::AttachmentsFolder);
         EXPECT_TRUE(w->oMimeMessage->Overwrite());
         EXPECT_NE(w->oMsgBox, nullptr);
+        // The browser pane waits on "about:blank" without a view until it is first shown.
+        EXPECT_EQ(w->WebBrowser, nullptr);
+        EXPECT_EQ(w->cmbURL->currentText(), QString());
         EXPECT_NE(w->oActiveBorder, nullptr);
         EXPECT_EQ(w->oActiveBorder->oParentControl.data(), w->picButtons);
         EXPECT_EQ(w->oActiveBorder->ForeColor2, 0u);
@@ -153,7 +157,9 @@ TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbarWithoutA
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(w->StatusBarState->Panels().Count(), 5);
         EXPECT_EQ(QFileInfo(db).exists(), empty);  // nothing made in its place
-        if (empty) EXPECT_EQ(QFileInfo(db).size(), 0);
+        if (empty) {
+            EXPECT_EQ(QFileInfo(db).size(), 0);
+        }
         CloseAllMainWindows();
     }
 }

@@ -39,7 +39,12 @@ QStringList orvaneWindows(const QString& display) {
     return out;
 }
 
-QString screenshotPath(const QString& name) { return QDir::tempPath() + QStringLiteral("/orvane-") + name + QStringLiteral(".png"); }
+// Pictures to look at, beside the other tests' pictures in the build folder.
+QString screenshotPath(const QString& name) {
+    const QString folder = QStringLiteral(ORV_BIN_DIR "/../screens");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
 
 TEST(MainWindowOnScreen, TheDesignSizeIsFittedToTheScreenAndCentred) {
     const struct {
@@ -144,9 +149,7 @@ TEST(MainWindowOnDisplay, FirstActivationAndPicture) {
     const QString shot = screenshotPath(QStringLiteral("main-window"));
     QFile::remove(shot);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), x.display());
+    QProcessEnvironment env = x.environment();
     env.insert(QString::fromLatin1(kChildVar), shot);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

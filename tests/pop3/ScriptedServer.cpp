@@ -6,62 +6,23 @@
 #include <QMetaObject>
 
 ScriptedServer::ScriptedServer() {
-    QObject::connect(&m_server, &QTcpServer::newConnection, [this] { onNewConnection(); });
-    m_server.listen(QHostAddress::LocalHost, 0);
-}
-
-ScriptedServer::~ScriptedServer() {
-    if (m_client) {
-        m_client->disconnect();
-        m_client->abort();
-        delete m_client;
-    }
-    m_server.close();
-}
-
-QString ScriptedServer::address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
-
-void ScriptedServer::onNewConnection() {
-    while (QTcpSocket* s = m_server.nextPendingConnection()) {
-        ++m_connections;
-        if (m_client) {
-            m_client->disconnect();
-            m_client->abort();
-            m_client->deleteLater();
-        }
-        m_client = s;
-        // Chunks go out as written, not merged or held back for an acknowledgement.
-        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_pending.clear();
-        QObject::connect(s, &QTcpSocket::readyRead, [this] { onReadyRead(); });
+    // What the script sends goes to the connection it last heard from.
+    m_server.onConnect = [this](testsupport::ScriptedLineServer::Session& s) {
+        m_current = &s;
         if (onConnect) onConnect();
         else send(greeting);
-    }
-}
-
-void ScriptedServer::onReadyRead() {
-    if (!m_client) return;
-    m_pending += m_client->readAll();
-    for (qsizetype end = m_pending.indexOf("\r\n"); end >= 0; end = m_pending.indexOf("\r\n")) {
-        const QByteArray line = m_pending.left(end);
-        m_pending.remove(0, end + 2);
-        m_commands.append(line);
+    };
+    m_server.onLine = [this](testsupport::ScriptedLineServer::Session& s, const QByteArray& line) {
+        m_current = &s;
         if (onCommand) onCommand(line);
         else answer(line);
-        if (!m_client) return;
-    }
+    };
 }
 
-bool ScriptedServer::received(const QByteArray& prefix) const {
-    for (const QByteArray& c : m_commands)
-        if (c.startsWith(prefix)) return true;
-    return false;
-}
+bool ScriptedServer::clientConnected() const { return m_current && m_current->connected(); }
 
 void ScriptedServer::send(const QByteArray& bytes) {
-    if (!m_client) return;
-    m_client->write(bytes);
-    m_client->flush();
+    if (m_current) m_current->send(bytes);
 }
 
 void ScriptedServer::sendPaced(const QList<QByteArray>& chunks, Vantor& client) {
@@ -80,9 +41,7 @@ void ScriptedServer::sendPaced(const QList<QByteArray>& chunks, Vantor& client) 
 }
 
 void ScriptedServer::closeClient() {
-    if (!m_client) return;
-    m_client->flush();
-    m_client->disconnectFromHost();
+    if (m_current) m_current->close();
 }
 
 QByteArray ScriptedServer::retrReply(const QByteArray& message) {

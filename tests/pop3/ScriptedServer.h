@@ -1,17 +1,16 @@
 #pragma once
 
-// A POP3 server that follows a script, for what a real server will not do:
-// split or slow replies, silence, a dropped connection, odd replies. By
+// A POP3 script for the scripted line server, for what a real server will not
+// do: split or slow replies, silence, a dropped connection, odd replies. By
 // default it serves a small mailbox correctly; a test replaces the answer to
-// the commands it cares about.
+// the commands it cares about. The line server keeps the whole transcript.
+
+#include "ScriptedLineServer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 
 class Vantor;
@@ -19,11 +18,10 @@ class Vantor;
 class ScriptedServer {
 public:
     ScriptedServer();
-    ~ScriptedServer();
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server.port(); }
     // "127.0.0.1:port", for POPHostname.
-    QString address() const;
+    QString address() const { return m_server.address(); }
 
     // The mailbox the default answers serve (messages with CR LF line ends).
     QList<QByteArray> messages;
@@ -48,21 +46,17 @@ public:
     void closeClient();
 
     // Every command received, in order, and how many connections came.
-    const QList<QByteArray>& commands() const { return m_commands; }
-    bool received(const QByteArray& prefix) const;
-    int connections() const { return m_connections; }
-    bool clientConnected() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
+    QList<QByteArray> commands() const { return m_server.lines(); }
+    bool received(const QByteArray& prefix) const { return m_server.received(prefix); }
+    int connections() const { return m_server.connections(); }
+    bool clientConnected() const;
+    // The whole conversation ("C1: USER bob", "S1: +OK", ...).
+    const testsupport::ScriptedLineServer& lineServer() const { return m_server; }
 
     // The reply body of RETR n as a server sends it (dot-stuffed, terminated).
     static QByteArray retrReply(const QByteArray& message);
 
 private:
-    void onNewConnection();
-    void onReadyRead();
-
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_client;
-    QByteArray m_pending;
-    QList<QByteArray> m_commands;
-    int m_connections = 0;
+    testsupport::ScriptedLineServer m_server;
+    testsupport::ScriptedLineServer::Session* m_current = nullptr;
 };

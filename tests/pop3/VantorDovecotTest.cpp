@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -200,6 +201,43 @@ TEST_F(VantorDovecot, DownloadOfALargeMessageIsTheStoredMessage) {
     EXPECT_EQ(v->Error(), 0);
 }
 
+TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
+    // A message larger than what the loopback connection buffers, so that the
+    // server is still sending when the download is cut: by the server's end,
+    // or by Disconnect from the host.
+    const QByteArray big = message("Huge", dottedBody(24 * 1024 * 1024));
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "server killed" : "Disconnect");
+        DovecotServer own({{user, password}});
+        ASSERT_TRUE(own.ok()) << own.error().toStdString();
+        own.deliver(user, big);
+        Vantor c;
+        c.setPOPHostname(QStringLiteral("127.0.0.1:%1").arg(own.port()));
+        c.setPOPUsername(user);
+        c.setPOPPassword(password);
+        c.setPOPTimeout(2);
+        connect(c);
+        select(c, 1);
+        const QString file = dir.filePath(QStringLiteral("huge.822"));
+        bool cut = false;
+        qint64 partial = 0;
+        QObject::connect(&c.socket(), &VantorSocket::dataArrival, &c, [&](qint64) {
+            partial = QFileInfo(file).size();
+            if (cut || partial < 1024 * 1024) return;
+            cut = true;
+            if (killed) own.kill();
+            else c.Disconnect();
+        }, Qt::QueuedConnection);
+        QString name = file;
+        c.WriteCurrentMsgToFile(name);
+        ASSERT_TRUE(cut);
+        EXPECT_GT(partial, 0);
+        EXPECT_EQ(c.Error(), 25);
+        EXPECT_EQ(c.Status(), 0);
+        EXPECT_FALSE(QFile::exists(file)) << QFileInfo(file).size() << " of " << big.size() << " bytes left";
+    }
+}
+
 TEST_F(VantorDovecot, DownloadIntoAnUnwritablePlaceFails) {
     deliver(message("One", "x\r\n"));
     connect(*v);
@@ -222,8 +260,10 @@ TEST_F(VantorDovecot, DeleteResetAndDisconnect) {
     select(*v, 2);
     v->DeleteCurrentMsg();
     EXPECT_EQ(v->Error(), 0);
+    EXPECT_FALSE(v->QuitAccepted());
     v->Disconnect();
     EXPECT_EQ(v->Error(), 0);
+    EXPECT_TRUE(v->QuitAccepted());
     EXPECT_EQ(v->Status(), 0);
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
     EXPECT_EQ(subjects(), (QStringList{"A", "C"}));

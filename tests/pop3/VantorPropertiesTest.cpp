@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QMetaProperty>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,6 +144,20 @@ TEST(VantorDispatch, TableIdsAndCallsByIdAndName) {
 
     EXPECT_EQ(raisedNumber([&] { v.Invoke(0x12345, Vantor::InvokeKind::Call, none); }), 438);
     EXPECT_EQ(raisedNumber([&] { v.Invoke(0x60030023, Vantor::InvokeKind::Call, none); }), 450);
+
+    // The meta-object offers the table's properties, in its order, with the
+    // same access, and reads the same values as Invoke.
+    const QMetaObject* meta = v.metaObject();
+    QStringList metaNames, tableNames;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) metaNames << QString::fromLatin1(meta->property(i).name());
+    for (const auto& m : members) {
+        if (m.kind != Vantor::MemberKind::Property) continue;
+        tableNames << QString::fromLatin1(m.name);
+        const QMetaProperty p = meta->property(meta->indexOfProperty(m.name));
+        EXPECT_EQ(p.isWritable(), m.writable) << m.name;
+        EXPECT_EQ(p.read(&v), v.Invoke(m.dispId, Vantor::InvokeKind::Get, none)) << m.name;
+    }
+    EXPECT_EQ(metaNames, tableNames);
 
     // By name through the meta-object system.
     EXPECT_EQ(v.property("POPPort").toInt(), 995);

@@ -10,6 +10,7 @@
 #include "VantorSocket.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -274,9 +275,8 @@ TEST_F(VantorScripted, LateBytesOfADownloadNeverReachTheFile) {
     EXPECT_EQ(v->Error(), 25);
     EXPECT_EQ(v->ErrorText(), QStringLiteral("Error retrieving the message: Program determining timeout error"));
     EXPECT_TRUE(server.received("QUIT"));
-    const QByteArray written = ReadFile(file);
-    EXPECT_TRUE(QByteArray(kPlain).startsWith(written));
-    EXPECT_LT(written.size(), kPlain.size() - 2);
+    // Neither the part that came in time nor the late rest is left in a file.
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(VantorScripted, TerminatorSplitAtEveryBytePosition) {
@@ -390,7 +390,7 @@ TEST_F(VantorScripted, DropInTheMiddleOfAMessage) {
         EXPECT_EQ(control.Status(), 0);
         EXPECT_EQ(control.MsgNumber(), 0);
         EXPECT_EQ(control.socket().state(), VantorSocket::Closed);
-        QFile::remove(file);
+        EXPECT_FALSE(QFile::exists(file));
     }
 }
 
@@ -432,9 +432,20 @@ TEST_F(VantorScripted, StatWithoutBlankRaisesAndEndsTheSessionWithQuit) {
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.Number(), 5);
     }
-    EXPECT_TRUE(server.received("QUIT"));
     EXPECT_EQ(v->Status(), 0);
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
+    // The whole conversation: the session is logged in, so it ends with QUIT.
+    EXPECT_EQ(server.lineServer().transcriptText(),
+              "S1: +OK scripted POP3 ready\n"
+              "C1: USER bob\n"
+              "S1: +OK\n"
+              "C1: PASS secret\n"
+              "S1: +OK Logged in.\n"
+              "C1: STAT\n"
+              "S1: +OK 2\n"
+              "C1: QUIT\n"
+              "S1: +OK Logging out\n"
+              "S1: [closed]\n");
 }
 
 TEST_F(VantorScripted, CountBeyondSixteenBitsRaisesOverflow) {
@@ -605,6 +616,111 @@ TEST_F(VantorScripted, ControlDestroyedDuringAWait) {
     }
     EXPECT_EQ(v, nullptr);
     ASSERT_TRUE(testsupport::WaitFor([&] { return server.received("QUIT"); }));
+}
+
+TEST_F(VantorScripted, DownloadEndedBeforeItsEndLeavesNoFile) {
+    // The server sends half of the message and then waits; the download is
+    // ended by Disconnect from the host or by the control's destruction.
+    const QByteArray big = kPlain + QByteArray(64 * 1024, 'z') + "\r\n";
+    server.messages = {big};
+    const QByteArray reply = "+OK\r\n" + ScriptedServer::retrReply(big);
+    server.onCommand = [&](const QByteArray& line) {
+        if (line.startsWith("RETR")) server.send(reply.left(reply.size() / 2));
+        else server.answer(line);
+    };
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "Disconnect");
+        v = std::make_unique<Vantor>();
+        v->setPOPHostname(server.address());
+        v->setPOPUsername(QStringLiteral("bob"));
+        connectOk();
+        select(1);
+        const QString file = path("ended.822");
+        // Once part of the message is in the file, the host ends the call.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QFileInfo(file).size() == 0) return;
+            poll.stop();
+            if (destroy) v.reset();
+            else v->Disconnect();
+        });
+        poll.start(1);
+        QString name = file;
+        Vantor* raw = v.get();
+        try {
+            raw->WriteCurrentMsgToFile(name);
+            EXPECT_FALSE(destroy);
+            EXPECT_EQ(v->Error(), 25);
+            EXPECT_EQ(v->ErrorText(), QStringLiteral("Error retrieving the message: Call ended by Disconnect"));
+            EXPECT_EQ(v->Status(), 0);
+            EXPECT_FALSE(v->QuitAccepted());
+        } catch (const RuntimeError& e) {
+            EXPECT_TRUE(destroy);
+            EXPECT_EQ(e.Number(), kVantorErrDestroyed);
+        }
+        EXPECT_FALSE(poll.isActive());
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST_F(VantorScripted, QuitAcceptedFollowsTheServersAnswer) {
+    // Only "+OK" to QUIT commits the deletions; the control says which it was,
+    // whether the host ended the session or the control ended it after a failure.
+    struct Case {
+        const char* name;
+        QByteArray answer;  // empty: no answer until the time-out
+        bool byHost;        // Disconnect, or a refused RETR that ends the session
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"accepted", "+OK Logging out\r\n", true, true},
+        {"refused", "-ERR Deletions failed\r\n", true, false},
+        {"silent", "", true, false},
+        {"accepted after a failure", "+OK bye\r\n", false, true},
+        {"refused after a failure", "-ERR not committed\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ScriptedServer s;
+        s.messages = {kPlain};
+        s.onCommand = [&](const QByteArray& line) {
+            if (line.startsWith("RETR")) return s.send("-ERR Message is gone\r\n");
+            if (line != "QUIT") return s.answer(line);
+            if (c.answer.isEmpty()) {
+                clock.onRead = [](ManualClock& k) { k.jump(5); };
+                return;
+            }
+            s.send(c.answer);
+            s.closeClient();
+        };
+        Vantor control;
+        control.setPOPHostname(s.address());
+        control.setPOPUsername(QStringLiteral("bob"));
+        control.Connect();
+        ASSERT_EQ(control.Error(), 0);
+        qint16 one = 1;
+        control.SetCurrentMsg(one);
+        control.DeleteCurrentMsg();
+        ASSERT_EQ(control.Error(), 0);
+        EXPECT_FALSE(control.QuitAccepted());
+        if (c.byHost) {
+            control.Disconnect();
+            EXPECT_EQ(control.Error(), 0);
+        } else {
+            control.RetrieveCurrentMsg();
+            EXPECT_EQ(control.Error(), 25);
+        }
+        EXPECT_EQ(control.Status(), 0);
+        EXPECT_EQ(control.QuitAccepted(), c.accepted);
+        EXPECT_EQ(s.commands().count(QByteArray("QUIT")), 1);
+        clock.onRead = nullptr;
+        // A new session has sent no QUIT yet.
+        s.onCommand = nullptr;
+        control.Connect();
+        EXPECT_EQ(control.Status(), 1);
+        EXPECT_FALSE(control.QuitAccepted());
+    }
 }
 
 TEST_F(VantorScripted, RefusedConnection) {

@@ -7,13 +7,14 @@
 #include "RuntimeError.h"
 #include "Servers.h"
 #include "Smtp.h"
+#include "ScriptedLineServer.h"
 #include "SmtpEnvelope.h"
 #include "TestSupport.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -266,10 +267,11 @@ TEST_F(SmtpTest, ReportsProgressFromInsideEachCall) {
 TEST_F(SmtpTest, RefusedMessageLeavesTheSessionForTheNext) {
     SmtpServer srv(kUser, kPassword);
     ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
-    // The server refuses a recipient it cannot parse; the whole message stays unsent.
+    // A recipient that cannot be read keeps the whole message unsent.
     const QString good1 = message(QStringLiteral("1.822"), simpleMessage("jane@example.com", "bob@example.net", "one\r\n"));
     const QString refused = message(QStringLiteral("2.822"),
                                     simpleMessage("jane@example.com", "carol@example.org, broken@@example.org", "two\r\n"));
+
     const QString good3 = message(QStringLiteral("3.822"), simpleMessage("jane@example.com", "dan@example.com", "three\r\n"));
 
     Smtp smtp;
@@ -281,10 +283,10 @@ TEST_F(SmtpTest, RefusedMessageLeavesTheSessionForTheNext) {
     EXPECT_NO_THROW(result = smtp.Mail(refused));
     EXPECT_EQ(result, 0);
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_GE(rec.exceptions[0].code, 500);
-    EXPECT_LT(rec.exceptions[0].code, 600);
+    EXPECT_EQ(rec.exceptions[0].code, SmtpError::UnsafeAddress);
     EXPECT_FALSE(rec.exceptions[0].text.isEmpty());
     EXPECT_TRUE(smtp.SvrConnected());
+
     EXPECT_EQ(smtp.Mail(good3), 1);
     EXPECT_EQ(smtp.SvrLogout(), 1);
 
@@ -379,6 +381,8 @@ TEST_F(SmtpTest, TextThatWouldBreakACommandIsRefused) {
         {"port too high", QStringLiteral("127.0.0.1:65536"), kUser, kPassword},
         {"port not a number", QStringLiteral("127.0.0.1:2a"), kUser, kPassword},
         {"empty host", QStringLiteral(":25"), kUser, kPassword},
+        {"host name outside ASCII", QString::fromUtf8("h\xc3\xa9te.example:25"), kUser, kPassword},
+        {"bare IPv6 address", QStringLiteral("::1"), kUser, kPassword},
     };
     for (const Login& l : logins) {
         SCOPED_TRACE(l.name);
@@ -432,6 +436,7 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
     struct Case {
         const char* value;
         QList<QByteArray> addresses;
+        bool complete = true;
     };
     const Case cases[] = {
         {"a@example.com", {"a@example.com"}},
@@ -443,12 +448,21 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
         {"undisclosed-recipients:;", {}},
         {"<@relay.example:user@example.com>", {"user@example.com"}},
         {"", {}},
-        {"b@example.com NOTIFY=NEVER", {"b@example.com NOTIFY=NEVER"}},  // kept whole, then refused
-        {"<b@example.com", {"<b@example.com"}},
+        {"b@example.com NOTIFY=NEVER", {"b@example.com", "NOTIFY=NEVER"}},  // the second is refused
+        {"<b@example.com<x>", {"b@example.com", "x"}},
+        // A line break (folded or not) separates two addresses, never glues them.
+        {"a@example.com\r\n b@example.com", {"a@example.com", "b@example.com"}},
+        {"a@example.com\nb@example.com", {"a@example.com", "b@example.com"}},
+        {"\"At @ home\" <h@example.com> (x@y)", {"h@example.com"}},
+        // Addresses the parser cannot read, or reads only in part.
+        {"carol@example.org, broken@@example.org", {"carol@example.org"}, false},
+        {"a@b@c", {"a@b"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(SmtpAddressList(c.value), c.addresses);
+        bool complete = !c.complete;
+        EXPECT_EQ(SmtpAddressList(c.value, &complete), c.addresses);
+        EXPECT_EQ(complete, c.complete);
     }
 
     const SmtpEnvelope env = SmtpEnvelopeFromHeader(
@@ -461,7 +475,10 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
         "\r\n"
         "To: body@example.com\r\n");
     EXPECT_EQ(env.sender, "first@example.com");
+    EXPECT_EQ(env.otherSenders, QList<QByteArray>{"second@example.com"});
     EXPECT_EQ(env.recipients, (QList<QByteArray>{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_FALSE(env.malformed);
+    EXPECT_TRUE(SmtpEnvelopeFromHeader("From: a@example.com\r\nTo: b@@example.com\r\n\r\n").malformed);
 
     for (const char* bad : {"", "a", "@example.com", "a@", "a b@example.com", "a@example.com>", "<a@example.com",
                             "a@example.com\r", "a\n@example.com", "a@exa\tmple.com"})
@@ -478,75 +495,66 @@ TEST(SmtpEnvelopeTest, AddressListsAndEnvelopes) {
 // accepts each message only once this thread's event loop has run again,
 // takes each message and never answers it, or (AuthOnlyOnce) refuses every
 // recipient on the first connection and offers no log-in on later ones.
-class ScriptedServer : public QObject {
+class ScriptedServer {
 public:
+    using Session = ScriptedLineServer::Session;
     enum Mode { DropDuringData, Silent, AcceptLater, NeverAccept, AuthOnlyOnce };
     explicit ScriptedServer(Mode mode) : m_mode(mode) {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) start(s);
-        });
+        m_server.onConnect = [this](Session& s) {
+            ++connections;
+            if (m_mode != Silent) s.reply("220 scripted ESMTP");  // Silent: the connection stays open and mute
+        };
+        m_server.onLine = [this](Session& s, const QByteArray& line) { command(s, line.trimmed().toUpper()); };
+        m_server.onData = [this](Session& s, const QByteArray& bytes) { data(s, bytes); };
     }
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server.port(); }
+    const ScriptedLineServer& lines() const { return m_server; }
     int connections = 0;
     int messages = 0;
     QByteArray dataSeen;
     QList<QByteArray> commands;  // "connection-number COMMAND", upper case
 
 private:
-    void start(QTcpSocket* s) {
-        const int number = ++connections;
-        if (m_mode == Silent) return;  // the connection stays open and mute
-        s->write("220 scripted ESMTP\r\n");
-        auto inData = std::make_shared<bool>(false);
-        auto inAuth = std::make_shared<bool>(false);
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, inData, inAuth, number] {
-            while (true) {
-                if (*inData && (m_mode == AcceptLater || m_mode == NeverAccept)) {
-                    dataSeen += s->readAll();
-                    if (!dataSeen.endsWith("\r\n.\r\n")) return;
-                    *inData = false;
-                    ++messages;
-                    if (m_mode == AcceptLater) QTimer::singleShot(0, s, [s] { s->write("250 OK queued\r\n"); });
-                    return;
-                }
-                if (*inData) {
-                    dataSeen += s->readAll();
-                    if (dataSeen.size() > 100) {
-                        s->abort();  // gone in the middle of the message
-                        s->deleteLater();
-                    }
-                    return;
-                }
-                if (!s->canReadLine()) return;
-                const QByteArray line = s->readLine().trimmed().toUpper();
-                if (!*inAuth) commands << QByteArray::number(number) + ' ' + line.left(4);
-                if (*inAuth) {
-                    *inAuth = false;  // any credentials will do
-                    s->write("235 2.7.0 Authentication successful\r\n");
-                } else if (line.startsWith("EHLO")) {
-                    if (m_mode == AuthOnlyOnce && number > 1) s->write("250-scripted\r\n250 8BITMIME\r\n");
-                    else s->write("250-scripted\r\n250 AUTH PLAIN\r\n");
-                } else if (line.startsWith("RCPT") && m_mode == AuthOnlyOnce && number == 1) {
-                    s->write("550 5.1.1 No such user\r\n");
-                }
-                else if (line.startsWith("AUTH")) {
-                    *inAuth = true;
-                    s->write("334 \r\n");
-                }
-                else if (line.startsWith("DATA")) {
-                    s->write("354 End data with <CR><LF>.<CR><LF>\r\n");
-                    *inData = true;
-                } else if (line.startsWith("QUIT")) {
-                    s->write("221 Bye\r\n");
-                    s->disconnectFromHost();
-                    return;
-                } else s->write("250 OK\r\n");
-            }
-        });
+    void command(Session& s, const QByteArray& line) {
+        const int number = s.number();
+        if (m_inAuth.remove(number)) {
+            s.reply("235 2.7.0 Authentication successful");  // any credentials will do
+            return;
+        }
+        commands << QByteArray::number(number) + ' ' + line.left(4);
+        if (line.startsWith("EHLO")) {
+            if (m_mode == AuthOnlyOnce && number > 1) s.send("250-scripted\r\n250 8BITMIME\r\n");
+            else s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
+        } else if (line.startsWith("RCPT") && m_mode == AuthOnlyOnce && number == 1) {
+            s.reply("550 5.1.1 No such user");
+        } else if (line.startsWith("AUTH")) {
+            m_inAuth.insert(number);
+            s.reply("334 ");
+        } else if (line.startsWith("DATA")) {
+            s.reply("354 End data with <CR><LF>.<CR><LF>");
+            s.setRaw(true);
+        } else if (line.startsWith("QUIT")) {
+            s.reply("221 Bye");
+            s.close();
+        } else {
+            s.reply("250 OK");
+        }
     }
+    void data(Session& s, const QByteArray& bytes) {
+        dataSeen += bytes;
+        if (m_mode == AcceptLater || m_mode == NeverAccept) {
+            if (!dataSeen.endsWith("\r\n.\r\n")) return;
+            s.setRaw(false);
+            ++messages;
+            if (m_mode == AcceptLater) QTimer::singleShot(0, s.socket(), [&s] { s.reply("250 OK queued"); });
+            return;
+        }
+        if (dataSeen.size() > 100) s.abort();  // gone in the middle of the message
+    }
+
     Mode m_mode;
-    QTcpServer m_server;
+    QSet<int> m_inAuth;  // connections whose next line is the credentials
+    ScriptedLineServer m_server;
 };
 
 TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
@@ -561,7 +569,7 @@ TEST_F(SmtpTest, ConnectionLostInTheMiddleOfAMessageRaises) {
     EXPECT_THROW(smtp.Mail(message(QStringLiteral("big.822"), big)), RuntimeError);
     EXPECT_FALSE(smtp.SvrConnected());
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_LT(rec.exceptions[0].code, 400);  // not a reply of the server: the connection broke
+    EXPECT_GT(rec.exceptions[0].code, Err::NetworkBase);  // not a reply of the server: the connection broke
     for (const auto& p : rec.of(SmtpOperation::Mail)) EXPECT_NE(p.status, SmtpStatus::Succeeded);
 }
 
@@ -626,7 +634,7 @@ TEST_F(SmtpTest, SilentServerTimesOut) {
     EXPECT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 0);
     EXPECT_EQ(srv.connections, 1);
     ASSERT_EQ(rec.exceptions.size(), 1u);
-    EXPECT_EQ(rec.exceptions[0].code, 28);  // libcurl: operation timed out
+    EXPECT_EQ(rec.exceptions[0].code, Err::NetworkBase + 28);  // libcurl: operation timed out
     EXPECT_FALSE(smtp.SvrConnected());
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+
+// The network driver of the transfer controls: libcurl's multi interface run
+// by the Qt event loop of a thread of its own, woken by socket notifiers and
+// libcurl's timer.
+//
+// Why a thread: libcurl 7.88 still waits inside some of its calls (for the
+// server's answer to a whole message, for the reply that ends a transfer,
+// for a goodbye when it closes a connection). On the window's thread each of
+// those waits would freeze the window for as long as the server takes; on
+// this thread they stop nothing but the transfer itself. A control keeps its
+// session on the window's thread, hands each exchange to the loop, and
+// receives what happens as queued calls, so its events are raised on the
+// window's thread, in order, never from inside libcurl.
+//
+// Threads: start, stop and forgetConnections are called on the loop's
+// thread (from a function given to post or call). post, call,
+// shutdownSockets and hasSockets may be called from any thread.
+
+#include <QObject>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+#if defined(ORV_NET_BUILD)
+#define ORV_NET_API __attribute__((visibility("default")))
+#else
+#define ORV_NET_API
+#endif
+
+class ORV_NET_API CurlLoop {
+public:
+    // Starts the thread (named `name`). libcurl's global set-up is done once.
+    explicit CurlLoop(const QString& name);
+    // Stops every transfer, closes every connection and ends the thread.
+    ~CurlLoop();
+
+    CurlLoop(const CurlLoop&) = delete;
+    CurlLoop& operator=(const CurlLoop&) = delete;
+
+    // Runs `f` on the loop's thread, later.
+    void post(std::function<void()> f);
+    // Runs `f` on the loop's thread and returns when it has run. Meant for
+    // short work after shutdownSockets, when libcurl waits on nothing.
+    void call(const std::function<void()>& f);
+
+    // Starts the transfer of `easy`; `done` is called with its result when it
+    // ends (after the handle left the multi handle). The sockets the transfer
+    // opens are the loop's own: `opened` (if given) is told of each new one
+    // and whether it is the first socket open.
+    bool start(CURL* easy, std::function<void(CURLcode)> done,
+               std::function<void(bool first)> opened = {});
+    // Takes `easy` out without calling its `done`.
+    void stop(CURL* easy);
+    // Forgets the connections libcurl keeps for reuse (closing them).
+    void forgetConnections();
+
+    // Shuts down every open socket: each wait of libcurl on one ends at once
+    // and the connection is seen broken.
+    void shutdownSockets();
+    // True while any socket is open (a connection kept for reuse counts).
+    bool hasSockets() const;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
