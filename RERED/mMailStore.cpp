@@ -275,7 +275,7 @@ void FileSaveBinary(const QString& pFileName, const QString& pData) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
         if (file.write(bytes) != bytes.size() || !file.commit())
-            throw RuntimeError(61, QStringLiteral("Disk full or write error: %1").arg(pFileName));
+            throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full or write error: %1").arg(pFileName));
     });
 }
 
@@ -416,7 +416,7 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
     for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
     if (std::any_of(names.cbegin(), names.cend(), taken)) {
         const auto alreadyExists = [&] {
-            return RuntimeError(58, QStringLiteral("File already exists: %1").arg(folder + names.first()));
+            return RuntimeError(Err::FileAlreadyExists, QStringLiteral("File already exists: %1").arg(folder + names.first()));
         };
         const QRegularExpressionMatch m = stampInName().match(names.first());
         if (!m.hasMatch()) throw alreadyExists();
