@@ -15,7 +15,7 @@ namespace mListView {
 
 namespace {
 
-[[noreturn]] void noSuchColumn() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
+[[noreturn]] void noSuchColumn() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
 // The cell of a 0-based column: 0 the row's text, c the sub-item c.
 QString cellGet(const ListItem& row, int column) {

@@ -3,6 +3,7 @@
 #include "MimeMessage.h"
 #include "Vb.h"
 #include "mMailAddress.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QFile>

@@ -174,7 +174,9 @@ TEST_F(FolderViewTest, EachFolderKeySetsItsViewCaptionsAndColumns) {
         EXPECT_EQ(w->lblListCaption->text(), s(" ") + QLatin1String(c.image) + s(" List"));
         EXPECT_EQ(panel("ITEMS"), QLatin1String(c.items));
         EXPECT_EQ(panel("ACCOUNT"), s("bob@example.test"));
-        EXPECT_EQ(panel("TEXT"), QString());
+        // A listing with rows ends by previewing the first one.
+        if (c.subjects.isEmpty()) EXPECT_EQ(panel("TEXT"), QString());
+        else EXPECT_TRUE(panel("TEXT").startsWith(s("PreView Message No. "))) << panel("TEXT").toStdString();
         EXPECT_EQ(w->ProgressBarState->value(), 0);
         EXPECT_EQ(column(2), c.subjects);
         EXPECT_EQ(A::MailState(*w), 0);

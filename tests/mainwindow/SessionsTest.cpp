@@ -160,11 +160,11 @@ TEST_F(MainWindowSessions, ClosingTheFirstLeavesNoReferenceAndTheSecondWorking) 
     EXPECT_EQ(MainWindowServices::Current(), nullptr);
 
     // Nothing takes the first's place; the engine's writer does nothing.
-    second->SetPanelText(QStringLiteral("ITEMS"), QStringLiteral("untouched"));
     ListView list;
     std::int32_t total = 0;
+    const QString itemsBefore = second->PanelText(QStringLiteral("ITEMS"));
     EXPECT_NO_THROW(mMail::StatusBarSelectionShow(list, 1, total));
-    EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")), QStringLiteral("untouched"));
+    EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")), itemsBefore);
 
     // The second window goes on: its session and its own New Window.
     EXPECT_FALSE(second->IsClosing());

@@ -3,6 +3,7 @@
 #include "RuntimeError.h"
 #include "mMailStore.h"
 
+#include <QDir>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -134,6 +135,24 @@ TEST_F(StoreTest, InboxHeaderIsWrittenOnceAndMarkedOnServer) {
     EMailServerMarkSet(header, MarkNotOnServer);
     EXPECT_FALSE(EMailIsOnServer(header));
     EXPECT_EQ(gFileSystem->GetFile(header).Attributes(), 32);
+}
+
+// The receive's writer: the same file and mark, written beside its name and
+// renamed into place; a folder it cannot write into leaves nothing behind.
+TEST_F(StoreTest, UnsyncedInboxHeaderWriterMakesTheSameFile) {
+    const QString header = EMailInboxHeaderFileName(InboxFolder + s("INBX"), s("16122026101500"), 3);
+    ASSERT_TRUE(EMailInboxHeaderWriteUnsynced(header, s("Subject: hi\r\nDate: x"), 1234));
+    EXPECT_EQ(bytes(header), prefixed("Subject: hi\r\nDate: x\r\nSize: 1234"));
+    EXPECT_TRUE(EMailIsOnServer(header));
+    EXPECT_FALSE(EMailInboxHeaderWriteUnsynced(header, s("Subject: other"), 1));
+    EXPECT_EQ(bytes(header), prefixed("Subject: hi\r\nDate: x\r\nSize: 1234"));
+    EMailFolderSync(InboxFolder);
+    EXPECT_EQ(QDir(InboxFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(header).fileName()});
+
+    const QString missing = program.path() + s("/NoSuchFolder/INBX_H_bob_16122026101500_1.822");
+    EXPECT_NE(testsupport::ErrorNumber([&] { EMailInboxHeaderWriteUnsynced(missing, s("Subject: x"), 1); }), 0);
+    EXPECT_FALSE(exists(missing));
+    EXPECT_TRUE(errorLog().isEmpty());
 }
 
 TEST_F(StoreTest, HeaderFieldsAreMatchedAtTheStartOfALine) {
