@@ -54,45 +54,13 @@ QDateTime cellDate(const QString& text) {
     return mMail::EMailDateRead(text);
 }
 
-// "d/M/yyyy H:m" with optional ":s", each part one or two digits but the
-// four-digit year, and nothing else; an invalid QDateTime for any other text.
-// Gives what the store's date reader gives for these texts.
-QDateTime ListDateRead(QStringView text) {
-    qsizetype at = 0;
-    const auto number = [&](int minDigits, int maxDigits, int& value) {
-        int digits = 0;
-        value = 0;
-        while (at < text.size() && digits < maxDigits && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) {
-            value = value * 10 + (text[at].unicode() - '0');
-            ++at;
-            ++digits;
-        }
-        return digits >= minDigits;
-    };
-    const auto expect = [&](char c) {
-        if (at >= text.size() || text[at] != QLatin1Char(c)) return false;
-        ++at;
-        return true;
-    };
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (!(number(1, 2, day) && expect('/') && number(1, 2, month) && expect('/') && number(4, 4, year) && expect(' ') &&
-          number(1, 2, hour) && expect(':') && number(1, 2, minute)))
-        return QDateTime();
-    if (at < text.size() && !(expect(':') && number(1, 2, second))) return QDateTime();
-    if (at != text.size()) return QDateTime();
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
-}
-
 // A date cell read for the sort: "dd/MM/yyyy HH:mm[:ss]" after an optional
 // weekday at once, any other form through the store's date reader.
 QDateTime cellDateForSort(QString text) {
     // A weekday in front of the date goes.
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
-    const QDateTime fixed = ListDateRead(text);
+    const QDateTime fixed = mMail::EMailListDateRead(text);
     if (fixed.isValid()) return fixed;
     return mMail::EMailDateRead(DateMonthToNumber(text));
 }

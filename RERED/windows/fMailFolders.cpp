@@ -19,6 +19,7 @@
 #include "mListView.h"
 #include "mMail.h"
 #include "mMailHeaders.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QAction>
