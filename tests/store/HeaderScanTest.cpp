@@ -6,6 +6,7 @@
 
 #include "MimeMessage.h"
 #include "mMailAddress.h"
+#include "mMailDates.h"
 #include "mMailHeaders.h"
 #include "mMailStore.h"
 
