@@ -210,6 +210,11 @@ void TreeView::applyImage(QTreeWidgetItem* item) const {
     item->setIcon(0, icon);
 }
 
+QRect TreeView::NodeRect(const TreeNode& node) const {
+    auto* i = node.m_view == this ? node.item() : nullptr;
+    return i ? m_tree->visualItemRect(i) : QRect();
+}
+
 TreeNode TreeView::SelectedItem() const { return handle(m_tree->currentItem()); }
 
 void TreeView::SetSelectedItem(const TreeNode& node) {

@@ -96,6 +96,8 @@ public:
     bool IsEditingLabel() const { return m_editing != 0; }
 
     QTreeWidget* Widget() const { return m_tree; }
+    // Where the node is drawn, in the coordinates of Widget()'s viewport.
+    QRect NodeRect(const TreeNode& node) const;
 
 Q_SIGNALS:
     // A click of the user on a node.
