@@ -194,6 +194,12 @@ TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
     DoubleClickRow(list, s("v1.2"));
     ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
     EXPECT_EQ(tree.SelectedItem().Key(), s("/view/v1.2"));
+
+    // A picture to look at, beside the other windows' pictures.
+    ClickNode(tree, s("/view"));
+    const QString screens = QStringLiteral(ORV_BIN_DIR "/../screens");
+    QDir().mkpath(screens);
+    EXPECT_TRUE(w->grab().save(screens + QStringLiteral("/ftp-viewer.png")));
 }
 
 TEST_F(FtpViewerTest, StartFolders) {
