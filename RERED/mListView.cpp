@@ -5,7 +5,7 @@
 #include "RuntimeError.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
-#include "mMailStore.h"
+#include "mMailDates.h"
 
 #include <QLocale>
 #include <cmath>
