@@ -3,9 +3,8 @@
 // that would leave the folder, failures named at the end, Skip, Cancel and
 // the close box.
 
-#include "FtpSuiteServer.h"
+#include "FtpWindowFixture.h"
 #include "ListView.h"
-#include "MainWindowFixture.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
 #include "fFTPTransfer.h"
@@ -19,18 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace mainwindowtest;
+using namespace ftpwindowstest;
 using testsupport::FtpOnDisk;
 using testsupport::ReadFile;
 using testsupport::WaitFor;
 using testsupport::WriteFile;
 
 namespace {
-
-const QString kUser = QStringLiteral("mover");
-const QString kPassword = QStringLiteral("mover-Secret-3");
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // A list whose selected rows are the queue: (key, text) each.
 void Fill(ListView& list, const std::vector<std::pair<QString, QString>>& rows) {
@@ -39,18 +33,10 @@ void Fill(ListView& list, const std::vector<std::pair<QString, QString>>& rows) 
     for (const auto& [key, text] : rows) list.Add(key, text).SetSelected(true);
 }
 
-class FtpTransferWindowTest : public MainWindowTest {
+class FtpTransferWindowTest : public FtpWindowTest {
 protected:
-    static void SetUpTestSuite() { testsupport::FtpSuiteServerSlot() = std::make_unique<testsupport::FtpServer>(kUser, kPassword); }
-    static void TearDownTestSuite() { testsupport::FtpSuiteServerSlot().reset(); }
-
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(testsupport::FtpSuiteServer().ok());
-        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(testsupport::FtpSuiteServer().port());
-        mMail::FTPUserName = kUser;
-        mMail::FTPPassword = kPassword;
-        mMail::TimeOutFTP = 20;
+        FtpWindowTest::SetUp();
         previous = SetMsgBoxHandler([this](const QString& prompt, int style, const QString&) {
             boxes << prompt;
             EXPECT_EQ(style, 64);
@@ -60,7 +46,7 @@ protected:
     }
     void TearDown() override {
         SetMsgBoxHandler(previous);
-        MainWindowTest::TearDown();
+        FtpWindowTest::TearDown();
     }
 
     // Runs one queue to its end; the window is gone afterwards.

@@ -2,9 +2,8 @@
 // file list after node clicks, double clicks and column sorts, start folders,
 // folders that fail to list, and clicks and refreshes arriving during a LIST.
 
-#include "FtpSuiteServer.h"
+#include "FtpWindowFixture.h"
 #include "ListView.h"
-#include "MainWindowFixture.h"
 #include "TreeView.h"
 #include "cMail.h"
 
@@ -15,16 +14,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-using namespace mainwindowtest;
+using namespace ftpwindowstest;
+using mainwindowtest::CloseAllMainWindows;
 using testsupport::FtpOnDisk;
 using testsupport::WaitFor;
 
 namespace {
-
-const QString kUser = QStringLiteral("viewer");
-const QString kPassword = QStringLiteral("viewer-Secret-7");
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 void Put(const QString& remote, const QByteArray& bytes) {
     QFile f(FtpOnDisk(remote));
@@ -70,19 +65,8 @@ void DoubleClickRow(ListView& list, const QString& text) {
     ADD_FAILURE() << "no row " << text.toStdString();
 }
 
-class FtpViewerTest : public MainWindowTest {
+class FtpViewerTest : public FtpWindowTest {
 protected:
-    static void SetUpTestSuite() { testsupport::FtpSuiteServerSlot() = std::make_unique<testsupport::FtpServer>(kUser, kPassword); }
-    static void TearDownTestSuite() { testsupport::FtpSuiteServerSlot().reset(); }
-
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(testsupport::FtpSuiteServer().ok()) << testsupport::FtpSuiteServer().error().toStdString();
-        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(testsupport::FtpSuiteServer().port());
-        mMail::FTPUserName = kUser;
-        mMail::FTPPassword = kPassword;
-    }
-
     // The folder /view with names that tripped listing readers before.
     void MakeTree() {
         testsupport::FreshFtpFolder(QStringLiteral("view"));
