@@ -5,6 +5,7 @@
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -33,7 +34,7 @@ extern QString DialUpPhoneNumber;
 extern bool DialUpAutoConnect;
 extern std::int16_t DialUpPhoneEntryIndex;
 extern std::int32_t DialUpSource;
-extern std::int16_t AcountDefaultID;
+extern std::int32_t AcountDefaultID;
 extern QString ProfileName;
 extern std::int32_t CheckMailInterval;
 extern QString SoundFileEmailCome;
@@ -50,7 +51,18 @@ extern QString FTPUserName;
 extern QString FTPPassword;
 extern QString MailUserName;
 extern QString MailUserPassword;
-extern std::int16_t PortNumber;
+extern std::int32_t PortNumber;
+
+// One site of the browser's address history: its address as the browser
+// reported it, the page title ("" until it arrives), when it was last entered
+// and whether the user keeps it as a favourite. Each main window holds one
+// record per entry of its address box.
+struct tSiteDetails {
+    QString SiteAddress;
+    QString Title;
+    QDateTime DateEnter;
+    bool Kept = false;
+};
 
 // Prefix of the progress texts of content fetches and encodings.
 extern QString gProgressCaption;

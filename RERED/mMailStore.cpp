@@ -21,6 +21,12 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mMail {
 
 namespace {
@@ -247,23 +253,29 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
 
 // ---------------------------------------------------------------- Prefixed files
 
+// 08 00, the length (16-bit little-endian, at most 65535), the text one byte per character.
+static QByteArray prefixedText(const QString& data) {
+    const QByteArray text = data.toLatin1();
+    const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
+    QByteArray bytes;
+    bytes.reserve(text.size() + 4);
+    bytes.append('\x08').append('\0').append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
+    bytes.append(text);
+    return bytes;
+}
+
 void FileSaveBinary(const QString& pFileName, const QString& pData) {
     const QString procedure = QStringLiteral("FileSaveBinary");
     loggedStep(QString(), procedure, [&] {
         if (entryExists(pFileName) && !QFileInfo(pFileName).isSymLink()) setAttributes(pFileName, FileAttr::Archive);
     });
     loggedStep(QString(), procedure, [&] {
-        const QByteArray text = pData.toLatin1();
-        const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
-        QByteArray bytes;
-        bytes.reserve(text.size() + 4);
-        bytes.append('\x08').append('\0').append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
-        bytes.append(text);
+        const QByteArray bytes = prefixedText(pData);
         QSaveFile file(pFileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
         if (file.write(bytes) != bytes.size() || !file.commit())
-            throw RuntimeError(61, QStringLiteral("Disk full or write error: %1").arg(pFileName));
+            throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full or write error: %1").arg(pFileName));
     });
 }
 
@@ -293,6 +305,49 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
     if (!fileExists(headerFile)) return false;
     setAttributes(headerFile, MarkOnServer);
     return true;
+}
+
+bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
+    if (entryExists(headerFile)) return false;
+    const QFileInfo target(headerFile);
+    const QByteArray finalName = QFile::encodeName(headerFile);
+    const QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
+    const QByteArray bytes = prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
+    const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const auto fail = [&](const char* text) {
+        ::unlink(partial.constData());
+        throw RuntimeError(61, QLatin1String(text) + QStringLiteral(": ") + headerFile);
+    };
+    if (fd < 0) fail("Path/File access error");
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("Disk full or write error");
+        }
+        done += n;
+    }
+    // The on-server mark: the write bits cleared.
+    struct stat st {};
+    const bool marked = ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (::close(fd) != 0 || !marked) fail("Disk full or write error");
+    // Into place, never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE) != 0) {
+        const bool taken = errno == EEXIST;
+        ::unlink(partial.constData());
+        if (taken) return false;
+        throw RuntimeError(61, QStringLiteral("Path/File access error: ") + headerFile);
+    }
+    return true;
+}
+
+void EMailFolderSync(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 QString EMailOutboxHeaderText(const QString& messageFile) {
@@ -361,7 +416,7 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
     for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
     if (std::any_of(names.cbegin(), names.cend(), taken)) {
         const auto alreadyExists = [&] {
-            return RuntimeError(58, QStringLiteral("File already exists: %1").arg(folder + names.first()));
+            return RuntimeError(Err::FileAlreadyExists, QStringLiteral("File already exists: %1").arg(folder + names.first()));
         };
         const QRegularExpressionMatch m = stampInName().match(names.first());
         if (!m.hasMatch()) throw alreadyExists();
@@ -412,7 +467,15 @@ bool EMailMarkAsRead(const QString& contentPath) {
 
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {
     const QString htm = EMailCompanionFileName(contentPath, kHtmExtension);
-    if (!entryExists(htm)) FileSaveBinary(htm, bodyText);
+    if (entryExists(htm)) return htm;
+    // UTF-8 with a byte-order mark, so the browser reads every character;
+    // written beside its name and renamed into place.
+    loggedStep(QString(), QStringLiteral("EMailHtmlCopyWrite"), [&] {
+        QSaveFile file(htm);
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + bodyText.toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(htm));
+    });
     return htm;
 }
 

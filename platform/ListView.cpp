@@ -1,10 +1,13 @@
 #include "ListView.h"
 
+#include "ControlProps.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,17 +20,22 @@ enum Role : int {
     IconRole,
     BoldRole,
     GhostedRole,
+    CheckedRole,  // the state ItemCheck last reported
 };
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
-// A row of the list: sorts by the text of the sort column, letter case ignored.
+// A row of the list: sorts by the text of the sort column, letter case
+// ignored; during SortRowsByKeys by the key given for it instead.
 class Row : public QTreeWidgetItem {
 public:
     bool operator<(const QTreeWidgetItem& other) const override {
+        const Row& that = static_cast<const Row&>(other);
+        if (sortKey && that.sortKey) return QString::compare(*sortKey, *that.sortKey, Qt::CaseInsensitive) < 0;
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
+    const QString* sortKey = nullptr;
 };
 
 }  // namespace
@@ -68,7 +76,7 @@ void ListItem::SetSubItem(int index, const QString& text) {
     if (!r) return;
     if (index < 1 || index >= m_view->ColumnCount()) indexOutOfBounds();
     r->setText(index, text);
-    m_view->applyLook(r);
+    m_view->applyLook(r, index);
 }
 
 QString ListItem::Tag() const {
@@ -116,6 +124,19 @@ void ListItem::SetGhosted(bool ghosted) {
     }
 }
 
+bool ListItem::Checked() const {
+    QTreeWidgetItem* r = row();
+    return r && r->checkState(0) == Qt::Checked;
+}
+
+void ListItem::SetChecked(bool checked) {
+    QTreeWidgetItem* r = row();
+    if (!r || !m_view->m_checkboxes) return;
+    const QScopedValueRollback<bool> quiet(m_view->m_settingCheck, true);
+    r->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    r->setData(0, CheckedRole, r->checkState(0));
+}
+
 bool ListItem::Selected() const {
     QTreeWidgetItem* r = row();
     return r && r->isSelected();
@@ -159,10 +180,20 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
     m_tree->setColumnCount(0);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionsMovable(false);
+    // A column may be as narrow as its width says (an icon column of a few pixels).
+    m_tree->header()->setMinimumSectionSize(0);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* r, int) {
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* r, int column) {
+        if (m_settingCheck || !m_checkboxes || column != 0) return;
+        const Qt::CheckState state = r->checkState(0);
+        if (state == r->data(0, CheckedRole).value<Qt::CheckState>()) return;
+        r->setData(0, CheckedRole, state);
+        Q_EMIT ItemCheck(ListItem(this, r->data(0, IdRole).toULongLong()));
+    });
+    m_tree->installEventFilter(this);
     m_tree->header()->setSectionsClickable(true);
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < ColumnCount()) Q_EMIT ColumnClick(ColumnHeader(this, section + 1));
@@ -249,8 +280,67 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     m_rows.insert(id, r);
     if (!key.isEmpty()) m_keys.insert(key, id);
     applyIcon(r);
+    if (m_checkboxes) {
+        const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+        r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
+        r->setCheckState(0, Qt::Unchecked);
+        r->setData(0, CheckedRole, Qt::Unchecked);
+    }
     if (m_sorted) sortRows();
     return ListItem(this, id);
+}
+
+std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused) {
+    const int columns = ColumnCount();
+    for (const ListRowData& data : rows)
+        if (data.subItems.size() >= std::max(1, columns)) indexOutOfBounds();
+    std::vector<ListItem> handles;
+    handles.reserve(rows.size());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    QFont plain = m_tree->font();
+    QFont bold = plain;
+    bold.setBold(true);
+    const QBrush grey = m_tree->palette().brush(QPalette::Disabled, QPalette::Text);
+    QList<Qt::Alignment> alignments;
+    for (int c = 0; c < columns; ++c)
+        alignments << (Qt::Alignment(m_tree->headerItem()->data(c, KeyRole).toInt()) | Qt::AlignVCenter);
+
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const ListRowData& data = rows[n];
+        const bool taken = !data.key.isEmpty() && m_keys.contains(data.key);
+        if (taken && refused) refused->push_back(static_cast<int>(n));
+        const quint64 id = m_nextId++;
+        auto* r = new Row;
+        r->setData(0, IdRole, id);
+        r->setText(0, data.text);
+        for (int c = 0; c < columns; ++c) r->setTextAlignment(c, alignments.at(c));
+        if (!taken) {
+            r->setData(0, KeyRole, data.key);
+            r->setData(0, IconRole, data.smallIcon);
+            r->setData(0, TagRole, data.tag);
+            r->setData(0, BoldRole, data.bold);
+            r->setData(0, GhostedRole, data.ghosted);
+            for (qsizetype c = 0; c < data.subItems.size(); ++c) r->setText(static_cast<int>(c + 1), data.subItems.at(c));
+            if (!data.smallIcon.isEmpty()) r->setIcon(0, iconFor(data.smallIcon));
+            if (!data.key.isEmpty()) m_keys.insert(data.key, id);
+        }
+        const bool isBold = !taken && data.bold;
+        const bool isGhosted = !taken && data.ghosted;
+        for (int c = 0; c < std::max(1, columns); ++c) {
+            r->setFont(c, isBold ? bold : plain);
+            r->setForeground(c, isGhosted ? grey : QBrush());
+        }
+        m_rows.insert(id, r);
+        items << r;
+        handles.push_back(ListItem(this, id));
+    }
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    m_tree->addTopLevelItems(items);
+    if (m_sorted) sortRows();
+    m_tree->setUpdatesEnabled(updates);
+    return handles;
 }
 
 int ListView::Count() const { return m_tree->topLevelItemCount(); }
@@ -342,6 +432,18 @@ void ListView::SetSorted(bool on) {
     if (on) sortRows();
 }
 
+void ListView::SortRowsByKeys(int column, const QStringList& keys, int order) {
+    if (keys.size() != Count()) indexOutOfBounds();
+    SetSortKey(column);
+    SetSortOrder(order);
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = &keys.at(i);
+    m_tree->sortItems(m_sortKey, m_sortOrder == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = nullptr;
+    m_tree->setUpdatesEnabled(updates);
+}
+
 void ListView::sortRows() {
     // A sort column the list does not have leaves the order as it is.
     if (m_sortKey >= std::max(1, ColumnCount())) return;
@@ -350,6 +452,30 @@ void ListView::sortRows() {
 
 void ListView::SetMultiSelect(bool on) {
     m_tree->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListView::SetCheckboxes(bool on) {
+    if (on == m_checkboxes) return;
+    m_checkboxes = on;
+    const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+    for (QTreeWidgetItem* r : std::as_const(m_rows)) {
+        if (on) {
+            r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
+            r->setCheckState(0, Qt::Unchecked);
+            r->setData(0, CheckedRole, Qt::Unchecked);
+        } else {
+            r->setFlags(r->flags() & ~Qt::ItemIsUserCheckable);
+            r->setData(0, Qt::CheckStateRole, QVariant());
+        }
+    }
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        Q_EMIT KeyDown(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ListView::MultiSelect() const { return m_tree->selectionMode() == QAbstractItemView::ExtendedSelection; }
@@ -372,20 +498,27 @@ void ListView::SetSelectedItem(const ListItem& item) {
     r->setSelected(true);
 }
 
-void ListView::applyIcon(QTreeWidgetItem* r) const {
-    const QString key = r->data(0, IconRole).toString();
+QIcon ListView::iconFor(const QString& key) const {
     const ListImage* image = (m_smallIcons && !key.isEmpty()) ? m_smallIcons->Find(key) : nullptr;
-    r->setIcon(0, image ? QIcon(image->Picture()) : QIcon());
+    if (!image) return QIcon();
+    // One icon per picture, shared by the rows that show it.
+    const qint64 picture = image->Picture().cacheKey();
+    auto icon = m_icons.find(picture);
+    if (icon == m_icons.end()) icon = m_icons.insert(picture, QIcon(image->Picture()));
+    return *icon;
 }
 
-void ListView::applyLook(QTreeWidgetItem* r) const {
+void ListView::applyIcon(QTreeWidgetItem* r) const { r->setIcon(0, iconFor(r->data(0, IconRole).toString())); }
+
+void ListView::applyLook(QTreeWidgetItem* r, int onlyColumn) const {
     const bool bold = r->data(0, BoldRole).toBool();
     const bool ghosted = r->data(0, GhostedRole).toBool();
     const QBrush brush = ghosted ? m_tree->palette().brush(QPalette::Disabled, QPalette::Text) : QBrush();
+    QFont font = m_tree->font();
+    font.setBold(bold);
     for (int c = 0; c < std::max(1, ColumnCount()); ++c) {
-        QFont font = m_tree->font();
-        font.setBold(bold);
-        r->setFont(c, font);
-        r->setForeground(c, brush);
+        if (onlyColumn >= 0 && c != onlyColumn) continue;
+        if (r->font(c) != font) r->setFont(c, font);
+        if (r->foreground(c) != brush) r->setForeground(c, brush);
     }
 }

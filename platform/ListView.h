@@ -18,10 +18,13 @@
 #include "ImageList.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -51,6 +54,9 @@ public:
     void SetBold(bool bold);
     bool Ghosted() const;
     void SetGhosted(bool ghosted);
+    // The row's check box (lists with Checkboxes on).
+    bool Checked() const;
+    void SetChecked(bool checked);
     bool Selected() const;
     // In a single-selection list, selecting a row unselects the others and
     // makes it the SelectedItem.
@@ -67,6 +73,17 @@ private:
 
     QPointer<ListView> m_view;
     quint64 m_id = 0;
+};
+
+// A row for ListView::AddRows: everything a row shows, given at once.
+struct ORV_PLATFORM_API ListRowData {
+    QString key;
+    QString text;
+    QString smallIcon;
+    QStringList subItems;  // sub-items 1, 2, ...
+    QString tag;
+    bool bold = false;
+    bool ghosted = false;
 };
 
 // A column header of a list view: a handle like ListItem.
@@ -118,6 +135,13 @@ public:
     // Rows. A non-empty key must be unique (RuntimeError 35602 otherwise).
     // index 0 appends; otherwise the row goes to that 1-based position.
     ListItem Add(const QString& key, const QString& text, const QString& smallIcon = QString(), int index = 0);
+    // Appends the rows in one operation, the list painted once. A row whose
+    // key is taken (by a row of the list or an earlier row of the batch) is
+    // added without key, with its text alone; its position in rows (from 0)
+    // goes to refused. A row with more sub-items than the list has columns
+    // for raises RuntimeError 35600 before any row is added. Returns the new
+    // rows' handles in order.
+    std::vector<ListItem> AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused = nullptr);
     int Count() const;
     ListItem Item(int index) const;           // 1-based; RuntimeError 35600 out of range
     ListItem Item(const QString& key) const;  // RuntimeError 35601 when no row has that key
@@ -130,6 +154,9 @@ public:
     const ImageList* SmallIcons() const { return m_smallIcons; }
     void SetMultiSelect(bool on);
     bool MultiSelect() const;
+    // A check box in every row; the user's clicks on it raise ItemCheck.
+    void SetCheckboxes(bool on);
+    bool Checkboxes() const { return m_checkboxes; }
     // The current row (invalid handle when none); setting it selects it.
     ListItem SelectedItem() const;
     void SetSelectedItem(const ListItem& item);
@@ -149,6 +176,11 @@ public:
     void SetSortOrder(int order);
     bool Sorted() const { return m_sorted; }
     void SetSorted(bool on);
+    // Sorts the rows once as if column held the given texts (one per row, in
+    // the rows' present order; compared as the rows' texts are) and makes
+    // column and order the list's SortKey and SortOrder. The cells keep their
+    // texts; rows keep their selection. One operation, painted once.
+    void SortRowsByKeys(int column, const QStringList& keys, int order);
 
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
@@ -158,13 +190,22 @@ Q_SIGNALS:
     void DblClick();
     // A click on a column header.
     void ColumnClick(const ColumnHeader& column);
+    // The user checked or unchecked a row's box (not raised for SetChecked).
+    void ItemCheck(const ListItem& item);
+    // A key pressed in the list: the old key code and shift code.
+    void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ListItem;
     QTreeWidgetItem* rowById(quint64 id) const { return m_rows.value(id, nullptr); }
     QTreeWidgetItem* rowAt(int index) const;
+    QIcon iconFor(const QString& key) const;
     void applyIcon(QTreeWidgetItem* row) const;
-    void applyLook(QTreeWidgetItem* row) const;
+    // The row's font and colour in every column, or in onlyColumn alone.
+    void applyLook(QTreeWidgetItem* row, int onlyColumn = -1) const;
     void forget(QTreeWidgetItem* row);
     void sortRows();
 
@@ -173,8 +214,11 @@ private:
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;
     QHash<QString, quint64> m_keys;
+    mutable QHash<qint64, QIcon> m_icons;  // by the picture's cache key
     quint64 m_nextId = 1;
     int m_sortKey = 0;
     int m_sortOrder = SortAscending;
     bool m_sorted = false;
+    bool m_checkboxes = false;
+    bool m_settingCheck = false;
 };

@@ -45,6 +45,8 @@
 #include <QPointer>
 #include <QString>
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -60,6 +62,7 @@ class QTimer;
 class ColumnHeader;
 class ImageList;
 class ListItem;
+struct ListRowData;
 class ListView;
 class MimeMessage;
 class MimePart;
@@ -81,6 +84,9 @@ class cButton;
 class cFile;
 class cMail;
 class cMessage;
+namespace mMail {
+class SiteHistory;
+}
 
 // The current message's header values.
 struct tMessageHeader {
@@ -270,8 +276,12 @@ private:
     void EMailListColumnsFit();
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
+    bool EMailHeaderTextRead(const QString& pText);
+    ListRowData EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
+                                    const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
+                                    int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
-    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments);
+    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
     void EMailMessageHtmlCheck(const QString& pFile);
 
     // ---- Receiving (fMailReceive.cpp) ---------------------------------------------------
@@ -287,12 +297,17 @@ private:
     void oMimeMessage_OnProgress(int nPercentComplete, int nStatus, MimePart* oPart);
     void oSmtpMessage_OnProgress();
     void oMsgBox_Terminate(int pAnswer);
+    bool Pop3SessionQuit();
+    void NewMailAnswerYes();
+    void NewMailAnswerWhenIdle();
 
     // ---- Preview and fetch (fMailPreview.cpp) -------------------------------------------
     void ListViewMessages_ItemClick(const ListItem& Item);
     void TimerSpeedShow_Timer();
     void EMailMessagePreView();
     bool EMailMessageFetch();
+    void PreviewWire();
+    std::int32_t EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber);
 
     // ---- Deleting (fMailDelete.cpp) -------------------------------------------------------
     void EMailMessagesDelete(bool pPermanent);
@@ -362,12 +377,21 @@ private:
     void cmbURL_GotFocus();
     void cmbURL_KeyPress(int& KeyAscii);
     void txtBodyMessage_Click();
+    void BrowserControlsConnect();
+    void BrowserViewSwitch();
+    void BrowserCreate();
+    void WebBrowser_BeforeNavigate2(const QString& URL, const QString& TargetFrameName, bool& Cancel);
+    void WebBrowser_CommandStateChange(int Command, bool Enable);
+    void WebBrowser_ProgressChange(int Progress, int ProgressMax);
+    void WebBrowser_StatusTextChange(const QString& Text);
 
     // ---- Address history and favourites (fMailFavorites.cpp) -----------------------------
     void BrowserHistoryAdd(const QString& pAddress);
     void BrowserFavoritesSave();
     void BrowserFavoritesLoad();
     void WebBrowser_TitleChange(const QString& Text);
+    // View > Manage Favorites: the favourites manager on this window's history.
+    void FavoritesManagerShow();
 
     // ---- Window state -------------------------------------------------------------------------
 
@@ -406,6 +430,21 @@ private:
     bool bFirstActivate = false;
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
+    // This window's address history: the entries of cmbURL and their records.
+    mMail::SiteHistory* oSiteHistory = nullptr;
+    bool bBrowserViewSwitching = false;  // BrowserViewShow runs
+    bool bBrowserViewAgain = false;      // a layout was asked for meanwhile
+
+    // The receive's run (its names, stored headers) while one runs.
+    struct ReceiveRun* m_receiveRun = nullptr;
+    // A fetch the receive makes runs under the receive's POP3 hold.
+    bool m_fetchForReceive = false;
+    // Yes to the new-mail question, waiting for the window to be idle.
+    bool m_answerYesPending = false;
+    // The open POP3 session: the number its receive saw for each header file,
+    // and the header files whose DELE it accepted (marked at its QUIT).
+    QHash<QString, std::int32_t> m_sessionNumbers;
+    QStringList m_sessionDeletes;
 
     // ---- Internal --------------------------------------------------------------------------------
     bool m_loaded = false;
@@ -416,4 +455,5 @@ private:
     static QPointer<fMail> s_instance;
 
     friend struct fMailTestAccess;  // the window's tests read its state
+    friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

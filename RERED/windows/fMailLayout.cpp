@@ -45,6 +45,8 @@ void fMail::Form_Resize() {
 void fMail::WindowLayout() {
     if (!bLayoutEnabled) return;
     ProvisionalLayout();
+    // The browser view lays itself out.
+    if (ModuleStatus == 11) BrowserViewShow();
 }
 
 // Toolbar on top, the side buttons on the left, the message list above the
