@@ -39,6 +39,7 @@
 
 #include "ControlArray.h"
 #include "MainWindowServices.h"
+#include "TreeView.h"  // the folder tree is placed as a widget by every layout
 #include "WindowGuards.h"
 
 #include <QMainWindow>
@@ -73,8 +74,6 @@ class RichTextBox;
 class Smtp;
 class ThreeDCommand;
 class TrovStatusBar;
-class TreeNode;
-class TreeView;
 class TrovToolBar;
 class Vantor;
 class WebBrowser;
