@@ -7,6 +7,7 @@
 #include "mMail.h"
 
 #include <limits>
+#include <vector>
 
 namespace mMail {
 
@@ -115,44 +116,80 @@ bool mayHoldLinks(const QString& t) {
 
 }  // namespace
 
+namespace {
+
+// The next place of a pattern at or after a position. Positions asked for
+// only grow, so the text is searched once from end to end: a hit is kept
+// until the position passes it.
+class NextHit {
+public:
+    NextHit(const QString& text, QString pattern) : m_text(text), m_pattern(std::move(pattern)) {}
+    // 0-based place of the next hit at or after from; -1 when there is none.
+    qsizetype at(qsizetype from) {
+        if (m_from >= 0 && from >= m_from && (m_hit < 0 || m_hit >= from)) return m_hit;
+        m_from = from;
+        m_hit = m_text.indexOf(m_pattern, from);
+        return m_hit;
+    }
+
+private:
+    const QString& m_text;
+    QString m_pattern;
+    qsizetype m_from = -1;
+    qsizetype m_hit = -1;
+};
+
+}  // namespace
+
 QList<LinkSpan> LinkSpans(const QString& t) {
     QList<LinkSpan> spans;
     if (t.isEmpty() || !mayHoldLinks(t)) return spans;
 
     const qsizetype length = t.size();
     const auto at = [&](qsizetype pos) { return t.at(pos - 1); };  // 1-based
+    // The last blank or CR LF end at or before each place (0: none).
+    std::vector<qsizetype> lastBreak(static_cast<size_t>(length) + 1, 0);
+    for (qsizetype k = 1; k <= length; ++k) {
+        const bool isBreak =
+            at(k) == QLatin1Char(' ') || (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r'));
+        lastBreak[static_cast<size_t>(k)] = isBreak ? k : lastBreak[static_cast<size_t>(k - 1)];
+    }
+    NextHit atSign(t, QStringLiteral("@"));
+    NextHit http(t, QStringLiteral("http://"));
+    NextHit ftp(t, QStringLiteral("ftp://"));
+    NextHit www(t, QStringLiteral("www."));
+    NextHit crlfs(t, QStringLiteral("\r\n"));
+    NextHit blanks(t, QStringLiteral(" "));
+    // The 1-based place of a hit within the rest from p, 0 when none.
+    const auto inRest = [](qsizetype hit, qsizetype p) { return hit < 0 ? qsizetype(0) : hit - (p - 1) + 1; };
+
     qsizetype p = 1;
     while (p <= length) {
-        const QString rest = t.mid(p - 1);
-        const qsizetype m = Vb::InStr(rest, QStringLiteral("@"));
-        qsizetype l = Vb::InStr(rest, QStringLiteral("http://"));
-        if (l == 0) l = Vb::InStr(rest, QStringLiteral("ftp://"));
+        const qsizetype m = inRest(atSign.at(p - 1), p);
+        qsizetype l = inRest(http.at(p - 1), p);
+        const qsizetype f = inRest(ftp.at(p - 1), p);
+        if (l == 0) l = f;
         bool addressTurn = false;
         if (m > 0 && (l == 0 || m < l)) {
             l = m;
             addressTurn = true;
         }
-        qsizetype w = Vb::InStr(rest, QStringLiteral("www."));
-        if (w == 0) w = Vb::InStr(rest, QStringLiteral("ftp://"));
+        qsizetype w = inRest(www.at(p - 1), p);
+        if (w == 0) w = f;
         qsizetype first = 0;
         if (l > 0 && w > 0) first = std::min(l, w);
         else first = l > 0 ? l : w;
         if (first == 0) break;
         qsizetype s = first + p - 1;
-
-        if (addressTurn) {
-            qsizetype k = s - 1;
-            for (; k >= 1; --k) {
-                if (at(k) == QLatin1Char(' ')) break;
-                if (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r')) break;
-            }
-            s = k + 1;  // k = 0 when the start of the text was reached
-        }
+        // Where the forward search for the link's end starts: an address's
+        // start lies behind its "@" with no blank or CR LF between them.
+        qsizetype from = s;
+        if (addressTurn) s = lastBreak[static_cast<size_t>(s - 1)] + 1;
 
         qsizetype end = length + 1;  // first CR LF or blank at or after s
-        const qsizetype crlf = t.indexOf(QLatin1String("\r\n"), s - 1);
+        const qsizetype crlf = crlfs.at(from - 1);
         if (crlf >= 0) end = crlf + 1;
-        const qsizetype blank = t.indexOf(QLatin1Char(' '), s - 1);
+        const qsizetype blank = blanks.at(from - 1);
         if (blank >= 0 && blank + 1 < end) end = blank + 1;
         qsizetype linkLength = end - s;
         if (linkLength > 0) {

@@ -1,5 +1,6 @@
 #include "ProgramWindows.h"
 #include "fContacts.h"
+#include "fMessage.h"
 #include "mMail.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     WindowServicesSet(std::make_unique<ProgramWindows>());
     mMail::ContactsPickerFactorySet([] { return std::make_unique<fContacts>(); });
+    fMessage::RegisterFactory();
     if (!mMail::Main()) return mMail::ExitNoDefaultAccount;
     return QApplication::exec();
 }

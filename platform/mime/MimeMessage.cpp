@@ -173,6 +173,40 @@ bool hasBody(int fd, off_t start) {
     }
 }
 
+// One line of header text: CR, LF, NUL and the other control characters
+// become blanks; blanks at the ends go.
+QString oneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QLatin1Char(' ') : c;
+    return out.trimmed();
+}
+
+// "Name <addr>" or the bare address; the name loses its angle brackets.
+QString mailboxText(InternetAddress* address) {
+    const QString addr = oneLine(fromGMimeText(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))))
+                             .remove(QLatin1Char('<'))
+                             .remove(QLatin1Char('>'));
+    QString name = oneLine(fromGMimeText(internet_address_get_name(address)));
+    name.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+    name = name.trimmed();
+    if (name.isEmpty()) return addr;
+    return name + QStringLiteral(" <") + addr + QLatin1Char('>');
+}
+
+// The mailboxes of a list in order, groups flattened to their members.
+void mailboxesOf(InternetAddressList* list, QStringList& out) {
+    if (!list) return;
+    const int count = internet_address_list_length(list);
+    for (int i = 0; i < count; ++i) {
+        InternetAddress* address = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(address))
+            mailboxesOf(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
+        else if (INTERNET_ADDRESS_IS_MAILBOX(address))
+            out << mailboxText(address);
+    }
+}
+
 }  // namespace
 
 const MimePart& MimeParts::Item(int index) const {
@@ -273,6 +307,7 @@ void MimeMessage::Reset() {
     m_contentData.clear();
     m_contentFile.clear();
     m_build.Clear();
+    m_date.clear();
 }
 
 bool MimeMessage::Load(const QString& file) {
@@ -346,6 +381,19 @@ bool MimeMessage::Load(const QString& file) {
             typeList.insert(1, QStringLiteral("name=\"") + QFileInfo(contentFile).fileName() + QLatin1Char('"'));
         }
     }
+
+    // The header values, on the building side where the windows read them.
+    QStringList to;
+    QStringList cc;
+    QStringList from;
+    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), to);
+    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), cc);
+    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_FROM), from);
+    for (const QString& entry : std::as_const(to)) m_build.to.Add(entry);
+    for (const QString& entry : std::as_const(cc)) m_build.cc.Add(entry);
+    m_build.from = from.join(QStringLiteral(", "));
+    m_build.subject = oneLine(fromGMimeText(g_mime_message_get_subject(message.get())));
+    m_date = oneLine(fromGMimeText(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date")));
 
     m_parts = std::move(parts);
     m_contentTypeList = typeList;

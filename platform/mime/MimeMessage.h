@@ -93,6 +93,12 @@ public:
     void SetFrom(const QString& address) { m_build.from = address; }
     const QString& Subject() const { return m_build.subject; }
     void SetSubject(const QString& subject) { m_build.subject = subject; }
+    // After a Load, the loaded message's values are on this side too: From and
+    // Subject decoded, To and Cc entries in order ("Name <addr>" or the bare
+    // address, groups given as their members), and Date() its raw value. Each
+    // is one line: control characters become blanks, and display names lose
+    // "<" and ">".
+    const QString& Date() const { return m_date; }
     // The parts of the new message: the first text is its body, every part
     // with a ContentFile an attachment.
     MimeSubParts& SubParts() { return m_build.subParts; }
@@ -115,4 +121,5 @@ private:
     QString m_contentData;
     QString m_contentFile;
     MimeBuild m_build;
+    QString m_date;
 };

@@ -1,0 +1,127 @@
+#pragma once
+
+// A program folder with the mail folders and the shipped toolbar layouts, the
+// settings pointing at them, and a main-window double that records what the
+// message windows ask of it and sends the Outbox through a real SMTP control.
+
+#include "DialUpConnection.h"
+#include "FileSystemAccess.h"
+#include "MessageWindowFactory.h"
+#include "MessageWindowHost.h"
+#include "Runtime.h"
+#include "Smtp.h"
+#include "TestSupport.h"
+#include "cMail.h"
+#include "fMessage.h"
+#include "mMail.h"
+#include "mMailStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace messagewindowtest {
+
+class HostDouble : public MessageWindowHost {
+public:
+    std::int32_t view = 8;
+    bool idle = true;
+    QString selected;
+    QStringList calls;
+    cMail mail;
+    Smtp smtp;
+    std::function<void()> duringUpload;
+
+    HostDouble() { mail.oMailBuilderSMTP = &smtp; }
+    std::int32_t ModuleStatus() const override { return view; }
+    bool MailIdle() const override { return idle; }
+    QString ToolbarDatabasePath() const override { return AppPath() + QStringLiteral("/Toolbars.Mdb"); }
+    ImageList* ToolbarImages() const override { return nullptr; }
+    ImageList* ViewImages() const override { return nullptr; }
+    void OutboxRelist() override { calls << QStringLiteral("OutboxRelist"); }
+    QString SelectedMessageKey() const override { return selected; }
+    void MessageRowSet(const QString& key, const QString& subject, const std::optional<QString>& to) override {
+        calls << QStringLiteral("MessageRowSet|%1|%2|%3").arg(QFileInfo(key).fileName(), subject, to.value_or(QStringLiteral("-")));
+    }
+    void PreviewReload(const QString& path) override { calls << QStringLiteral("PreviewReload|") + QFileInfo(path).fileName(); }
+    bool OutboxUpload() override {
+        calls << QStringLiteral("OutboxUpload");
+        idle = false;
+        if (duringUpload) duringUpload();
+        const bool sent = mail.EmailDARTUploadOutbox();
+        idle = true;
+        return sent;
+    }
+    void BrowserClickLink(const QString&, std::int32_t selStart) override {
+        calls << QStringLiteral("BrowserClickLink|%1").arg(selStart);
+    }
+    void BringToFront() override { calls << QStringLiteral("BringToFront"); }
+};
+
+class MessageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mMail::ResetForTesting();
+        m_folder = std::make_unique<testsupport::ProgramFolder>();
+        QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), m_folder->file(QStringLiteral("Toolbars.Mdb")));
+        const QString root = m_folder->path() + QLatin1Char('/');
+        mMail::InboxFolder = root + QStringLiteral("Inbox/");
+        mMail::SentItemsFolder = root + QStringLiteral("SentItems/");
+        mMail::OutboxFolder = root + QStringLiteral("Outbox/");
+        mMail::DeletedFolder = root + QStringLiteral("DeletedItems/");
+        mMail::AttachmentsFolder = root + QStringLiteral("Attachments/");
+        mMail::DownloadFolder = root + QStringLiteral("Downloads/");
+        mMail::EmailAddress = QStringLiteral("bob@example.test");
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("s3cret");
+        mMail::AutoSignatureMode = 0;
+        mMail::gDialUp = std::make_unique<DialUpConnection>();
+        mMail::gFileSystem = std::make_unique<FileSystemAccess>();
+        host = std::make_unique<HostDouble>();
+        MessageWindowHost::SetCurrent(host.get());
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<fMessage*>(w)) m->deleteLater();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        MessageWindowHost::SetCurrent(nullptr);
+        host.reset();
+        mMail::ResetForTesting();
+        mMail::gDialUp.reset();
+        mMail::gFileSystem.reset();
+        m_folder.reset();
+        SetClockForTesting(nullptr);
+        SetDefaultPointer();
+    }
+
+    QString root() const { return m_folder->path() + QLatin1Char('/'); }
+    QStringList files(const QString& folder) const {
+        return QDir(root() + folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    static fMessage* open(const QString& file, bool isNew, bool edited, const QString& mode = QString()) {
+        MessageWindowRequest request;
+        request.sMessageFileName = file;
+        request.bNew = isNew;
+        request.bEdited = edited;
+        request.sForward = mode;
+        return fMessage::Open(request);
+    }
+
+    // A window still open (not closed nor released).
+    static bool openWindow(const QPointer<fMessage>& w) { return w && w->isVisible(); }
+
+    std::unique_ptr<HostDouble> host;
+
+private:
+    std::unique_ptr<testsupport::ProgramFolder> m_folder;
+};
+
+}  // namespace messagewindowtest

@@ -1,0 +1,366 @@
+// Writing, saving and sending through the real window: typed and picked
+// recipients, attachments, the save question, the checks, and the upload.
+
+#include "CommonDialog.h"
+#include "Servers.h"
+#include "ListView.h"
+#include "MessageWindowFixture.h"
+#include "MimeMessage.h"
+#include "RichTextBox.h"
+#include "TrovToolBar.h"
+#include "WindowDriver.h"
+#include "WindowServices.h"
+#include "fMail.h"
+#include "mMailAddress.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace messagewindowtest;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+class PickerDouble : public mMail::ContactsPicker {
+public:
+    void mShow(const QString&, const QString&) override {}
+    bool bConfirm() const override { return true; }
+    QString sOutputNames() const override { return QStringLiteral("Ann Lee"); }
+    QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
+};
+
+// Types text as key presses, non-ASCII characters included.
+void type(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+class Send : public MessageWindowTest {};
+
+TEST_F(Send, RoundTripThroughTheRealServer) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    host->view = 10;
+    mMail::ContactsPickerFactorySet([] { return std::make_unique<PickerDouble>(); });
+
+    const QString a1 = root() + QStringLiteral("Downloads/report.bin");
+    const QString a2 = root() + QStringLiteral("Downloads/notes ü.txt");
+    const QByteArray b1 = testsupport::RandomBytes(70000, 7);
+    const QByteArray b2 = "line one\nline two\n";
+    WriteFile(a1, b1);
+    WriteFile(a2, b2);
+    QStringList picks{a1, a2};
+    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picks.takeFirst(); });
+
+    QPointer<fMessage> w = open(QString(), true, true);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("New Message"));
+    EXPECT_EQ(w->lblFrom->text(), QStringLiteral("bob@example.test"));
+
+    QTest::mouseClick(w->btnToCaption, Qt::LeftButton);
+    EXPECT_EQ(w->txtTo->text(), QStringLiteral("Ann Lee"));
+    w->txtTo->setFocus();
+    w->txtTo->end(false);
+    QTest::keyClicks(w->txtTo, QStringLiteral("; carl@z.org"));
+    QTest::keyClicks(w->txtCC, QStringLiteral("dora@w.org"));
+    type(w->txtSubject, QStringLiteral("Grüße"));
+    w->txtBodyText->setFocus();
+    type(w->txtBodyText->editor(), QStringLiteral("Hallo Welt ✓"));
+    w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+    w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+    EXPECT_EQ(w->ListViewAttachments->Count(), 2);
+
+    w->KeyPress(QStringLiteral("SEND"));
+    SetOpenDialogHandler(nullptr);
+    mMail::ContactsPickerFactorySet(nullptr);
+
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    QStringList rcpt;
+    for (const QByteArray& r : got[0].rcptTo) rcpt << QString::fromLatin1(r);
+    rcpt.sort();
+    EXPECT_EQ(rcpt, (QStringList{QStringLiteral("ann@x.org"), QStringLiteral("carl@z.org"), QStringLiteral("dora@w.org")}));
+
+    // The delivered bytes read back to the same values.
+    const QString delivered = root() + QStringLiteral("delivered.822");
+    WriteFile(delivered, got[0].data);
+    MimeMessage parsed;
+    parsed.SetAttachmentDir(root() + QStringLiteral("Downloads/parsed/"));
+    QDir().mkpath(parsed.AttachmentDir());
+    ASSERT_TRUE(parsed.Load(delivered));
+    EXPECT_EQ(parsed.Subject(), QStringLiteral("Grüße"));
+    EXPECT_EQ(parsed.ToList().Items(), (QStringList{QStringLiteral("ann@x.org"), QStringLiteral("carl@z.org")}));
+    EXPECT_EQ(parsed.CcList().Items(), QStringList{QStringLiteral("dora@w.org")});
+    EXPECT_EQ(parsed.From(), QStringLiteral("bob@example.test"));
+    QStringList names;
+    QString body;
+    for (const MimePart& part : parsed.Parts()) {
+        if (!part.ContentFile().isEmpty()) {
+            names << QFileInfo(part.ContentFile()).fileName();
+            EXPECT_EQ(ReadFile(part.ContentFile()), QFileInfo(part.ContentFile()).fileName() == QLatin1String("report.bin") ? b1 : b2);
+        } else {
+            body += part.ContentData();
+        }
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("report.bin"), QStringLiteral("notes ü.txt")}));
+    EXPECT_TRUE(body.contains(QStringLiteral("Hallo Welt ✓")));
+
+    EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 4);
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("OutboxUpload")));
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("BringToFront")));
+    // The user's own files are left where they were.
+    EXPECT_EQ(ReadFile(a1), b1);
+}
+
+// Each way out of a window whose To box is empty, by every answer to the
+// save question: whether the window stays and whether anything is written.
+TEST_F(Send, EmptyToOnEveryPath) {
+    struct Case {
+        const char* how;  // "SEND", "SAVE", "ESC", "CLOSE"
+        int answer;       // to the save question; 0 when none is asked
+        bool stays;
+        int boxes;        // message boxes shown
+    };
+    const Case cases[] = {
+        {"SEND", 6, true, 3},  // refused, then Yes: refused again, the window stays
+        {"SEND", 7, false, 2}, {"SEND", 2, true, 2},
+        {"SAVE", 0, true, 1},
+        {"ESC", 6, true, 2},  {"ESC", 7, false, 1},  {"ESC", 2, true, 1},
+        {"CLOSE", 6, true, 2}, {"CLOSE", 7, false, 1}, {"CLOSE", 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " answer " + std::to_string(c.answer));
+        testsupport::MsgBoxRecorder boxes;
+        std::vector<int> answers;
+        if (std::string(c.how) == "SEND") answers = {1, c.answer, 1};
+        else if (std::string(c.how) == "SAVE") answers = {1};
+        else answers = {c.answer, 1};
+        boxes.answerWith(answers);
+        QPointer<fMessage> w = open(QString(), true, true);
+        QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+        const std::string how = c.how;
+        if (how == "SEND" || how == "SAVE") w->KeyPress(QString::fromLatin1(c.how));
+        else if (how == "ESC") QTest::keyClick(w->txtSubject, Qt::Key_Escape);
+        else w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(openWindow(w), c.stays);
+        ASSERT_GE(boxes.shown().size(), 1u);
+        EXPECT_EQ(static_cast<int>(boxes.shown().size()), c.boxes);
+        for (const auto& shown : boxes.shown())
+            EXPECT_TRUE(shown.prompt == QLatin1String("You did not fill destination address!") ||
+                        shown.prompt == QLatin1String("The message changed. Do you want to save changes ?"))
+                << shown.prompt.toStdString();
+        EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+        if (w) w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// SAVE twice writes one file; the second rewrites it. Two windows saving in
+// the same second get names of their own.
+TEST_F(Send, SavesKeepOneFileAndSameSecondNamesDiffer) {
+    const QDateTime frozen(QDate(2026, 12, 16), QTime(10, 5, 0));
+    SetClockForTesting([frozen] { return frozen; });
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> one = open(QString(), true, true);
+    QPointer<fMessage> two = open(QString(), true, true);
+    for (fMessage* w : {one.data(), two.data()}) {
+        QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+        QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+        QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+    }
+    one->KeyPress(QStringLiteral("SAVE"));
+    const QStringList afterFirst = files(QStringLiteral("Outbox"));
+    EXPECT_EQ(afterFirst.size(), 3) << afterFirst.join(QLatin1Char(',')).toStdString();  // content, header, .RTF
+    QTest::keyClicks(one->txtSubject, QStringLiteral(" again"));
+    one->KeyPress(QStringLiteral("SAVE"));
+    EXPECT_EQ(files(QStringLiteral("Outbox")), afterFirst);
+    EXPECT_FALSE(one->Changed());
+    two->KeyPress(QStringLiteral("SAVE"));
+    EXPECT_EQ(files(QStringLiteral("Outbox")).size(), 6);
+    EXPECT_TRUE(boxes.shown().empty());
+    // Without Send Immediately nothing is sent.
+    EXPECT_FALSE(host->calls.contains(QStringLiteral("OutboxUpload")));
+}
+
+// A failed save (an attachment that went away) leaves the window open and
+// changed, and the message unsent.
+TEST_F(Send, AttachmentGoneBeforeSendKeepsTheWindow) {
+    mMail::SendImmediately = true;
+    const QString file = root() + QStringLiteral("Downloads/gone.bin");
+    WriteFile(file, "x");
+    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return file; });
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> w = open(QString(), true, true);
+    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+    w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+    SetOpenDialogHandler(nullptr);
+    QFile::remove(file);
+    w->KeyPress(QStringLiteral("SEND"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openWindow(w));
+    EXPECT_TRUE(w->Changed());
+    EXPECT_FALSE(host->calls.contains(QStringLiteral("OutboxUpload")));
+}
+
+// Esc during the upload that SEND starts: the window finishes, sends one
+// copy and closes once; a second upload meanwhile is refused.
+TEST_F(Send, EscDuringTheUploadClosesOnceAfterIt) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> w = open(QString(), true, true);
+    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+    host->duringUpload = [&] {
+        QTest::keyClick(w->txtSubject, Qt::Key_Escape);
+        w->close();
+        w->KeyPress(QStringLiteral("SEND"));  // ignored while the window works
+    };
+    w->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(host->calls.count(QStringLiteral("OutboxUpload")), 1);
+    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 2);  // content and header: no body, no list
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// An Outbox message saved, opened again, edited and saved twice, then sent,
+// carries the attachment's original bytes, whichever view the main window
+// shows; another window loading a same-named file meanwhile changes nothing.
+TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    testsupport::MsgBoxRecorder boxes;
+    const QString picked = root() + QStringLiteral("Downloads/report.bin");
+    const QByteArray original = testsupport::RandomBytes(5000, 3);
+    WriteFile(picked, original);
+    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
+
+    QPointer<fMessage> first = open(QString(), true, true);
+    QTest::keyClicks(first->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(first->txtSubject, QStringLiteral("Report"));
+    QTest::keyClicks(first->txtBodyText->editor(), QStringLiteral("Attached."));
+    first->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+    SetOpenDialogHandler(nullptr);
+    first->KeyPress(QStringLiteral("SAVE"));
+    const QString stored = first->sMessageFileName;
+    ASSERT_FALSE(stored.isEmpty());
+    QTest::keyClick(first->txtSubject, Qt::Key_Escape);
+    QFile::remove(picked);
+
+    host->view = 8;  // the main window shows the Inbox meanwhile
+    QPointer<fMessage> edit = open(stored, false, true);
+    ASSERT_EQ(edit->ListViewAttachments->Count(), 1);
+    EXPECT_EQ(edit->ListViewAttachments->Item(1).Text(), QStringLiteral("report.bin"));
+    // Another message's load replaces the shared folder's file of that name.
+    WriteFile(mMail::AttachmentsFolder + QStringLiteral("report.bin"), "someone else's");
+    QTest::keyClicks(edit->txtSubject, QStringLiteral(" v2"));
+    edit->KeyPress(QStringLiteral("SAVE"));
+    QTest::keyClicks(edit->txtSubject, QStringLiteral(" v3"));
+    edit->KeyPress(QStringLiteral("SAVE"));
+    mMail::SendImmediately = true;
+    edit->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return edit.isNull();
+    }));
+    EXPECT_TRUE(boxes.shown().empty());
+
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    const QString delivered = root() + QStringLiteral("delivered.822");
+    WriteFile(delivered, got[0].data);
+    MimeMessage parsed;
+    parsed.SetAttachmentDir(root() + QStringLiteral("Downloads/parsed/"));
+    QDir().mkpath(parsed.AttachmentDir());
+    ASSERT_TRUE(parsed.Load(delivered));
+    EXPECT_EQ(parsed.Subject(), QStringLiteral("Report v2 v3"));
+    QByteArray sentBytes;
+    for (const MimePart& part : parsed.Parts())
+        if (!part.ContentFile().isEmpty()) sentBytes = ReadFile(part.ContentFile());
+    EXPECT_EQ(sentBytes, original);
+    // The window's private copies went with it.
+    EXPECT_TRUE(QDir(mMail::AttachmentsFolder).entryList(QStringList{QStringLiteral(".window-*")},
+                                                         QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+class PlainWindows : public WindowServices {
+public:
+    void SplashShow() override {}
+    void SplashRelease() override {}
+    void MainWindowShow() override { fMail::MainWindowShow(); }
+    bool AccountsDialogRun() override { return false; }
+};
+
+// The same send with the real main window as the host: its session sends,
+// its Outbox view is listed again, and the window can go first.
+TEST_F(Send, ThroughTheRealMainWindow) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    MessageWindowHost::SetCurrent(nullptr);
+    WindowServicesSet(std::make_unique<PlainWindows>());
+    WindowServicesGet()->MainWindowShow();
+    QPointer<fMail> main = fMail::Existing();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(MessageWindowHost::Current());
+    main->EMailFolderView(QStringLiteral("OUTBOX"));
+    EXPECT_EQ(main->ModuleStatus, 10);
+
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> w = open(QString(), true, true);
+    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(w->txtSubject, QStringLiteral("Via the main window"));
+    QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+    w->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 3);
+    EXPECT_EQ(main->PanelText(QStringLiteral("TEXT")), QString());
+
+    // Without a main window a message window still opens and saves.
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MessageWindowHost::Current(), nullptr);
+    mMail::SendImmediately = false;
+    QPointer<fMessage> alone = open(QString(), true, true);
+    QTest::keyClicks(alone->txtTo, QStringLiteral("ann@x.org"));
+    QTest::keyClicks(alone->txtSubject, QStringLiteral("Alone"));
+    alone->KeyPress(QStringLiteral("SEND"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alone.isNull());
+    EXPECT_EQ(files(QStringLiteral("Outbox")).size(), 2);
+    WindowServicesSet(nullptr);
+}
+
+}  // namespace
