@@ -214,7 +214,7 @@ std::int32_t ListViewFind(ListView& pListView, QString& pSearchText, std::int32_
     }
 }
 
-std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize,
+std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, qint64& pTotalSize,
                                     std::int32_t, bool pState) {
     try {
         std::int32_t count = 0;
@@ -229,10 +229,8 @@ std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColum
             if (!cellNumber(subItemGet(row, pSizeColumn), size)) size = 0;
             if (std::fabs(size) > 1e15) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
             total += std::llround(size);
-            if (total > std::numeric_limits<std::int32_t>::max() || total < std::numeric_limits<std::int32_t>::min())
-                throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
         }
-        pTotalSize = static_cast<std::int32_t>(total);
+        pTotalSize = total;
         return count;
     } catch (...) {
         return 0;

@@ -14,6 +14,8 @@
 #include "Smtp.h"
 #include "StatusBar.h"
 #include "ThreeDCommand.h"
+#include "TreeView.h"
+#include "cFile.h"
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
 #include "Vantor.h"
@@ -192,7 +194,7 @@ void fMail::createControls() {
     ListViewAttachments = named(new ListView(client), "ListViewAttachments");
 
     lblFolderCaption = named(new QLabel(client), "lblFolderCaption");
-    TreeViewDirectories = named(new QWidget(client), "TreeViewDirectories");
+    TreeViewDirectories = named(new TreeView(client), "TreeViewDirectories");
     lblFilesCaption = named(new QLabel(client), "lblFilesCaption");
     ListViewFiles = named(new ListView(client), "ListViewFiles");
     for (QLabel* label : {lblListCaption, lblFolderCaption, lblFilesCaption}) label->setTextFormat(Qt::PlainText);
@@ -305,6 +307,7 @@ void fMail::Form_Load() {
         EMailListMessagesAddColumns();
         AttachmentsListAddColumns();
         FTPListFilesAddColumns();
+        FTPViewerConnect();
 
         // The browser view is created when it is first shown; until then the
         // pane stands on "about:blank".

@@ -39,6 +39,7 @@
 
 #include "ControlArray.h"
 #include "MainWindowServices.h"
+#include "TreeView.h"  // the folder tree is placed as a widget by every layout
 #include "WindowGuards.h"
 
 #include <QMainWindow>
@@ -187,7 +188,7 @@ public:
     RichTextBox* txtBodyMessage = nullptr;
     ListView* ListViewAttachments = nullptr;
     QLabel* lblFolderCaption = nullptr;
-    QWidget* TreeViewDirectories = nullptr;  // placeholder until the tree view arrives
+    TreeView* TreeViewDirectories = nullptr;
     QLabel* lblFilesCaption = nullptr;
     ListView* ListViewFiles = nullptr;
     QLabel* lblBrowserAddress = nullptr;
@@ -342,6 +343,16 @@ private:
     void ListViewFiles_DblClick();
     void ListViewFiles_MouseUp(int Button, int Shift, float X, float Y);
     void ListViewFiles_ItemClick(const ListItem& Item);
+    void TreeViewDirectories_NodeClick(const TreeNode& Node);
+    void TreeViewDirectories_Expand(const TreeNode& Node);
+    void TreeViewDirectories_Collapse(const TreeNode& Node);
+    void FTPViewerConnect();
+    // Adds the listed entries to the folder and, for folders, the tree.
+    void FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& pListing);
+    // Whether a listing's result still belongs to the tree shown.
+    bool FTPStillCurrent(std::uint64_t pGeneration) const;
+    // Runs, from the event queue, a refresh asked while the viewer was busy.
+    void FTPRefreshIfAsked();
 
     // ---- FTP file commands (fMailFtpCommands.cpp) ---------------------------------------
     void FTPFilesDelete();
@@ -403,7 +414,15 @@ private:
     std::int32_t iCheckTicks = 0;
     std::int32_t iIdleTicks = 0;
     bool bLinkOpened = false;
-    cFile* oFTPRoot = nullptr;
+    std::shared_ptr<cFile> oFTPRoot;
+    // The viewer's listing (and the FTP commands) run one at a time; a
+    // refresh asked meanwhile runs when the running one ends. The
+    // generation counts the trees built: a listing whose tree was rebuilt
+    // while it waited drops its result.
+    bool m_ftpBusy = false;
+    bool m_ftpRefreshPending = false;
+    QString m_ftpRefreshPath;
+    std::uint64_t m_ftpGeneration = 0;
     QVariant oOpenFolderNode;  // the tree node shown open (its key)
     bool bLabelEditAllowed = false;
     bool bLayoutEnabled = false;

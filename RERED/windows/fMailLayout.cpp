@@ -9,6 +9,7 @@
 #include "RichTextBox.h"
 #include "Runtime.h"
 #include "StatusBar.h"
+#include "TreeView.h"
 #include "TrovToolBar.h"
 
 #include <QLabel>
