@@ -8,9 +8,7 @@
 #include "Secrets.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
-#include "fAccountProps.h"
-#include "fMail.h"
-#include "fSplash.h"
+#include "WindowServices.h"
 #include "mListView.h"
 
 #include <QCoreApplication>
@@ -326,27 +324,25 @@ void DialUpConfigure() {
 }
 
 bool AccountsDialogShow() {
-    fAccountProps* dialog = fAccountProps::Instance();
-    dialog->exec();
-    const bool confirmed = dialog->bConnect;
-    fAccountProps::Release();
-    return confirmed;
+    WindowServices* windows = WindowServicesGet();
+    return windows ? windows->AccountsDialogRun() : false;
 }
 
 bool Main() {
     SetHourglass();
     pump();
     UtilsMdl::gAppTitle = QCoreApplication::applicationName();
-    fSplash::Instance()->show();
+    WindowServices* windows = WindowServicesGet();
+    if (windows) windows->SplashShow();
     pump();
     if (!GlobalsLoad()) {
-        fSplash::Release();
+        if (windows) windows->SplashRelease();
         return false;
     }
     gDialUp = std::make_unique<DialUpConnection>();
     DialUpConfigure();
     gFileSystem = std::make_unique<FileSystemAccess>();
-    fMail::Instance()->show();
+    if (windows) windows->MainWindowShow();
     return true;
 }
 

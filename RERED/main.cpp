@@ -1,3 +1,4 @@
+#include "ProgramWindows.h"
 #include "mMail.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    WindowServicesSet(std::make_unique<ProgramWindows>());
     if (!mMail::Main()) return mMail::ExitNoDefaultAccount;
     return QApplication::exec();
 }

@@ -67,6 +67,13 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
         if (!pDataBaseFileName.isEmpty()) DataBaseFileName = pDataBaseFileName;
         if (PictureFilesFolder.isEmpty()) PictureFilesFolder = TrovToolBars::UtilsMdl::LibraryFolder() + QLatin1Char('/');
         std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
+        // Every picture of this load is read through the one connection.
+        m_loadingDatabase = db.get();
+        const std::unique_ptr<void, std::function<void(void*)>> forget(this, [this](void*) {
+            m_loadingDatabase = nullptr;
+            m_loadingPictures.clear();
+            m_loadingPicturesRead = false;
+        });
 
         if (!pToolbarToLoad.isEmpty()) {
             QStringList keys;
@@ -261,14 +268,41 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
     });
     if (!picture.isNull()) return picture;
     PassOver([&] {
-        std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
-        Recordset row;
-        if (Index.typeId() == QMetaType::QString)
-            row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE ORDER BY ID"), {Index.toString()});
-        else
-            row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE ID=? ORDER BY ID"), {Vb::CLng(Index)});
-        if (row.Eof()) return;
-        const QString name = Vb::CStrNullEmpty(row.Field(QStringLiteral("PictureFileName")));
+        std::unique_ptr<Database> own;
+        Database* db = m_loadingDatabase;
+        if (!db) {
+            own = Database::Open(DataBaseFileName);
+            db = own.get();
+        }
+        // Keys compare as the database's NOCASE does: ASCII letters only.
+        const auto folded = [](QString key) {
+            for (QChar& c : key)
+                if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+            return key;
+        };
+        QVariant file;
+        if (Index.typeId() == QMetaType::QString && m_loadingDatabase) {
+            if (!m_loadingPicturesRead) {
+                m_loadingPicturesRead = true;
+                Recordset all = db->OpenRecordset(QStringLiteral("SELECT \"Key\", PictureFileName FROM TV_Buttons ORDER BY ID"));
+                for (; !all.Eof(); all.MoveNext()) {
+                    const QString key = folded(Vb::CStrNullEmpty(all.Field(QStringLiteral("Key"))));
+                    if (!m_loadingPictures.contains(key)) m_loadingPictures.insert(key, all.Field(QStringLiteral("PictureFileName")));
+                }
+            }
+            const auto it = m_loadingPictures.constFind(folded(Index.toString()));
+            if (it == m_loadingPictures.constEnd()) return;
+            file = it.value();
+        } else {
+            Recordset row;
+            if (Index.typeId() == QMetaType::QString)
+                row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE ORDER BY ID"), {Index.toString()});
+            else
+                row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE ID=? ORDER BY ID"), {Vb::CLng(Index)});
+            if (row.Eof()) return;
+            file = row.Field(QStringLiteral("PictureFileName"));
+        }
+        const QString name = Vb::CStrNullEmpty(file);
         if (!isPlainFileName(name)) return;
         QString folder = PictureFilesFolder;
         while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);

@@ -17,6 +17,7 @@
 #include "ToolBarsExport.h"
 #include "tControlsTypes.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QStringList>
@@ -238,6 +239,11 @@ private:
     QString m_sqlWhere;
     QStringList m_filterKeys;
     bool m_filterValid = true;
+    // The layout database while ToolBarsLoad runs: button pictures are read
+    // from it, every picture file name of the catalogue in one query.
+    class Database* m_loadingDatabase = nullptr;
+    mutable QHash<QString, QVariant> m_loadingPictures;  // ASCII-upper-case key -> PictureFileName
+    mutable bool m_loadingPicturesRead = false;
     // The toolbar keys read by loads (the rows this control answers for).
     QStringList m_loadedKeys;
 };

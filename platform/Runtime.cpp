@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -112,4 +113,11 @@ QString FormatNumber(double value, const QString& pattern) {
 
 int TwipsToPixels(int twips) {
     return static_cast<int>(std::nearbyint(static_cast<double>(twips) / TwipsPerPixel));
+}
+
+QSize ScreenSizeTwips() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return QSize(0, 0);
+    const QSize pixels = screen->geometry().size();
+    return QSize(PixelsToTwips(pixels.width()), PixelsToTwips(pixels.height()));
 }

@@ -6,6 +6,7 @@
 #include "Export.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -46,3 +47,5 @@ ORV_PLATFORM_API QString FormatNumber(double value, const QString& pattern);
 constexpr int TwipsPerPixel = 15;
 ORV_PLATFORM_API int TwipsToPixels(int twips);
 constexpr int PixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+// The size of the primary screen in twips (0 x 0 without a screen).
+ORV_PLATFORM_API QSize ScreenSizeTwips();

@@ -380,6 +380,13 @@ XvfbDisplay::~XvfbDisplay() {
     }
 }
 
+QProcessEnvironment XvfbDisplay::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    return env;
+}
+
 bool XvfbDisplay::ok() const { return !m_display.isEmpty() && m_process->state() == QProcess::Running; }
 QString XvfbDisplay::display() const { return m_display; }
 

@@ -9,6 +9,7 @@
 // The start-up scripts live in tests/servers/ and can be run by hand too.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -121,6 +122,8 @@ public:
     ~XvfbDisplay();
     bool ok() const;
     QString display() const;                        // e.g. ":57"
+    // This process's environment with Qt pointed at the display.
+    QProcessEnvironment environment() const;
     bool screenshot(const QString& pngPath) const;  // the whole screen
 
 private:

@@ -54,9 +54,7 @@ TEST(DesignerWindows, ScreenshotUnderXvfb) {
     QTemporaryDir dir;
     const QString until = dir.filePath(QStringLiteral("taken"));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), x.display());
+    QProcessEnvironment env = x.environment();
     env.insert(QString::fromLatin1(kShowVar), until);
     child.setProcessEnvironment(env);
     child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -5,7 +5,7 @@
 #include "Secrets.h"
 #include "TestSupport.h"
 #include "UtilsMdl.h"
-#include "fAccountProps.h"
+#include "WindowServices.h"
 #include "mMail.h"
 
 #include <QDir>
@@ -271,20 +271,59 @@ TEST_F(Settings, DialUpConfigurePushesTheSettings) {
     EXPECT_EQ(mMail::gDialUp->PhoneEntries().Count(), 0);
 }
 
-TEST_F(Settings, EachAccountsDialogIsANewOne) {
-    const auto pressLater = [](bool ok) {
-        QTimer::singleShot(0, [ok] {
-            fAccountProps* d = fAccountProps::Instance();
-            (ok ? d->btnConnect : d->btnCancel)->click();
-        });
-    };
-    QPointer<fAccountProps> first;
-    QTimer::singleShot(0, [&] { first = fAccountProps::Instance(); });
-    pressLater(true);
-    EXPECT_TRUE(mMail::AccountsDialogShow());
-    EXPECT_TRUE(first.isNull());
-    pressLater(false);
+// The start-up and the accounts dialog reach the windows through the
+// registered window services.
+class WindowsDouble : public WindowServices {
+public:
+    explicit WindowsDouble(QStringList* calls, bool answer) : m_calls(calls), m_answer(answer) {}
+    void SplashShow() override { *m_calls << QStringLiteral("SplashShow"); }
+    void SplashRelease() override { *m_calls << QStringLiteral("SplashRelease"); }
+    void MainWindowShow() override { *m_calls << QStringLiteral("MainWindowShow"); }
+    bool AccountsDialogRun() override {
+        *m_calls << QStringLiteral("AccountsDialogRun");
+        return m_answer;
+    }
+
+private:
+    QStringList* m_calls;
+    bool m_answer;
+};
+
+TEST_F(Settings, AccountsDialogShowGivesTheDialogsAnswer) {
+    QStringList calls;
+    for (bool answer : {true, false}) {
+        WindowServicesSet(std::make_unique<WindowsDouble>(&calls, answer));
+        EXPECT_EQ(mMail::AccountsDialogShow(), answer);
+    }
+    EXPECT_EQ(calls, QStringList({QStringLiteral("AccountsDialogRun"), QStringLiteral("AccountsDialogRun")}));
+    // Without windows there is no dialog to confirm.
+    WindowServicesSet(nullptr);
     EXPECT_FALSE(mMail::AccountsDialogShow());
+}
+
+TEST_F(Settings, MainShowsTheSplashThenTheMainWindowOrReleasesTheSplash) {
+    QStringList calls;
+    MsgBoxRecorder boxes;
+    WindowServicesSet(std::make_unique<WindowsDouble>(&calls, false));
+    {
+        // A default account whose row is missing ends the start-up.
+        ProgramFolder pf;
+        storeRow(pf, QStringLiteral("AcountDefaultID"), 7);
+        EXPECT_FALSE(mMail::Main());
+        EXPECT_EQ(calls, QStringList({QStringLiteral("SplashShow"), QStringLiteral("SplashRelease")}));
+    }
+    calls.clear();
+    mMail::ResetForTesting();
+    {
+        ProgramFolder pf;
+        EXPECT_TRUE(mMail::Main());
+        // The main window's load releases the splash, not Main.
+        EXPECT_EQ(calls, QStringList({QStringLiteral("SplashShow"), QStringLiteral("MainWindowShow")}));
+        EXPECT_NE(mMail::gDialUp, nullptr);
+        EXPECT_NE(mMail::gFileSystem, nullptr);
+    }
+    WindowServicesSet(nullptr);
+    SetDefaultPointer();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "MainWindowDouble.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
-#include "fMail.h"
 #include "mListView.h"
 #include "mMail.h"
 
@@ -398,7 +397,7 @@ TEST(StatusBarSelectionShow, ShowsCountAndSizeInTheMainWindow) {
     std::int32_t total = 0;
     EXPECT_EQ(mMail::StatusBarSelectionShow(list, 4, total), 3);
     EXPECT_EQ(total, 6000);
-    EXPECT_EQ(fMail::Existing(), nullptr);
+    EXPECT_EQ(MainWindowServices::Current(), nullptr);
 }
 
 // ---------------------------------------------------------------- The list stand-in

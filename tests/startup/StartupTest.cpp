@@ -1,5 +1,6 @@
 // The real program started from a program folder of its own.
 
+#include "CopiedProgram.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
@@ -15,65 +16,9 @@ using testsupport::WaitFor;
 
 namespace {
 
-// A program folder holding a copy of the executable and its libraries, so the
-// program takes it as its own folder.
-class CopiedProgram {
-public:
-    CopiedProgram() {
-        const QDir bin(QStringLiteral(ORV_BIN_DIR));
-        QStringList files = bin.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files);
-        files << QStringLiteral("mails");
-        for (const QString& f : files) {
-            QFile::copy(bin.filePath(f), m_dir.filePath(f));
-            m_copied << f;
-        }
-    }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-    QStringList copied() const { return m_copied; }
-    QStringList listing() const {
-        QStringList l = QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        l.sort();
-        return l;
-    }
-    void makeDatabase() const { testsupport::MakeDatabase(QStringLiteral(ORV_MAIL_SQL), file(QStringLiteral("Mail.Mdb"))); }
-
-    // Starts the program with the given display settings.
-    void start(QProcess& p, const QString& display = QString()) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (display.isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), display);
-        }
-        p.setProcessEnvironment(env);
-        p.setProgram(file(QStringLiteral("mails")));
-        p.setWorkingDirectory(QDir::tempPath());
-        p.start();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QStringList m_copied;
-};
-
-// The names of the top-level windows on a display.
-QString windowTree(const QString& display) {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-void stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-}
+using testsupport::CopiedProgram;
+using testsupport::StopProgram;
+using testsupport::WindowTree;
 
 TEST(Startup, WithoutADatabaseTheMainWindowOpensAndNothingIsCreated) {
     testsupport::XvfbDisplay x;
@@ -82,11 +27,11 @@ TEST(Startup, WithoutADatabaseTheMainWindowOpensAndNothingIsCreated) {
     QProcess p;
     program.start(p, x.display());
     ASSERT_TRUE(p.waitForStarted());
-    EXPECT_TRUE(WaitFor([&] { return windowTree(x.display()).contains(QStringLiteral("\"Orvane\"")); },
+    EXPECT_TRUE(WaitFor([&] { return WindowTree(x.display()).contains(QStringLiteral("\"Orvane\"")); },
                         std::chrono::seconds(30)))
-        << windowTree(x.display()).toStdString();
+        << WindowTree(x.display()).toStdString();
     EXPECT_EQ(p.state(), QProcess::Running);
-    stop(p);
+    StopProgram(p);
     QStringList expected = program.copied();
     expected.sort();
     EXPECT_EQ(program.listing(), expected);
@@ -108,7 +53,7 @@ TEST(Startup, AnEmptySettingsTableIsFilledWithTheDefaults) {
     EXPECT_TRUE(WaitFor([&] { return !rows().isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(rows(), QStringLiteral("20|MS Exchange Settings|") + program.path() + QStringLiteral("/Inbox/"));
     EXPECT_EQ(p.state(), QProcess::Running);
-    stop(p);
+    StopProgram(p);
 }
 
 TEST(Startup, AMissingDefaultAccountEndsTheProgramWithoutAMainWindow) {
@@ -127,7 +72,7 @@ TEST(Startup, AMissingDefaultAccountEndsTheProgramWithoutAMainWindow) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 2);
-    EXPECT_FALSE(windowTree(x.display()).contains(QStringLiteral("\"Orvane\"")));
+    EXPECT_FALSE(WindowTree(x.display()).contains(QStringLiteral("\"Orvane\"")));
 }
 
 }  // namespace

@@ -288,4 +288,34 @@ TEST(ToolbarStore, PictureGetLooksInImageListsThenTheCatalogue) {
     EXPECT_FALSE(colour(QStringLiteral("CONNECT")).isValid());
 }
 
+// A load reads the pictures of all its buttons at once; each button still gets
+// the first catalogue row of its key (by ID, letter case ignored), and a
+// picture asked for after the load is read afresh.
+TEST(ToolbarStore, ALoadGivesEachButtonTheFirstCatalogueRowOfItsKey) {
+    LayoutFile f(true);
+    for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
+        QPixmap p(16, 16);
+        p.fill(colour);
+        ASSERT_TRUE(p.save(f.folder() + QLatin1Char('/') + QLatin1String(name), "PNG"));
+    }
+    f.exec(QStringLiteral("INSERT INTO TV_Buttons (ID, \"Key\", PictureFileName) VALUES "
+                          "(50, 'later', 'blue.png'), (41, 'Later', 'red.png'), (42, 'OTHER', 'blue.png')"));
+    f.exec(QStringLiteral("INSERT INTO TV_ToolBars (ID, \"Key\", Caption, Height, Visible) VALUES (9, 'PICS', 'Pics', 400, 1)"));
+    f.exec(QStringLiteral("INSERT INTO TV_ToolBarsButtons (ToolBarID, \"Order\", ButtonKey, ControlType, Top, \"Left\", "
+                          "Width, Height, ToolTip) VALUES (9, 1, 'LATER', 1, 15, 10, 370, 370, 'a'), "
+                          "(9, 2, 'other', 1, 15, 390, 370, 370, 'b'), (9, 3, 'NONE', 1, 15, 770, 370, 370, 'c')"));
+    TrovToolBar bar;
+    bar.PictureFilesFolder = f.folder();
+    bar.ToolBarsLoad(f.path(), QStringLiteral("PICS;"));
+    const auto colour = [](const QPixmap& p) { return p.isNull() ? QColor() : p.toImage().pixelColor(8, 8); };
+    ASSERT_NE(bar.ButtonObject(QStringLiteral("LATER")), nullptr);
+    EXPECT_EQ(colour(bar.ButtonObject(QStringLiteral("LATER"))->Picture()), QColor(Qt::red));
+    EXPECT_EQ(colour(bar.ButtonObject(QStringLiteral("other"))->Picture()), QColor(Qt::blue));
+    EXPECT_FALSE(colour(bar.ButtonObject(QStringLiteral("NONE"))->Picture()).isValid());
+
+    // After the load: the catalogue as it is now.
+    f.exec(QStringLiteral("UPDATE TV_Buttons SET PictureFileName='blue.png' WHERE ID=41"));
+    EXPECT_EQ(colour(bar.PictureGet(QStringLiteral("LATER"))), QColor(Qt::blue));
+}
+
 }  // namespace
