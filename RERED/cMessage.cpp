@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -25,8 +26,8 @@ qint64 fileLength(const QString& path) {
 // A message number as the control takes it; raises 6 when it does not fit.
 qint16 controlNumber(std::int32_t number) { return Vb::CInt(number); }
 
-// The header block of a header file's text: without the file's 4-byte prefix
-// and without the "Size: " line that follows the block.
+}  // namespace
+
 QString storedHeaderBlock(QString text) {
     if (text.size() >= 4 && text.at(0) == QChar(8) && text.at(1) == QChar(0)) text.remove(0, 4);
     const qsizetype size = text.lastIndexOf(QLatin1String("\r\nSize: "));
@@ -34,7 +35,29 @@ QString storedHeaderBlock(QString text) {
     return text;
 }
 
-}  // namespace
+QString headerBlockForComparison(const QString& block) {
+    static const char* const kAddedAfterRetrieval[] = {"status:", "x-status:", "x-uid:", "x-keywords:"};
+    const QStringList lines = block.split(QStringLiteral("\r\n"));
+    QStringList kept;
+    kept.reserve(lines.size());
+    bool skipping = false;
+    for (const QString& line : lines) {
+        // A folded line belongs to the field above it.
+        if (skipping && !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t')))
+            continue;
+        skipping = false;
+        for (const char* name : kAddedAfterRetrieval)
+            if (line.startsWith(QLatin1String(name), Qt::CaseInsensitive)) skipping = true;
+        if (!skipping) kept << line;
+    }
+    // Trailing empty lines differ between a TOP reply and a stored block.
+    while (!kept.isEmpty() && kept.last().isEmpty()) kept.removeLast();
+    return kept.join(QStringLiteral("\r\n"));
+}
+
+bool sameHeaderBlock(const QString& a, const QString& b) {
+    return headerBlockForComparison(a) == headerBlockForComparison(b);
+}
 
 cMessage::cMessage(QObject* parent) : QObject(parent) {}
 
@@ -176,11 +199,16 @@ std::int32_t cMessage::MessagesCount() { return control().MsgCount(); }
 void cMessage::SetTimeOut(const QVariant& value) { control().PutProperty(QStringLiteral("POPTimeout"), value); }
 
 bool cMessage::DeleteFromServer(std::int32_t pMsgNumber) {
-    qint16 number = controlNumber(pMsgNumber);
-    Vantor& c = control();
-    c.SetCurrentMsg(number);
-    control().DeleteCurrentMsg();
-    return control().Error() == 0;
+    try {
+        qint16 number = controlNumber(pMsgNumber);
+        Vantor& c = control();
+        c.SetCurrentMsg(number);
+        if (c.Error() != 0) return false;
+        c.DeleteCurrentMsg();
+        return c.Error() == 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 QVariant cMessage::ErrorNo() { return QVariant::fromValue<qint16>(control().Error()); }
@@ -192,7 +220,7 @@ QString cMessage::GetUniqueID() { return control().MsgUniqueID(); }
 bool cMessage::IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHeader) {
     if (!FetchHeader(pMsgNumber)) return false;
     try {
-        return storedHeaderBlock(pStoredHeader) == GetHeader();
+        return sameHeaderBlock(storedHeaderBlock(pStoredHeader), GetHeader());
     } catch (...) {
         return false;
     }

@@ -20,6 +20,15 @@
 class QTimer;
 class Vantor;
 
+// The header block of a header file's text: without the file's 4-byte prefix
+// and without the last "Size: " line that follows the block.
+QString storedHeaderBlock(QString text);
+// A header block as two blocks of one message compare: without the lines some
+// mailbox servers add once a message was retrieved ("Status:", "X-Status:",
+// "X-UID:", "X-Keywords:") and without trailing empty lines.
+QString headerBlockForComparison(const QString& block);
+bool sameHeaderBlock(const QString& a, const QString& b);
+
 class cMessage : public QObject {
     Q_OBJECT
 public:
@@ -79,7 +88,8 @@ public:
     std::int32_t MessagesCount();
     // Seconds; raises when the value does not convert.
     void SetTimeOut(const QVariant& value);
-    // Marks the message deleted on the server (committed at Disconnect).
+    // Marks the message deleted on the server (committed at Disconnect);
+    // False when it could not be selected or the server refused.
     bool DeleteFromServer(std::int32_t pMsgNumber);
     // The control's error number and text of its last operation.
     QVariant ErrorNo();

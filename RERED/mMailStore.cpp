@@ -19,6 +19,9 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace mMail {
 
 namespace {
@@ -245,18 +248,24 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
 
 // ---------------------------------------------------------------- Prefixed files
 
+// 08 00, the length (16-bit little-endian, at most 65535), the text one byte per character.
+static QByteArray prefixedText(const QString& data) {
+    const QByteArray text = data.toLatin1();
+    const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
+    QByteArray bytes;
+    bytes.reserve(text.size() + 4);
+    bytes.append('\x08').append('\0').append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
+    bytes.append(text);
+    return bytes;
+}
+
 void FileSaveBinary(const QString& pFileName, const QString& pData) {
     const QString procedure = QStringLiteral("FileSaveBinary");
     loggedStep(QString(), procedure, [&] {
         if (entryExists(pFileName) && !QFileInfo(pFileName).isSymLink()) setAttributes(pFileName, FileAttr::Archive);
     });
     loggedStep(QString(), procedure, [&] {
-        const QByteArray text = pData.toLatin1();
-        const auto count = static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
-        QByteArray bytes;
-        bytes.reserve(text.size() + 4);
-        bytes.append('\x08').append('\0').append(static_cast<char>(count & 0xFF)).append(static_cast<char>(count >> 8));
-        bytes.append(text);
+        const QByteArray bytes = prefixedText(pData);
         QSaveFile file(pFileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
@@ -291,6 +300,36 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
     if (!fileExists(headerFile)) return false;
     setAttributes(headerFile, MarkOnServer);
     return true;
+}
+
+bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
+    if (entryExists(headerFile)) return false;
+    const QFileInfo target(headerFile);
+    const QString partial = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    const QByteArray bytes = prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
+    QFile file(partial);
+    const auto fail = [&](const QString& text) {
+        file.close();
+        if (QFile::exists(partial)) {
+            QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(partial);
+        }
+        throw RuntimeError(61, text + QStringLiteral(": ") + headerFile);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Path/File access error"));
+    if (file.write(bytes) != bytes.size() || !file.flush()) fail(QStringLiteral("Disk full or write error"));
+    file.close();
+    if (file.error() != QFileDevice::NoError) fail(QStringLiteral("Disk full or write error"));
+    setAttributes(partial, MarkOnServer);
+    if (!QFile::rename(partial, headerFile)) fail(QStringLiteral("Path/File access error"));
+    return true;
+}
+
+void EMailFolderSync(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 QString EMailOutboxHeaderText(const QString& messageFile) {
@@ -407,7 +446,15 @@ bool EMailMarkAsRead(const QString& contentPath) {
 
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {
     const QString htm = EMailCompanionFileName(contentPath, kHtmExtension);
-    if (!entryExists(htm)) FileSaveBinary(htm, bodyText);
+    if (entryExists(htm)) return htm;
+    // UTF-8 with a byte-order mark, so the browser reads every character;
+    // written beside its name and renamed into place.
+    loggedStep(QString(), QStringLiteral("EMailHtmlCopyWrite"), [&] {
+        QSaveFile file(htm);
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + bodyText.toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(htm));
+    });
     return htm;
 }
 

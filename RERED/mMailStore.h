@@ -93,6 +93,14 @@ QString FileLoadBinary(const QString& pFileName, std::int32_t pByteCount);
 // the file is marked as on the server. False when the file exists already
 // (it is left as it is) or could not be written.
 bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock, qint64 size);
+// The same for a receive writing many headers at once: the file is written
+// beside its name, marked as on the server and renamed into place, without
+// making it durable (the receive syncs the folder once: EMailFolderSync).
+// False when the name is taken; raises when the file cannot be written, and
+// leaves nothing behind then.
+bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size);
+// Makes what was written into the folder's file system durable.
+void EMailFolderSync(const QString& folder);
 // The header text of an encoded Outbox message file: up to the end of its
 // first "Content-Type: " line.
 QString EMailOutboxHeaderText(const QString& messageFile);
@@ -128,7 +136,8 @@ void EMailMessageDelete(const QString& contentPath, bool permanent);
 // Mark as Read: a message without content gets its header file copied onto
 // the content path. True when it did.
 bool EMailMarkAsRead(const QString& contentPath);
-// The ".Htm" copy of a message's body: written from bodyText when absent.
+// The ".Htm" copy of a message's body: written from bodyText (UTF-8 with a
+// byte-order mark) when absent.
 // Returns its path.
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText);
 

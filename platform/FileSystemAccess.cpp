@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -23,21 +23,6 @@ QString canonicalOrClean(const QString& path) {
     const QFileInfo fi(path);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
-}
-
-// "*" any run, "?" one character; everything else literal.
-QRegularExpression wildcard(const QString& pattern) {
-    QString rx = QStringLiteral("\\A");
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*'))
-            rx += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
-            rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(c));
-    }
-    rx += QLatin1String("\\z");
-    return QRegularExpression(rx, QRegularExpression::DotMatchesEverythingOption);
 }
 
 }  // namespace
@@ -124,15 +109,55 @@ FileEntry FileSystemAccess::GetFile(const QString& path) const {
 FileCollection FileSystemAccess::FilesMatching(const QString& pattern) const {
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : pattern.left(slash));
-    const QString namePattern = pattern.mid(slash + 1);
-    const QRegularExpression rx = wildcard(namePattern);
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    std::sort(names.begin(), names.end());
+    const QStringView namePattern = QStringView(pattern).mid(slash + 1);
     FileCollection result;
     const QString prefix = slash < 0 ? QString() : pattern.left(slash + 1);
-    for (const QString& name : names)
-        if (rx.match(name).hasMatch()) result.Add(FileEntry(prefix + name));
+    for (const QString& name : FolderFileNames(folder))
+        if (NameMatches(namePattern, name)) result.Add(FileEntry(prefix + name));
     return result;
+}
+
+QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
+    QStringList names;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return names;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            // A link counts as what it points to; a broken one as a file.
+            isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isFolder) names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FileSystemAccess::NameMatches(QStringView namePattern, QStringView name) {
+    // Greedy match with one back-track point: the last "*" seen.
+    qsizetype p = 0, n = 0, star = -1, resume = 0;
+    while (n < name.size()) {
+        if (p < namePattern.size() && namePattern[p] == QLatin1Char('*')) {
+            star = p++;
+            resume = n;
+        } else if (p < namePattern.size() && (namePattern[p] == QLatin1Char('?') || namePattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < namePattern.size() && namePattern[p] == QLatin1Char('*')) ++p;
+    return p == namePattern.size();
 }
 
 FolderEntry FileSystemAccess::GetFolder(const QString& path) const { return FolderEntry(path); }

@@ -69,6 +69,13 @@ public:
     // A folder and a file-name pattern ("*" and "?" in the name only), matched
     // with case; the collection is sorted by name.
     FileCollection FilesMatching(const QString& pattern) const;
+    // The names of every entry of a folder that is not a folder, from one
+    // read of the folder, sorted. The kind comes from the directory entry;
+    // only a link or an entry of unknown kind is looked at further.
+    QStringList FolderFileNames(const QString& folder) const;
+    // True when the name matches the wildcard pattern ("*" any run, "?" one
+    // character, everything else itself, with case).
+    static bool NameMatches(QStringView namePattern, QStringView name);
     FolderEntry GetFolder(const QString& path) const;
 
     // The MIME parser notes every attachment file it writes, so that the

@@ -159,6 +159,8 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
     m_tree->setColumnCount(0);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionsMovable(false);
+    // A column may be as narrow as its width says (an icon column of a few pixels).
+    m_tree->header()->setMinimumSectionSize(0);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* r, int) {
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });

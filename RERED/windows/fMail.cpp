@@ -232,6 +232,7 @@ void fMail::createControls() {
     connect(TimerSpeedShow, &QTimer::timeout, this, [this] {
         WindowEntry(m_busy, kSource, QStringLiteral("TimerSpeedShow_Timer"), [this] { TimerSpeedShow_Timer(); });
     });
+    PreviewWire();
 }
 
 // The window object is created: its sessions are bound to its controls.
@@ -400,7 +401,7 @@ void fMail::shutdown() {
         }
     };
     step("BrowserFavoritesSave", [this] { BrowserFavoritesSave(); });
-    step("Form_Unload", [this] { oMessage->Disconnect(); });
+    step("Form_Unload", [this] { Pop3SessionQuit(); });
     step("Form_Unload", [this] { oMail->FTPTransfer(8, QString(), QString(), true, false); });
     step("Form_Unload", [] {
         if (mMail::gDialUp) {

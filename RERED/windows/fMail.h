@@ -45,6 +45,8 @@
 #include <QPointer>
 #include <QString>
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -268,8 +270,11 @@ private:
     void EMailListColumnsFit();
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
+    bool EMailHeaderTextRead(const QString& pText);
+    ListItem EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
+                                std::int32_t& pNumber, int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
-    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments);
+    void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
     void EMailMessageHtmlCheck(const QString& pFile);
 
     // ---- Receiving (fMailReceive.cpp) ---------------------------------------------------
@@ -285,12 +290,17 @@ private:
     void oMimeMessage_OnProgress(int nPercentComplete, int nStatus, MimePart* oPart);
     void oSmtpMessage_OnProgress();
     void oMsgBox_Terminate(int pAnswer);
+    bool Pop3SessionQuit();
+    void NewMailAnswerYes();
+    void NewMailAnswerWhenIdle();
 
     // ---- Preview and fetch (fMailPreview.cpp) -------------------------------------------
     void ListViewMessages_ItemClick(const ListItem& Item);
     void TimerSpeedShow_Timer();
     void EMailMessagePreView();
     bool EMailMessageFetch();
+    void PreviewWire();
+    std::int32_t EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber);
 
     // ---- Deleting (fMailDelete.cpp) -------------------------------------------------------
     void EMailMessagesDelete(bool pPermanent);
@@ -387,6 +397,17 @@ private:
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
 
+    // The receive's run (its names, stored headers) while one runs.
+    struct ReceiveRun* m_receiveRun = nullptr;
+    // A fetch the receive makes runs under the receive's POP3 hold.
+    bool m_fetchForReceive = false;
+    // Yes to the new-mail question, waiting for the window to be idle.
+    bool m_answerYesPending = false;
+    // The open POP3 session: the number its receive saw for each header file,
+    // and the header files whose DELE it accepted (marked at its QUIT).
+    QHash<QString, std::int32_t> m_sessionNumbers;
+    QStringList m_sessionDeletes;
+
     // ---- Internal --------------------------------------------------------------------------------
     bool m_loaded = false;
     bool m_shutdownDone = false;
@@ -396,4 +417,5 @@ private:
     static QPointer<fMail> s_instance;
 
     friend struct fMailTestAccess;  // the window's tests read its state
+    friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

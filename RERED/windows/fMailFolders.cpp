@@ -2,36 +2,533 @@
 
 #include "fMail.h"
 
+#include "FileSystemAccess.h"
+#include "ImageList.h"
+#include "ListView.h"
+#include "MimeMessage.h"
+#include "RichTextBox.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "StatusBar.h"
+#include "ThreeDCommand.h"
+#include "TrovToolBar.h"
+#include "UtilsMdl.h"
+#include "Vb.h"
+#include "cMessage.h"
+#include "cToolBar.h"
+#include "mListView.h"
+#include "mMail.h"
+#include "mMailHeaders.h"
+#include "mMailStore.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QTreeWidget>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kMailSource = QStringLiteral("Mail");
+const QString kSizeFormat = QStringLiteral("#,###,###,##0");
+const QString kSortNumberFormat = QStringLiteral("########0");
+const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
+
+// A width computed in twips, rounded to a whole twip (halves to even).
+int twips(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+int listWidthTwips(const ListView* list) { return PixelsToTwips(list->width()); }
+
+// What a folder key selects. An unknown key lists nothing and changes nothing
+// of the window but the list.
+struct FolderView {
+    bool known = false;
+    std::int32_t moduleStatus = 0;
+    QString folder;
+    QString fromCaption;  // empty: left as it was
+    QString imageText;
+    int sideButton = 0;   // 0: the panel's picture is left as it was
+};
+
+FolderView folderViewOf(const QString& key) {
+    using namespace mMail;
+    const QString from = QStringLiteral("From    :");
+    const QString to = QStringLiteral("To       :");
+    if (key == QLatin1String(kFolderInbox)) return {true, 8, InboxFolder, from, QStringLiteral("Inbox"), 2};
+    if (key == QLatin1String(kFolderOutbox)) return {true, 10, OutboxFolder, to, QStringLiteral("Outbox"), 4};
+    if (key == QLatin1String(kFolderSentItems)) return {true, 9, SentItemsFolder, to, QStringLiteral("Sent Items"), 3};
+    if (key == QLatin1String(kFolderDeleted)) return {true, 12, DeletedFolder, QString(), QStringLiteral("Deleted Items"), 0};
+    return {};
+}
+
+// The list's painting stays off for the life of the guard.
+class ListUpdatesOff {
+public:
+    explicit ListUpdatesOff(ListView* list) : m_tree(list->Widget()), m_was(m_tree->updatesEnabled()) {
+        m_tree->setUpdatesEnabled(false);
+    }
+    ~ListUpdatesOff() {
+        if (m_tree) m_tree->setUpdatesEnabled(m_was);
+    }
+    ListUpdatesOff(const ListUpdatesOff&) = delete;
+    ListUpdatesOff& operator=(const ListUpdatesOff&) = delete;
+
+private:
+    QPointer<QTreeWidget> m_tree;
+    bool m_was;
+};
+
+std::int32_t clampToLong(qint64 value) {
+    return static_cast<std::int32_t>(std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+// ---- The folder listing ------------------------------------------------------------------
+
 void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
-    // Until the folder listing is built: lay the window out as a listing does.
-    WindowLayout();
+    if (bClosing) return;
+    // A listing asked for while one runs (a click handled between its passes)
+    // does nothing.
+    if (iMailState == 7) return;
+    WindowBusy::Scope busy(m_busy);
+    // Other work's busy state found here is put back at the end.
+    const std::int32_t stateAtEntry = iMailState;
+    const QString key = pMessagesDirrectoryName;
+    std::int32_t unreadableDates = 0;
+    QString firstUnreadableDate;
+
+    try {
+        // 1.
+        SetHourglass();
+        iMailState = 7;
+        EMailControlsView();
+        iItemCounter = 0;
+        iResumeIndex = 0;
+        iListIndex = 0;
+
+        // 2.
+        ListViewMessages->Clear();
+        bColumnsFitted = false;
+        iMessageNumber = 0;
+        ProgressBarState->setValue(0);
+        txtBodyMessage->SetText(QString());
+        lblBodyFrom->setText(QString());
+        lblBodySubject->setText(QString());
+        lblBodySent->setText(QString());
+        lblBodyRecive->setText(QString());
+        ListViewAttachments->Clear();
+
+        // 3.
+        sFolderKey = key;
+        StatusPanels& panels = StatusBarState->Panels();
+        panels.Item("ACCOUNT").SetText(mMail::EmailAddress);
+
+        // 4.
+        oMimeMessage->SetAttachmentDir(mMail::AttachmentsFolder);
+        oMimeMessage->SetOverwrite(true);
+
+        // 5.
+        const FolderView view = folderViewOf(key);
+        const QString pattern =
+            view.known ? mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre) : QString();
+        if (view.known) {
+            ModuleStatus = view.moduleStatus;
+            if (!view.fromCaption.isEmpty()) lblBodyFromCaption->setText(view.fromCaption);
+            StatusPanel image = panels.Item("IMAGE");
+            image.SetText(view.imageText);
+            if (view.sideButton > 0) image.SetPicture((*btnSelect)(view.sideButton)->Picture());
+        }
+
+        // 6.
+        lblListCaption->setText(QStringLiteral(" ") + panels.Item("IMAGE").Text() + QStringLiteral(" List"));
+
+        // 7.
+        WindowLayout();
+        EMailListMessagesSetColumns(key);
+
+        // 8. One read of the folder gives the header names listed (and so
+        // their count) and the names the second pass looks up.
+        QStringList names;
+        QSet<QString> present;
+        const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+        const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
+        if (!pattern.isEmpty()) {
+            const QStringView namePattern = QStringView(pattern).mid(slash + 1);
+            const QStringList all = mMail::gFileSystem->FolderFileNames(slash < 0 ? QStringLiteral(".") : pattern.left(slash));
+            present.reserve(all.size());
+            for (const QString& name : all) {
+                present.insert(name);
+                if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
+            }
+        }
+        iMessagesCount = clampToLong(names.size());
+        panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
+
+        // 9. First pass: no window message runs; rows go in with the list's
+        // painting off.
+        {
+            ListUpdatesOff updatesOff(ListViewMessages);
+            StatusPanel text = panels.Item("TEXT");
+            for (std::int32_t i = 1; i <= iMessagesCount; ++i) {
+                text.SetText(QStringLiteral("Listing Message No. ") + QString::number(i) + QStringLiteral(" of ") +
+                             QString::number(iMessagesCount) + QStringLiteral(" ..."));
+                ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(i) * 100 / iMessagesCount));
+                bMessageLoaded = false;
+                QString path = view.folder + names.at(i - 1);
+                const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(path);
+                bMessageLoaded = header.Loads;
+                if (!bMessageLoaded) continue;
+                if (!EMailHeaderTextRead(header.Text)) {
+                    if (unreadableDates++ == 0) firstUnreadableDate = mMail::EMailHeaderValuesGet(header.Text).Date;
+                }
+                std::int32_t number = 0;
+                EMailMessageRowAdd(CurrentStruc, path, QStringLiteral("FOLDER_VIEW"), number,
+                                   header.OnServer ? 1 : 0);
+            }
+        }
+
+        // 10. The one time a listing lets window messages run.
+        pump();
+        if (bClosing) throw RuntimeError(Err::CancelError, QStringLiteral("The window closes"));
+
+        // 11. Second pass: what is stored of each message.
+        {
+            ListUpdatesOff updatesOff(ListViewMessages);
+            StatusPanel text = panels.Item("TEXT");
+            const int rows = ListViewMessages->Count();
+            const QString attExtension = QLatin1String(mMail::kAttExtension);
+            for (int i = 1; i <= rows; ++i) {
+                text.SetText(QStringLiteral("Set Icon to Message No. ") + QString::number(i) + QStringLiteral(" of ") +
+                             QString::number(iMessagesCount) + QStringLiteral(" ..."));
+                ProgressBarState->setValue(static_cast<int>(static_cast<double>(i) / rows * 100));
+                ListItem row = ListViewMessages->Item(i);
+                const QString content = row.Key();
+                const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
+                const bool sameFolder = content.left(cut + 1) == patternFolder;
+                const auto exists = [&](const QString& path) {
+                    return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
+                };
+                if (exists(content)) {
+                    row.SetSubItem(4, FormatNumber(static_cast<double>(QFileInfo(content).size()), kSizeFormat));
+                    row.SetSmallIcon(exists(mMail::EMailBaseName(content) + attExtension)
+                                         ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
+                                         : QStringLiteral("MESSAGE_OPEN"));
+                } else {
+                    row.SetBold(true);
+                }
+            }
+        }
+
+        // 12. Newest first: ascending, then the sorter's toggle.
+        ListViewMessages->SetSortOrder(ListView::SortAscending);
+        std::int32_t kind = mListView::SortDate;
+        mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
+                                        kSortNumberFormat, kSortDateFormat);
+
+        // 13.
+        panels.Item("TEXT").SetText(QString());
+        ProgressBarState->setValue(0);
+    } catch (...) {
+        const RuntimeError error = CurrentError();
+        if (!bClosing) UtilsMdl::ErrorLog(error, kMailSource, QStringLiteral("EMailFolderView"), true);
+    }
+
+    // Dates that did not read keep their text; one quiet entry says so.
+    if (unreadableDates > 0)
+        PassOver([&] {
+            UtilsMdl::ErrorLog(QString::number(unreadableDates) +
+                                   QStringLiteral(" message date(s) could not be read; the first: \"") +
+                                   firstUnreadableDate + QLatin1Char('"'),
+                               kMailSource, QStringLiteral("EMailFolderView"), std::int16_t(0));
+        });
+
+    // 14. Closing steps.
+    SetDefaultPointer();
+    iMailState = stateAtEntry;
+    if (bClosing) return;
+    PassOver([&] {
+        if (ListViewMessages->Count() > 0) {
+            mListView::ListViewSelectAll(*ListViewMessages, 0, 1);
+            iListIndex = 1;
+            ListViewMessages->SetSelectedItem(ListViewMessages->Item(1));
+            EMailMessagePreView();
+        }
+        if (ListViewMessages->isEnabled() && ListViewMessages->isVisible()) ListViewMessages->setFocus();
+    });
 }
 
-void fMail::EMailControlsView() {}
+void fMail::EMailControlsView() {
+    for (QWidget* w : std::initializer_list<QWidget*>{ListViewMessages, ListViewAttachments, txtBodyMessage,
+                                                      picBodyTextCaption, lblListCaption})
+        w->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeViewDirectories, ListViewFiles, lblFolderCaption, WebBrowserPlace,
+                                                      lblBrowserAddress, cmbURL})
+        if (w) w->hide();
 
-void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {}
+    // A band that is not loaded is passed over.
+    PassOver([&] {
+        cToolBar* browse = TrovToolBarMain->Item(QStringLiteral("BROWSE"));
+        if (browse && browse->Visible()) {
+            bLayoutEnabled = false;
+            browse->SetVisible(false);
+            bLayoutEnabled = true;
+        }
+    });
+    PassOver([&] {
+        cToolBar* messages = TrovToolBarMain->Item(QStringLiteral("MESSAGES"));
+        if (messages && !messages->Visible()) {
+            bLayoutEnabled = false;
+            messages->SetVisible(true);
+            bLayoutEnabled = true;
+        }
+    });
 
-QVariant fMail::EmailMessageGetItem(const QString& pTag, std::uint8_t pWhatToReturn) {
-    return QVariant();
+    // The menu items of the file commands, where the menus hold them.
+    const auto enable = [this](const char* name, bool on) {
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(on);
+    };
+    enable("mnuFileCraeteNewFolder", false);
+    enable("mnuFileRenameFile", false);
+    enable("mnuFileAttachmentsSaveAs", true);
+
+    bLinkOpened = false;
+    pump();
 }
+
+// ---- Rows -----------------------------------------------------------------------------------
 
 void fMail::EMailMessageListItemAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
-                                    std::int32_t& pNumber, ListItem* pRow) {}
-
-void fMail::EMailListMessagesAddColumns() {}
-
-void fMail::EMailListMessagesSetColumns(const QString& pKey) {}
-
-void fMail::EMailListColumnsFit() {}
-
-void fMail::ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader) {}
-
-void fMail::EMailHeaderFileRead(const QString& pFile) {}
-
-QString fMail::EMailHeaderFieldGet(const QString& pName, const QString& pText) {
-    return QString();
+                                    std::int32_t& pNumber, ListItem* pRow) {
+    const ListItem row = EMailMessageRowAdd(pRecord, pFile, pMode, pNumber, -1);
+    if (pRow) *pRow = row;
 }
 
-void fMail::EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments) {}
+ListItem fMail::EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
+                                   std::int32_t& pNumber, int pOnServer) {
+    ListItem row;
+    try {
+        const QString headerFile = pFile;
+        pFile = mMail::EMailHeaderFileName(pFile, 2);
+        ++iItemCounter;
+        if (pNumber == 0)
+            pNumber = clampToLong(mMail::EMailMessageNumberFromName(pFile, ListViewMessages->Count() + 1));
+        EMailListColumnsFit();
+        try {
+            row = ListViewMessages->Add(pFile, pRecord.From);
+        } catch (const RuntimeError&) {
+            // A key already listed: the row stays with its From text only.
+            ListViewMessages->Add(QString(), pRecord.From);
+            throw;
+        }
+        const bool received = pMode == QLatin1String("RECIVE");
+        const QString tail = QStringLiteral(";MSG:") + QString::number(pNumber) + QStringLiteral(";ITEM:") +
+                             QString::number(iItemCounter) + QLatin1Char(';');
+        row.SetTag((received ? QStringLiteral("FALSE") : QStringLiteral("TRUE")) + tail);
+        row.SetSmallIcon(pRecord.HasAttachments ? QStringLiteral("MESSAGE_ATTACHMENT_CLOSE")
+                                                : QStringLiteral("MESSAGE_CLOSE"));
+        if (received) {
+            row.SetBold(true);
+            row.SetGhosted(true);
+        } else if (ModuleStatus == 8) {
+            row.SetGhosted(pOnServer >= 0 ? pOnServer == 1
+                                          : mMail::EMailIsOnServer(mMail::EMailHeaderFileName(headerFile, 1)));
+        }
+        row.SetSubItem(1, pRecord.To);
+        row.SetSubItem(2, pRecord.Subject);
+        row.SetSubItem(3, pRecord.Date);
+        row.SetSubItem(4, FormatNumber(static_cast<double>(pRecord.Size), kSizeFormat));
+        return row;
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
+        return ListItem();
+    }
+}
 
-void fMail::EMailMessageHtmlCheck(const QString& pFile) {}
+// ---- Columns --------------------------------------------------------------------------------
+
+void fMail::EMailListMessagesAddColumns() {
+    ListView& list = *ListViewMessages;
+    list.SetSmallIcons(ImageListView);
+    list.SetMultiSelect(true);
+    list.ClearColumns();
+    const double W = listWidthTwips(&list);
+    list.AddColumn(QStringLiteral("From"), QStringLiteral("From"), twips(W * 0.6 / 5));
+    list.AddColumn(QStringLiteral("To"), QStringLiteral("To"), twips(W * 0.6 / 5));
+    list.AddColumn(QStringLiteral("Subject"), QStringLiteral("Subject"), twips(W * 1.8 / 5));
+    list.AddColumn(QStringLiteral("Sent"), QStringLiteral("Sent Date"), twips(W * 0.84 / 5));
+    list.AddColumn(QStringLiteral("Size"), QStringLiteral("Size        "), 1440, Qt::AlignRight);
+    const int size = list.ColumnIndex(QStringLiteral("Size"));
+    list.SetColumnWidth(size, twips(W - list.ColumnLeft(size) - 400));
+
+    if (!list.property("orvColumnClickWired").toBool()) {
+        list.setProperty("orvColumnClickWired", true);
+        connect(&list, &ListView::ColumnClick, this, [this](const ColumnHeader& column) {
+            WindowEntry(m_busy, QStringLiteral("fMail"), QStringLiteral("ListViewMessages_ColumnClick"),
+                        [&] { ListViewMessages_ColumnClick(column); });
+        });
+    }
+}
+
+void fMail::EMailListMessagesSetColumns(const QString& pKey) {
+    try {
+        ListView& list = *ListViewMessages;
+        const double W = listWidthTwips(&list);
+        const int from = list.ColumnIndex(QStringLiteral("From"));
+        const int to = list.ColumnIndex(QStringLiteral("To"));
+        const int subject = list.ColumnIndex(QStringLiteral("Subject"));
+        const int sent = list.ColumnIndex(QStringLiteral("Sent"));
+        const int size = list.ColumnIndex(QStringLiteral("Size"));
+        if (!from || !to || !subject || !sent || !size)
+            throw RuntimeError(35601, QStringLiteral("Element not found"));
+        // The "From" title stands in the header of the first column.
+        const auto setFrom = [&](int width, const QString& title) {
+            list.SetColumnWidth(from, width);
+            list.Widget()->headerItem()->setText(from - 1, title);
+        };
+        if (pKey == QLatin1String(mMail::kFolderInbox)) {
+            setFrom(twips(W * 0.81 / 4), QStringLiteral("From"));
+            list.SetColumnWidth(to, 0);
+            list.SetColumnWidth(subject, twips(W * 1.9 / 4));
+        } else if (pKey == QLatin1String(mMail::kFolderOutbox) || pKey == QLatin1String(mMail::kFolderSentItems)) {
+            setFrom(290, QString());
+            list.SetColumnWidth(to, twips(W * 0.81 / 4));
+            list.SetColumnWidth(subject, twips(W * 1.9 / 4));
+        } else if (pKey == QLatin1String(mMail::kFolderDeleted)) {
+            setFrom(twips(W * 0.6 / 4), QStringLiteral("From"));
+            list.SetColumnWidth(to, twips(W * 0.6 / 4));
+            list.SetColumnWidth(subject, twips(W * 1.2 / 4));
+        }
+        list.SetColumnWidth(sent, twips(W * 0.77 / 4));
+        list.SetColumnWidth(size, twips(W - list.ColumnLeft(size) - (list.Count() > 0 ? 340 : 70)));
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), kMailSource, QStringLiteral("EMailListMessagesSetColumns"), true);
+    }
+}
+
+void fMail::EMailListColumnsFit() {
+    ListView& list = *ListViewMessages;
+    if (bColumnsFitted || list.Count() < 9) return;
+    const int last = list.ColumnCount();
+    list.SetColumnWidth(last, listWidthTwips(&list) - list.ColumnLeft(last) - 330);
+    bColumnsFitted = true;
+}
+
+void fMail::ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader) {
+    std::int32_t kind = mListView::SortText;
+    if (pColumnHeader.Key() == QLatin1String("Sent")) kind = mListView::SortDate;
+    else if (pColumnHeader.Key() == QLatin1String("Size")) kind = mListView::SortNumber;
+    // The previewed row is followed through the sort by its handle.
+    ListItem previewed;
+    if (iListIndex >= 1 && iListIndex <= ListViewMessages->Count()) previewed = ListViewMessages->Item(iListIndex);
+    mListView::ListViewSortByColumn(*ListViewMessages, pColumnHeader, kind, kSortNumberFormat, kSortDateFormat);
+    if (previewed.IsValid()) iListIndex = previewed.Index();
+}
+
+// ---- The row tag ------------------------------------------------------------------------------
+
+QVariant fMail::EmailMessageGetItem(const QString& pTag, std::uint8_t pWhatToReturn) {
+    const auto piece = [&](int n) { return UtilsMdl::StringPieceGet(pTag, n, QStringLiteral(";"), QStringLiteral("FORWARD")); };
+    switch (pWhatToReturn) {
+    case 1: {
+        const QString flag = piece(1);
+        if (flag == QLatin1String("TRUE")) return true;
+        if (flag == QLatin1String("FALSE")) return false;
+        throw RuntimeError(Err::TypeMismatch, QStringLiteral("Type mismatch"));
+    }
+    case 2:
+        return Vb::Val(piece(2).mid(4));
+    case 3:
+        return Vb::Val(piece(3).mid(5));
+    default:
+        return QVariant();
+    }
+}
+
+// ---- Stored headers and the current message ----------------------------------------------------
+
+bool fMail::EMailHeaderTextRead(const QString& pText) {
+    // Every field is set afresh, so nothing of the previous message stays.
+    CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
+    const mMail::HeaderValues values = mMail::EMailHeaderValuesGet(pText);
+    bool dateRead = false;
+    CurrentStruc.Subject = values.Subject;
+    CurrentStruc.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
+    CurrentStruc.From = values.From;
+    CurrentStruc.To = values.To;
+    CurrentStruc.Size = values.Size;
+    CurrentStruc.HasAttachments = values.HasAttachments;
+    return dateRead;
+}
+
+void fMail::EMailHeaderFileRead(const QString& pFile) {
+    try {
+        const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(pFile);
+        if (!header.Opened) throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + pFile);
+        if (!EMailHeaderTextRead(header.Text))
+            UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") +
+                                   mMail::EMailHeaderValuesGet(header.Text).Date + QLatin1Char('"'),
+                               QString(), QStringLiteral("EMailHeaderFileRead"), std::int16_t(0));
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
+    }
+}
+
+QString fMail::EMailHeaderFieldGet(const QString& pName, const QString& pText) {
+    return mMail::EMailHeaderFieldGet(pName, pText);
+}
+
+void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
+    if (pMode != 1) return;
+    CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
+    CurrentStruc.Subject = oMessage->GetSubject();
+    CurrentStruc.From = oMessage->GetFrom();
+    const QString date = oMessage->GetDate();
+    bool dateRead = false;
+    CurrentStruc.Date = mMail::EMailDateNormalizeChecked(date, dateRead);
+    if (!dateRead)
+        UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + date + QLatin1Char('"'), QString(),
+                           QStringLiteral("EMailMessageToCurrentStruc"), std::int16_t(0));
+    CurrentStruc.Size = oMessage->GetSize();
+    CurrentStruc.To = oMessage->GetTo();
+    CurrentStruc.HasAttachments = false;
+}
+
+void fMail::EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow) {
+    try {
+        if (!QFileInfo(pFile).isFile()) return;
+        // Nothing of the message shown before stays in the preview.
+        txtBodyMessage->SetText(QString());
+        ListViewAttachments->Clear();
+        bMessageLoaded = oMimeMessage->Load(pFile);
+        if (!bMessageLoaded) return;
+        if (mMail::EMailExtractMessageParts(*oMimeMessage, *txtBodyMessage, *ListViewAttachments)) {
+            ListItem row = pRow;
+            row.SetSmallIcon(QStringLiteral("MESSAGE_ATTACHMENT_OPEN"));
+        }
+        if (pDeleteAttachments) mMail::EMailAttachmentsDelete(*ListViewAttachments);
+    } catch (...) {
+        UtilsMdl::ErrorLog(CurrentError(), QStringLiteral("fMail"), QStringLiteral("EmailLoadMessageFromFile"), true);
+    }
+}
+
+void fMail::EMailMessageHtmlCheck(const QString& pFile) {
+    if (bFirstActivate) return;
+    const QString text = txtBodyMessage->Text();
+    if (!text.toUpper().contains(QLatin1String("<HTML>"))) {
+        if (txtBodyMessage->isHidden()) {
+            txtBodyMessage->show();
+            WebBrowserPlace->hide();
+        }
+        return;
+    }
+    if (UtilsMdl::MsgBoxShow(QStringLiteral("Do you want show HTML Page"), 36, QString()) != 6) return;
+    QString htm = mMail::EMailHtmlCopyWrite(pFile, text);
+    BrowserViewShow();
+    BrowserAddressNevigate(htm);
+}

@@ -2,12 +2,329 @@
 
 #include "fMail.h"
 
-void fMail::ListViewMessages_ItemClick(const ListItem& Item) {}
+#include "ListView.h"
+#include "MimeMessage.h"
+#include "RichTextBox.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "StatusBar.h"
+#include "UtilsMdl.h"
+#include "Vb.h"
+#include "cMessage.h"
+#include "mMail.h"
+#include "mMailAddress.h"
+#include "mMailStore.h"
 
-void fMail::TimerSpeedShow_Timer() {}
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QTimer>
 
-void fMail::EMailMessagePreView() {}
+namespace {
+
+const QString kSource = QStringLiteral("fMail");
+const QString kSizeFormat = QStringLiteral("#,###,###,##0");
+
+QString fileTime(const QString& path) {
+    return QLocale::c().toString(QFileInfo(path).lastModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"));
+}
+
+bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+}  // namespace
+
+// The list's clicks and double-clicks reach the window's handlers.
+void fMail::PreviewWire() {
+    connect(ListViewMessages, &ListView::ItemClick, this, [this](const ListItem& item) {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_ItemClick"), [&] {
+            const Qt::KeyboardModifiers mods =
+                QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+            const int shift = (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0);
+            ListViewMessages_MouseDown(1, shift, 0, 0);
+            ListViewMessages_ItemClick(item);
+        });
+    });
+    connect(ListViewMessages, &ListView::DblClick, this, [this] {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_DblClick"), [&] { ListViewMessages_DblClick(); });
+    });
+}
+
+void fMail::ListViewMessages_ItemClick(const ListItem& Item) {
+    TimerSpeedShow->stop();
+    if (Item.Index() != iListIndex) {
+        iListIndex = Item.Index();
+        if (!bMultiSelect) TimerSpeedShow->start();
+    }
+}
+
+void fMail::TimerSpeedShow_Timer() {
+    TimerSpeedShow->stop();
+    EMailMessagePreView();
+}
+
+// Whether the row's content can be fetched from the server: an Inbox message
+// still on the server, with a number to ask for.
+static bool rowFetchable(const QString& contentPath, std::int32_t number) {
+    if (number <= 0) return false;
+    const QString name = UtilsMdl::PathGetFileName(contentPath);
+    if (!name.startsWith(QLatin1String(mMail::kInboxPrefix))) return false;
+    return mMail::EMailIsOnServer(mMail::EMailHeaderFileName(contentPath, 1));
+}
+
+void fMail::EMailMessagePreView() {
+    if (iMailState != 0 && iMailState != 2) return;
+    if (bClosing) return;
+    WindowBusy::Scope busy(m_busy);
+    // The busy state this preview owns (the opener's 2 included); another
+    // procedure's state found at the end is left alone.
+    std::int32_t owned = iMailState == 2 ? 2 : -1;
+    const bool askedToFetch = iMailState == 2;
+    try {
+        // 2.
+        ProgressBarState->setValue(0);
+        ListViewAttachments->Clear();
+        bLinkOpened = false;
+        txtBodyMessage->SetText(QString());
+        txtBodyMessage->SetSelBullet(false);
+        sPreviewedKey.clear();
+
+        // 3. The row is taken once, as a handle.
+        ListItem row = ListViewMessages->Item(iListIndex);
+        const std::int32_t tagNumber = EmailMessageGetItem(row.Tag(), 2).toInt();
+        iMessageNumber = tagNumber == 0 ? row.Index() : tagNumber;
+        const std::int32_t number = iMessageNumber;
+
+        // 4.
+        const QString path = row.Key();
+        enum class Mode { Stored, Fetch, HeaderOnly } mode = Mode::HeaderOnly;
+        if (fileExists(path)) mode = Mode::Stored;
+        else if (askedToFetch && mMail::DownloadMessageType != 4 && !m_pop3Hold.IsHeld() && rowFetchable(path, tagNumber))
+            mode = Mode::Fetch;
+        sPreviewedKey = path;
+
+        // 5., 6.
+        lblBodySubject->setText(row.SubItem(2));
+        lblBodySent->setText(row.SubItem(3));
+        if (ModuleStatus == 8) {
+            lblBodyFrom->setText(row.Text());
+            lblBodyRecive->setText(mode == Mode::Stored ? fileTime(path) : QString());
+        } else {
+            lblBodyFrom->setText(row.SubItem(1));
+        }
+
+        // 7.
+        oMimeMessage->Reset();
+        oMimeMessage->SetAttachmentDir(mMail::AttachmentsFolder);
+        pump();
+        if (bClosing) return;
+        if (!row.IsValid()) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+
+        StatusPanel text = StatusBarState->Panels().Item("TEXT");
+        const QString previewText = QStringLiteral("PreView Message No. ") + QString::number(number);
+        // 8.
+        switch (mode) {
+        case Mode::Fetch: {
+            iMailState = 2;
+            owned = 2;
+            const bool ok = EMailMessageFetch();
+            if (bClosing) return;
+            // The fetch ended its own busy state.
+            if (iMailState == 0) owned = 0;
+            if (ok) text.SetText(previewText);
+            break;
+        }
+        case Mode::Stored: {
+            text.SetText(previewText);
+            iMailState = 3;
+            owned = 3;
+            pump();
+            if (bClosing) return;
+            if (!row.IsValid()) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+            const bool companions = fileExists(mMail::EMailCompanionFileName(path, mMail::kRtfExtension)) ||
+                                    fileExists(mMail::EMailCompanionFileName(path, mMail::kAttExtension));
+            // A message stored without its companions is shown from the message itself.
+            if (companions) mMail::EMailCompanionFilesLoad(path, *txtBodyMessage, *ListViewAttachments);
+            else EmailLoadMessageFromFile(path, true, row);
+            break;
+        }
+        case Mode::HeaderOnly:
+            text.SetText(previewText);
+            break;
+        }
+
+        // 9.
+        if (mode != Mode::HeaderOnly && row.IsValid()) {
+            mMail::LinksPaint(*txtBodyMessage);
+            const QString tag = row.Tag();
+            row.SetTag(QStringLiteral("TRUE;MSG:") + QString::number(EmailMessageGetItem(tag, 2).toInt()) +
+                       QStringLiteral(";ITEM:") + QString::number(EmailMessageGetItem(tag, 3).toInt()) +
+                       QLatin1Char(';'));
+            ProgressBarState->setValue(0);
+        }
+    } catch (...) {
+        if (bClosing) return;
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessagePreView"), true); });
+    }
+    if (bClosing) return;
+    // 10.
+    if (owned >= 0 && iMailState == owned) iMailState = 0;
+    SetDefaultPointer();
+}
+
+// Makes sure the number still names the message of the header file before
+// anything is downloaded or deleted by it. Numbers only fall when messages
+// leave the mailbox, so the message is looked for from its number downward,
+// then over the numbers above; each message is selected once. Returns the
+// number that holds it, 0 when the mailbox no longer holds it.
+std::int32_t fMail::EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber) {
+    const auto seen = m_sessionNumbers.constFind(pHeaderFile);
+    if (seen != m_sessionNumbers.constEnd() && seen.value() == pNumber) return pNumber;
+    const QString stored = storedHeaderBlock(mMail::FileLoadBinary(pHeaderFile, 0));
+    const std::int32_t count = oMessage->MessagesCount();
+    const std::int32_t start = std::min(pNumber, count);
+    // 1: found; 0: not this one; -1: the session is gone.
+    const auto test = [&](std::int32_t n) {
+        if (oMessage->IsSameMessage(n, stored)) return 1;
+        if (bClosing) return -1;
+        bool alive = false;
+        PassOver([&] { alive = oMessage->ConnectStatus(); });
+        return alive ? 0 : -1;
+    };
+    for (std::int32_t n = start; n >= 1; --n) {
+        const int r = test(n);
+        if (r < 0) return 0;
+        if (r > 0) {
+            m_sessionNumbers.insert(pHeaderFile, n);
+            return n;
+        }
+    }
+    for (std::int32_t n = start + 1; n <= count; ++n) {
+        const int r = test(n);
+        if (r < 0) return 0;
+        if (r > 0) {
+            m_sessionNumbers.insert(pHeaderFile, n);
+            return n;
+        }
+    }
+    return 0;
+}
 
 bool fMail::EMailMessageFetch() {
-    return false;
+    if (bClosing) return false;
+    const bool forReceive = m_fetchForReceive;
+    Pop3Hold::Token hold;
+    if (!forReceive) {
+        hold = m_pop3Hold.Take(Pop3HoldKind::Fetch);
+        if (!hold) return false;
+    }
+    WindowBusy::Scope busy(m_busy);
+    bool result = false;
+    try {
+        // 3. The row is taken once, as a handle.
+        ListItem row = ListViewMessages->Item(iListIndex);
+        const QString path = row.Key();
+        std::int32_t number = EmailMessageGetItem(row.Tag(), 2).toInt();
+        const QString headerFile = mMail::EMailHeaderFileName(path, 1);
+        if (!rowFetchable(path, number)) return false;
+        SetHourglass();
+        iMessageNumber = number;
+
+        // 4.
+        txtBodyMessage->SetSelFontName(QStringLiteral("Arial"));
+        txtBodyMessage->SetSelFontSize(10);
+        txtBodyMessage->SetText(QString());
+        txtBodyMessage->SetSelStart(0);
+        txtBodyMessage->SetSelColor(Qt::black);
+        txtBodyMessage->SetSelUnderline(false);
+
+        // 5.
+        TimerAutoDisconnect->stop();
+        TimerCheckMailInterval->stop();
+        ProgressBarState->setValue(0);
+
+        // 6.
+        std::int16_t mode = 2;
+        const bool connected = EMaiServerConnect(mode);
+        if (bClosing) return false;
+        if (connected) {
+            StatusPanel text = StatusBarState->Panels().Item("TEXT");
+            const std::int32_t confirmed = EMailMessageNumberConfirm(headerFile, number);
+            if (bClosing) return false;
+            if (confirmed <= 0) {
+                const QString gone = QStringLiteral("Message No. ") + QString::number(number) +
+                                     QStringLiteral(" is no longer on the server");
+                text.SetText(gone);
+                UtilsMdl::ErrorLog(gone + QStringLiteral(": ") + headerFile, kSource,
+                                   QStringLiteral("EMailMessageFetch"), false);
+            } else {
+                if (confirmed != number && row.IsValid()) {
+                    const QString tag = row.Tag();
+                    row.SetTag(UtilsMdl::StringPieceGet(tag, 1, QStringLiteral(";"), QStringLiteral("FORWARD")) +
+                               QStringLiteral(";MSG:") + QString::number(confirmed) + QStringLiteral(";ITEM:") +
+                               QString::number(EmailMessageGetItem(tag, 3).toInt()) + QLatin1Char(';'));
+                }
+                number = confirmed;
+                iMessageNumber = number;
+
+                // 7.
+                text.SetText(QStringLiteral("Fetching Content of Message No. ") + QString::number(number) +
+                             QStringLiteral(" ..."));
+                pump();
+                if (bClosing) return false;
+
+                // 8.
+                oMessage->MessageFileName = path;
+                const bool ok = oMessage->FetchContent(number);
+                result = ok;
+                // 9.
+                QApplication::beep();
+                // 10.
+                if (bClosing) return result;
+                // A failed download leaves nothing at the content path.
+                if (!ok && fileExists(path)) QFile::remove(path);
+                // 11.
+                if (fileExists(path) && row.IsValid())
+                    row.SetSubItem(4, FormatNumber(static_cast<double>(QFileInfo(path).size()), kSizeFormat));
+                // 12.
+                if (ok && row.IsValid()) {
+                    row.SetSmallIcon(QStringLiteral("MESSAGE_OPEN"));
+                    EmailLoadMessageFromFile(path, false, row);
+                    const bool loaded = bMessageLoaded;
+                    if (mMail::ServerDeleteMessageDefault) {
+                        // The mark changes once the session's QUIT was accepted.
+                        if (oMessage->DeleteFromServer(number)) m_sessionDeletes << headerFile;
+                        if (bClosing) return result;
+                    }
+                    if (loaded) {
+                        mMail::EMailCompanionFilesSave(path, *txtBodyMessage, *ListViewAttachments);
+                        mMail::EMailAttachmentsDelete(*ListViewAttachments);
+                    }
+                    if (row.IsValid()) row.SetBold(false);
+                }
+            }
+        }
+    } catch (...) {
+        if (bClosing) return result;
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageFetch"), true); });
+    }
+    if (bClosing) return result;
+    // 13.
+    SetDefaultPointer();
+    TimerFetchProgressBar->stop();
+    ProgressBarState->setValue(0);
+    if (!forReceive) {
+        TimerAutoDisconnect->start();
+        iIdleTicks = 0;
+        if (mMail::CheckMailInterval > 0) {
+            TimerCheckMailInterval->start();
+            iCheckTicks = 0;
+        }
+        iMailState = 0;
+    }
+    return result;
 }

@@ -2,29 +2,608 @@
 
 #include "fMail.h"
 
-void fMail::EMailMessagesReceive() {}
+#include "DialUpConnection.h"
+#include "PictureBox.h"
+#include "ListView.h"
+#include "MsgBoxWindow.h"
+#include "RichTextBox.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "StatusBar.h"
+#include "UtilsMdl.h"
+#include "cMessage.h"
+#include "mListView.h"
+#include "mMail.h"
+#include "mMailStore.h"
 
-bool fMail::EMaiServerConnect(std::int16_t& pMode) {
-    return false;
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kSource = QStringLiteral("fMail");
+const QString kSortNumberFormat = QStringLiteral("########0");
+const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
+const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
+const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
+
+QByteArray blockHash(const QString& block) {
+    return QCryptographicHash::hash(headerBlockForComparison(block).toLatin1(), QCryptographicHash::Sha1);
 }
 
-void fMail::EMailMessageAddHeadersToList() {}
+// A stored header block that names a message: a file cut short by a crash
+// (empty, or without a single header line) counts as absent.
+bool blockUsable(const QString& block) { return block.contains(QLatin1Char(':')); }
 
-void fMail::TimerCheckMailInterval_Timer() {}
+QString stampAfter(const QString& stamp) {
+    QDateTime when = QDateTime::fromString(stamp, kStampFormat);
+    if (!when.isValid()) when = QDateTime::currentDateTime();
+    return mMail::EMailStamp(when.addSecs(1));
+}
 
-void fMail::TimerAutoDisconnect_Timer() {}
+// Repaints of the list, the preview's labels and the status bar at most about
+// ten times a second while a receive runs; window messages still run at every
+// pump, so clicks and keys are handled as they come.
+class RepaintCoalescer {
+public:
+    explicit RepaintCoalescer(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets)
+            if (w && w->updatesEnabled()) {
+                m_widgets << QPointer<QWidget>(w);
+                w->setUpdatesEnabled(false);
+            }
+        m_clock.start();
+    }
+    ~RepaintCoalescer() {
+        for (const QPointer<QWidget>& w : m_widgets)
+            if (w) w->setUpdatesEnabled(true);
+    }
+    // Called at each pump of the loop: paints once when 100 ms have passed.
+    void Tick() {
+        if (m_clock.elapsed() < 100) return;
+        m_clock.restart();
+        for (const QPointer<QWidget>& w : m_widgets)
+            if (w) {
+                w->setUpdatesEnabled(true);
+                if (w->isVisible()) w->repaint();
+                w->setUpdatesEnabled(false);
+            }
+    }
+    RepaintCoalescer(const RepaintCoalescer&) = delete;
+    RepaintCoalescer& operator=(const RepaintCoalescer&) = delete;
 
-void fMail::oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
-                            bool pComplete) {}
+private:
+    QList<QPointer<QWidget>> m_widgets;
+    QElapsedTimer m_clock;
+};
 
-void fMail::oMessage_Progress(int pPercent, qint64 pBytes, qint64 pTotal) {}
+}  // namespace
 
-void fMail::oMessage_Response(const QString& pText) {}
+// One receive: the names it stores under, taken once, and what the Inbox
+// already holds for the user, read once.
+struct ReceiveRun {
+    QString user;      // the user name as it stands in file names
+    QString inboxPre;  // InboxFolder & "INBX"
+    QString folder;    // the Inbox folder
+    QSet<QByteArray> stored;  // the stored header blocks, hashed
+    QSet<QString> taken;      // header file names that hold a message
+    QSet<QString> unusable;   // header file names written short: written again
+    std::int32_t fetched = 0;
+    int unsynced = 0;  // header files written since the folder was last synced
+    bool writeFailed = false;
+    bool rowAdded = false;
+    ListItem lastRow;
 
-void fMail::oMimeMessage_OnProgress(int nPercentComplete, int nStatus, MimePart* oPart) {}
+    QString headerName(const QString& stamp, std::int32_t number) const {
+        return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
+               QString::number(number) + QLatin1String(mMail::kMessageExtension);
+    }
+
+    void readInbox() {
+        static const QRegularExpression tail(QStringLiteral("^\\d{14}_\\d+\\.822$"));
+        const QString prefix = QStringLiteral("INBX_H_") + user + QLatin1Char('_');
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        for (const QString& name : names) {
+            if (!name.startsWith(prefix) || !tail.match(QStringView(name).mid(prefix.size())).hasMatch()) continue;
+            const QString block = storedHeaderBlock(mMail::FileLoadBinary(folder + name, 0));
+            if (!blockUsable(block)) {
+                unusable.insert(name);
+                continue;
+            }
+            taken.insert(name);
+            stored.insert(blockHash(block));
+        }
+    }
+};
+
+// ---- The receive ------------------------------------------------------------------------
+
+void fMail::EMailMessagesReceive() {
+    if (bClosing) return;
+    Pop3Hold::Token hold = m_pop3Hold.Take(Pop3HoldKind::Receive);
+    if (!hold) return;
+    if (iMailState != 0) return;
+    WindowBusy::Scope busy(m_busy);
+    ReceiveRun run;
+    m_receiveRun = &run;
+    const auto runEnd = qScopeGuard([this, &run] {
+        m_receiveRun = nullptr;
+        // However the run ended, what it wrote is made durable once.
+        if (run.unsynced > 0) PassOver([&run] { mMail::EMailFolderSync(run.folder); });
+    });
+    bool complete = false;
+
+    try {
+        // 2.
+        if (ModuleStatus != 8 && mMail::CheckMailInterval == 0) {
+            EMailFolderView(QString::fromLatin1(mMail::kFolderInbox));
+            pump();
+            if (bClosing) return;
+        }
+        // 3.
+        TimerCheckMailInterval->stop();
+        TimerAutoDisconnect->stop();
+        // 4.
+        const bool resume = iResumeIndex != 0;
+        std::int32_t number = 0;
+        if (resume) {
+            number = iResumeIndex - 1;
+            iResumeIndex = 0;
+        } else {
+            ListViewAttachments->Clear();
+            ProgressBarState->setValue(0);
+        }
+        iMessageNumber = number;
+        // 5.
+        txtBodyMessage->SetText(QString());
+        lblBodySubject->setText(QString());
+        lblBodySent->setText(QString());
+        lblBodyRecive->setText(QString());
+        lblBodyFrom->setText(QString());
+        // 6.
+        bLinkOpened = false;
+        bColumnsFitted = false;
+        iListIndex = 0;
+        iNewMessages = 0;
+        sNewestMessageKey.clear();
+        pump();
+        if (bClosing) return;
+
+        // The names are taken once, so an account switched during a wait
+        // does not mix two accounts' mail.
+        run.user = mMail::CurrentUserForFiles();
+        run.inboxPre = sInboxMessagePre;
+        run.folder = run.inboxPre.left(run.inboxPre.lastIndexOf(QLatin1Char('/')) + 1);
+
+        // A run from the first message logs in anew: a POP3 session shows no
+        // mail delivered after its log-in. Only a resume goes on in the open one.
+        if (!resume) {
+            Pop3SessionQuit();
+            if (bClosing) return;
+        }
+
+        // 7.
+        std::int16_t mode = 2;
+        const bool connected = EMaiServerConnect(mode);
+        if (bClosing || !connected) return;
+
+        // 8.
+        SetHourglass();
+        iMailState = 1;
+        run.readInbox();
+
+        // 9.
+        if (ListViewMessages->Count() > 0) {
+            ListItem last = ListViewMessages->Item(ListViewMessages->Count());
+            ListViewMessages->SetSelectedItem(last);
+            last.EnsureVisible();
+        }
+
+        // 10.
+        iMessagesCount = oMessage->MessagesCount();
+        StatusPanel text = StatusBarState->Panels().Item("TEXT");
+        text.SetText(QStringLiteral("Download ") + QString::number(iMessagesCount) +
+                     QStringLiteral(" Messages Headers ..."));
+        pump();
+        if (bClosing) return;
+
+        // 11.
+        bool ended = false;  // paused, or stopped by a failed write
+        {
+            RepaintCoalescer paint({static_cast<QWidget*>(ListViewMessages->Widget()), static_cast<QWidget*>(picBodyTextCaption), static_cast<QWidget*>(StatusBarState)});
+            const std::int32_t last = iMessagesCount;
+            for (++number; number <= last; ++number) {
+                iMessageNumber = number;
+                text.SetText((mMail::DownloadMessageType != 1 ? QStringLiteral("Fetching Header of Message ")
+                                                              : QStringLiteral("Fetching Message ")) +
+                             QString::number(number) + QStringLiteral(" of ") + QString::number(last) +
+                             QStringLiteral(" ..."));
+                ProgressBarState->setValue(static_cast<int>(static_cast<float>(number) / last * 100));
+                paint.Tick();
+                pump();
+                if (bClosing) return;
+
+                bool ok = oMessage->FetchHeader(number);
+                if (bClosing) return;
+                iMessageNumber = number;
+                if (bPause) {
+                    iResumeIndex = number;
+                    ended = true;
+                    break;
+                }
+                if (ok) PassOver([&] { ok = !oMessage->GetHeader().startsWith(kUnableToRetrieve); });
+                if (ok) {
+                    ++run.fetched;
+                    run.rowAdded = false;
+                    EMailMessageAddHeadersToList();
+                    if (bClosing) return;
+                    if (run.writeFailed) {
+                        ended = true;
+                        break;
+                    }
+                    if (mMail::DownloadMessageType == 1 && run.rowAdded && run.lastRow.IsValid()) {
+                        iListIndex = run.lastRow.Index();
+                        m_fetchForReceive = true;
+                        const auto fetchEnd = qScopeGuard([this] { m_fetchForReceive = false; });
+                        EMailMessageFetch();
+                        if (bClosing) return;
+                    }
+                } else {
+                    text.SetText(QStringLiteral("Error Fetching Header of Message ") + QString::number(number));
+                    // A session the server or the control has ended fetches nothing more.
+                    bool alive = false;
+                    PassOver([&] { alive = oMessage->ConnectStatus(); });
+                    if (!alive) break;
+                }
+            }
+        }
+
+        // 12.
+        if (!ended) {
+            Pop3SessionQuit();
+            if (bClosing) return;
+            bool quitFailed = false;
+            PassOver([&] { quitFailed = oMessage->ErrorNo().toInt() > 0; });
+            if (quitFailed) text.SetText(oMessage->ErrorText());
+            ProgressBarState->setValue(0);
+            ListViewMessages->SetSortOrder(ListView::SortAscending);
+            std::int32_t kind = mListView::SortDate;
+            mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
+                                            kSortNumberFormat, kSortDateFormat);
+            if (mMail::CheckMailInterval == 0) {
+                if (iNewMessages > 0) {
+                    QString result = QString::number(iNewMessages) + QStringLiteral(" Messages Downloaded Succsucfuly !");
+                    if (run.fetched != iMessagesCount)
+                        result += QStringLiteral("  (") + QString::number(run.fetched) + QLatin1Char('/') +
+                                  QString::number(iMessagesCount) + QLatin1Char(')');
+                    text.SetText(result);
+                } else {
+                    text.SetText(QStringLiteral("No Messages to Download !"));
+                }
+            }
+        }
+        complete = true;
+    } catch (...) {
+        if (bClosing) return;
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true); });
+    }
+    Q_UNUSED(complete)
+    if (bClosing) return;
+
+    // 13. The final step, once.
+    try {
+        if (mMail::CheckMailInterval > 0) {
+            TimerCheckMailInterval->start();
+            iCheckTicks = 0;
+        }
+        SetDefaultPointer();
+        iMailState = 0;
+        if (ListViewMessages->Count() > 0) {
+            mListView::ListViewSelectAll(*ListViewMessages, 0, 1);
+            ListViewMessages->Item(1).EnsureVisible();
+            ListItem newest;
+            if (!sNewestMessageKey.isEmpty()) newest = ListViewMessages->Find(sNewestMessageKey);
+            if (!newest.IsValid()) newest = ListViewMessages->Item(1);
+            iListIndex = newest.Index();
+            ListViewMessages->SetSelectedItem(newest);
+        }
+        TimerAutoDisconnect->start();
+        iIdleTicks = 0;
+        if (iNewMessages >= 1 && oMsgBox)
+            oMsgBox->ShowPrompt(QStringLiteral("You recive ") + QString::number(iNewMessages) +
+                                    QStringLiteral(" new message. Do you want to read it now ?"),
+                                36, QStringLiteral("Fetch new message"), 0, 0, 0);
+    } catch (...) {
+        SetDefaultPointer();
+        iMailState = 0;
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true); });
+    }
+}
+
+// ---- One header --------------------------------------------------------------------------
+
+void fMail::EMailMessageAddHeadersToList() {
+    ReceiveRun* run = m_receiveRun;
+    if (!run) return;
+    try {
+        const std::int32_t number = iMessageNumber;
+        const QString block = oMessage->GetHeader();
+        const QByteArray hash = blockHash(block);
+        // Received before: the same header block is stored, whatever number
+        // the message had then.
+        if (run->stored.contains(hash)) return;
+
+        QString stamp = mMail::EMailReceivedStamp(oMessage->GetDate(), block, QDateTime::currentDateTime());
+        QString name = run->headerName(stamp, number);
+        // A name another message holds: the next free second.
+        for (int guard = 0; run->taken.contains(name) && guard < 100000; ++guard) {
+            stamp = stampAfter(stamp);
+            name = run->headerName(stamp, number);
+        }
+        QString headerFile = run->folder + name;
+        if (run->unusable.contains(name)) {
+            PassOver([&] { mMail::EMailServerMarkSet(headerFile, 32); });
+            QFile::remove(headerFile);
+            run->unusable.remove(name);
+        }
+
+        EMailMessageToCurrentStruc(1);
+        lblBodySubject->setText(CurrentStruc.Subject);
+        lblBodyFrom->setText(CurrentStruc.From);
+        lblBodySent->setText(CurrentStruc.Date);
+        lblBodyRecive->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd/MM/yyyy HH:mm")));
+
+        // Written beside its name and renamed into place; the run makes the
+        // folder durable every 500 files and at its end.
+        bool written = false;
+        try {
+            for (int tries = 0; !written && tries < 100; ++tries) {
+                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, block, CurrentStruc.Size);
+                if (!written) {
+                    run->taken.insert(name);
+                    stamp = stampAfter(stamp);
+                    name = run->headerName(stamp, number);
+                    headerFile = run->folder + name;
+                }
+            }
+            if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
+        } catch (...) {
+            run->writeFailed = true;
+            UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+            return;
+        }
+        if (++run->unsynced >= 500) {
+            mMail::EMailFolderSync(run->folder);
+            run->unsynced = 0;
+        }
+        ++iNewMessages;
+        run->stored.insert(hash);
+        run->taken.insert(name);
+        m_sessionNumbers.insert(headerFile, number);
+        sNewestMessageKey = mMail::EMailHeaderFileName(headerFile, 2);
+
+        // Rows go into the list only while it lists the Inbox.
+        if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
+            QString file = headerFile;
+            std::int32_t n = number;
+            ListItem row;
+            EMailMessageListItemAdd(CurrentStruc, file, QStringLiteral("RECIVE"), n, &row);
+            if (row.IsValid()) {
+                run->rowAdded = true;
+                run->lastRow = row;
+                row.EnsureVisible();
+            }
+        }
+    } catch (...) {
+        if (bClosing) return;
+        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+    }
+}
+
+// ---- Connecting ----------------------------------------------------------------------------
+
+bool fMail::EMaiServerConnect(std::int16_t& pMode) {
+    Q_UNUSED(pMode)
+    if (bClosing) return false;
+    const std::int32_t callerState = iMailState;
+    bool result = false;
+    try {
+        const auto missing = [](const char* text) {
+            UtilsMdl::MsgBoxShow(QString::fromLatin1(text), 64, QString());
+            return false;
+        };
+        if (mMail::MailServerAddres.isEmpty()) return missing("There is No Mail Server Address");
+        if (mMail::MailUserName.isEmpty()) return missing("There is No Mail User Name");
+        if (mMail::MailUserPassword.isEmpty()) return missing("There is No Mail Password");
+
+        StatusBarState->Panels().Item("TEXT").SetText(QStringLiteral("Connecting '") + mMail::MailServerAddres +
+                                                      QStringLiteral("' ..."));
+        iMailState = 4;
+        bool wanted = true;
+        if (mMail::gDialUp) mMail::gDialUp->SetConnected(wanted);
+        if (bClosing) return false;
+        if (!mMail::gDialUp || !mMail::gDialUp->IsConnected()) {
+            SetDefaultPointer();
+            iMailState = callerState;
+            return false;
+        }
+        SetHourglass();
+        oMessage->SetTimeOut(mMail::TimeOutMails);
+        const bool open = oMessage->ConnectStatus();
+        if (open && oMessage->ServerAddress() == mMail::MailServerAddres &&
+            oMessage->Password() == mMail::MailUserPassword && oMessage->UserName() == mMail::MailUserName) {
+            result = true;
+        } else {
+            // A session of another account ends with this window's own QUIT.
+            if (open) {
+                Pop3SessionQuit();
+                if (bClosing) return false;
+            }
+            m_sessionNumbers.clear();
+            m_sessionDeletes.clear();
+            oMessage->SetUserName(mMail::MailUserName);
+            oMessage->SetPassword(mMail::MailUserPassword);
+            oMessage->SetServerAddress(mMail::MailServerAddres);
+            result = oMessage->Connect();
+            if (bClosing) return false;
+            if (!result) {
+                QString text = oMessage->ErrorText();
+                if (text.isEmpty()) text = QStringLiteral("Connection Failed!!!");
+                StatusBarState->Panels().Item("TEXT").SetText(text);
+                UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EMaiServerConnect"), true);
+            }
+        }
+    } catch (...) {
+        if (bClosing) return false;
+        result = false;
+        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMaiServerConnect"), true); });
+    }
+    if (bClosing) return false;
+    SetDefaultPointer();
+    iMailState = callerState;
+    return result;
+}
+
+// Ends the POP3 session with QUIT when it is open. Messages whose DELE the
+// session accepted are marked as no longer on the server only once the server
+// accepted the QUIT too (it commits the deletions then; a session that ends
+// otherwise rolls them back). True when a QUIT was accepted.
+bool fMail::Pop3SessionQuit() {
+    const QStringList deletes = std::exchange(m_sessionDeletes, QStringList());
+    m_sessionNumbers.clear();
+    bool open = false;
+    PassOver([&] { open = oMessage->ConnectStatus(); });
+    if (!open) return false;
+    PassOver([&] { oMessage->Disconnect(); });
+    bool accepted = false;
+    PassOver([&] { accepted = oMessage->QuitAccepted(); });
+    if (!accepted) return false;
+    for (const QString& header : deletes) {
+        PassOver([&] { mMail::EMailServerMarkSet(header, mMail::MarkNotOnServer); });
+        if (bClosing) continue;
+        PassOver([&] {
+            ListItem row = ListViewMessages->Find(mMail::EMailHeaderFileName(header, 2));
+            if (row.IsValid()) row.SetGhosted(mMail::EMailIsOnServer(header));
+        });
+    }
+    return true;
+}
+
+// ---- Timers ----------------------------------------------------------------------------------
+
+void fMail::TimerCheckMailInterval_Timer() {
+    ++iCheckTicks;
+    if (iCheckTicks < mMail::CheckMailInterval) return;
+    iCheckTicks = 0;
+    if (m_pop3Hold.IsHeld()) return;
+    EMailMessagesReceive();
+}
+
+void fMail::TimerAutoDisconnect_Timer() {
+    // While an exchange holds the session the idle minutes do not run.
+    if (m_pop3Hold.IsHeld()) return;
+    ++iIdleTicks;
+    if (iIdleTicks <= 2) return;
+    iIdleTicks = 0;
+    TimerAutoDisconnect->stop();
+    PassOver([this] { Pop3SessionQuit(); });
+    if (bClosing) return;
+    PassOver([] {
+        bool wanted = false;
+        if (mMail::gDialUp) mMail::gDialUp->SetConnected(wanted);
+    });
+}
+
+// ---- Progress -------------------------------------------------------------------------------
+
+void fMail::oMail_ShowState(const QString& pStatString, qint64, qint64, int pPrecent, bool) {
+    if (pPrecent >= 0 && pPrecent <= 100) ProgressBarState->setValue(pPrecent);
+    if (!pStatString.isEmpty()) StatusBarState->Panels().Item("TEXT").SetText(pStatString);
+}
+
+void fMail::oMessage_Progress(int pPercent, qint64, qint64) {
+    if (pPercent < 0 || pPercent > 100) return;
+    ProgressBarState->setValue(pPercent);
+    StatusBarState->Panels().Item("TEXT").SetText(mMail::gProgressCaption + QString::number(iMessageNumber) +
+                                                  QStringLiteral(" ... ") + QString::number(pPercent) +
+                                                  QLatin1Char('%'));
+    pump();
+}
+
+void fMail::oMessage_Response(const QString& pText) { StatusBarState->Panels().Item("TEXT").SetText(pText); }
+
+void fMail::oMimeMessage_OnProgress(int nPercentComplete, int, MimePart*) {
+    if (iMailState == 7) return;
+    StatusBarState->Panels().Item("TEXT").SetText(mMail::gProgressCaption + QString::number(iMessageNumber) +
+                                                  QStringLiteral(" ... ") + QString::number(nPercentComplete) +
+                                                  QLatin1Char('%'));
+    if (nPercentComplete >= 0 && nPercentComplete <= 100) ProgressBarState->setValue(nPercentComplete);
+}
 
 void fMail::oSmtpMessage_OnProgress() {}
 
-void fMail::oMsgBox_Terminate(int pAnswer) {}
+// ---- The new-mail question's answer ------------------------------------------------------------
 
-void fMail::MessagesFetchPauseToggle() {}
+void fMail::oMsgBox_Terminate(int pAnswer) {
+    if (pAnswer != 6) return;
+    // While the session or the window is busy, Yes runs once it is idle again.
+    if (m_pop3Hold.IsHeld() || iMailState != 0) {
+        m_answerYesPending = true;
+        NewMailAnswerWhenIdle();
+        return;
+    }
+    m_answerYesPending = false;
+    NewMailAnswerYes();
+}
+
+void fMail::NewMailAnswerWhenIdle() {
+    QTimer::singleShot(100, this, [this] {
+        WindowEntry(m_busy, kSource, QStringLiteral("oMsgBox_Terminate"), [this] {
+            if (!m_answerYesPending) return;
+            if (m_pop3Hold.IsHeld() || iMailState != 0) {
+                NewMailAnswerWhenIdle();
+                return;
+            }
+            m_answerYesPending = false;
+            NewMailAnswerYes();
+        });
+    });
+}
+
+// Opens the newest received row: the Inbox is listed first when the list
+// holds another folder; the row is found by its key, and a key no longer
+// listed opens nothing.
+void fMail::NewMailAnswerYes() {
+    if (sFolderKey != QLatin1String(mMail::kFolderInbox)) {
+        EMailFolderView(QString::fromLatin1(mMail::kFolderInbox));
+        if (bClosing) return;
+    }
+    ListItem row;
+    if (sNewestMessageKey.isEmpty()) {
+        if (ListViewMessages->Count() > 0) row = ListViewMessages->Item(1);
+    } else {
+        row = ListViewMessages->Find(sNewestMessageKey);
+    }
+    if (!row.IsValid()) return;
+    mListView::ListViewSelectAll(*ListViewMessages, 0, 1);
+    row.SetSelected(true);
+    ListViewMessages->SetSelectedItem(row);
+    iListIndex = row.Index();
+    EMailMessageOpen(true);
+}
+
+// ---- Pause -----------------------------------------------------------------------------------------
+
+void fMail::MessagesFetchPauseToggle() {
+    bPause = !bPause;
+    if (!bPause && iMailState == 1) EMailMessagesReceive();
+}

@@ -337,3 +337,18 @@ QString MimeMessage::ContentTypeList(const QString& key) const {
     }
     return QString();
 }
+
+bool MimeMessage::Loads(const QByteArray& fileBytes) {
+    const bool stored = fileBytes.size() >= 4 && fileBytes.at(0) == '\x08' && fileBytes.at(1) == '\0';
+    const qsizetype start = stored ? 4 : 0;
+    if (fileBytes.size() <= start) return false;
+    initGMime();
+    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(fileBytes.constData() + start,
+                                                              static_cast<size_t>(fileBytes.size() - start)));
+    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message) return false;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+    return headers && g_mime_header_list_get_count(headers) > 0;
+}

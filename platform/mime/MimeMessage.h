@@ -66,6 +66,10 @@ public:
     // files (it is a stored header text). Attachment names are reduced to one
     // safe file name inside AttachmentDir.
     bool Load(const QString& file);
+    // Whether Load would take a file with these bytes: the same rule applied
+    // to bytes already read (a regular file's whole content), without
+    // extracting or keeping anything.
+    static bool Loads(const QByteArray& fileBytes);
     // Forgets the loaded message (the folder and overwrite settings stay).
     void Reset();
 

@@ -195,7 +195,7 @@ TEST_F(MailboxProgress, WithoutAControlOrAConnectionTheResultsAreFalse) {
     EXPECT_EQ(unbound.GetDate(true), QString());
     EXPECT_THROW(unbound.MessagesCount(), RuntimeError);
     EXPECT_THROW(unbound.ConnectStatus(), RuntimeError);
-    EXPECT_THROW(unbound.DeleteFromServer(1), RuntimeError);
+    EXPECT_FALSE(unbound.DeleteFromServer(1));
 
     // A number the control cannot take fails without a command.
     server.messages = {messageOfSize(100)};

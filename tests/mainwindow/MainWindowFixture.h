@@ -23,6 +23,18 @@ struct fMailTestAccess {
     static bool& LayoutEnabled(fMail& w) { return w.bLayoutEnabled; }
     static std::int32_t CheckTicks(fMail& w) { return w.iCheckTicks; }
     static void PanelWidthsSet(fMail& w, int windowWidth) { w.StatusBarPanelsWidthsSet(windowWidth); }
+    // Receiving, previewing and opening.
+    static void Receive(fMail& w) { w.EMailMessagesReceive(); }
+    static bool Fetch(fMail& w) { return w.EMailMessageFetch(); }
+    static bool Open(fMail& w, bool fetch) { return w.EMailMessageOpen(fetch); }
+    static std::int32_t& MailState(fMail& w) { return w.iMailState; }
+    static std::int32_t& ListIndex(fMail& w) { return w.iListIndex; }
+    static std::int32_t& ResumeIndex(fMail& w) { return w.iResumeIndex; }
+    static bool& Pause(fMail& w) { return w.bPause; }
+    static std::int32_t NewMessages(fMail& w) { return w.iNewMessages; }
+    static QString NewestKey(fMail& w) { return w.sNewestMessageKey; }
+    static void IdleTick(fMail& w) { w.TimerAutoDisconnect_Timer(); }
+    static void CheckTick(fMail& w) { w.TimerCheckMailInterval_Timer(); }
 };
 
 namespace mainwindowtest {

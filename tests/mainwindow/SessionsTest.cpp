@@ -162,8 +162,9 @@ TEST_F(MainWindowSessions, ClosingTheFirstLeavesNoReferenceAndTheSecondWorking) 
     // Nothing takes the first's place; the engine's writer does nothing.
     ListView list;
     std::int32_t total = 0;
+    const QString itemsBefore = second->PanelText(QStringLiteral("ITEMS"));
     EXPECT_NO_THROW(mMail::StatusBarSelectionShow(list, 1, total));
-    EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")), QString());
+    EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")), itemsBefore);
 
     // The second window goes on: its session and its own New Window.
     EXPECT_FALSE(second->IsClosing());

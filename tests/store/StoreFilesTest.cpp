@@ -2,6 +2,7 @@
 
 #include "mMailStore.h"
 
+#include <QDir>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -135,6 +136,24 @@ TEST_F(StoreTest, InboxHeaderIsWrittenOnceAndMarkedOnServer) {
     EXPECT_EQ(gFileSystem->GetFile(header).Attributes(), 32);
 }
 
+// The receive's writer: the same file and mark, written beside its name and
+// renamed into place; a folder it cannot write into leaves nothing behind.
+TEST_F(StoreTest, UnsyncedInboxHeaderWriterMakesTheSameFile) {
+    const QString header = EMailInboxHeaderFileName(InboxFolder + s("INBX"), s("16122026101500"), 3);
+    ASSERT_TRUE(EMailInboxHeaderWriteUnsynced(header, s("Subject: hi\r\nDate: x"), 1234));
+    EXPECT_EQ(bytes(header), prefixed("Subject: hi\r\nDate: x\r\nSize: 1234"));
+    EXPECT_TRUE(EMailIsOnServer(header));
+    EXPECT_FALSE(EMailInboxHeaderWriteUnsynced(header, s("Subject: other"), 1));
+    EXPECT_EQ(bytes(header), prefixed("Subject: hi\r\nDate: x\r\nSize: 1234"));
+    EMailFolderSync(InboxFolder);
+    EXPECT_EQ(QDir(InboxFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(header).fileName()});
+
+    const QString missing = program.path() + s("/NoSuchFolder/INBX_H_bob_16122026101500_1.822");
+    EXPECT_NE(testsupport::ErrorNumber([&] { EMailInboxHeaderWriteUnsynced(missing, s("Subject: x"), 1); }), 0);
+    EXPECT_FALSE(exists(missing));
+    EXPECT_TRUE(errorLog().isEmpty());
+}
+
 TEST_F(StoreTest, HeaderFieldsAreMatchedAtTheStartOfALine) {
     const QString text = QString::fromLatin1(prefixed(
         "Delivered-To: wrong@x\r\nReply-To: wrong2@x\r\nFrom: Ann <ann@x>\r\nTo: bob@x\r\nSubject: \r\n"
@@ -223,11 +242,14 @@ TEST_F(StoreTest, MarkAsReadCopiesTheHeaderOntoTheContentPath) {
 
 TEST_F(StoreTest, HtmlCopyIsWrittenOnce) {
     const QString content = InboxFolder + s("INBXbob16122026101500_4.822");
-    const QString htm = EMailHtmlCopyWrite(content, s("<HTML>one</HTML>"));
+    // UTF-8 with a byte-order mark and no 4-byte prefix: characters beyond
+    // Latin-1 come back as they were.
+    const QString body = QString::fromUtf8("<HTML>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d caf\xc3\xa9</HTML>");
+    const QString htm = EMailHtmlCopyWrite(content, body);
     EXPECT_EQ(htm, InboxFolder + s("INBXbob16122026101500_4.Htm"));
-    EXPECT_EQ(bytes(htm), prefixed("<HTML>one</HTML>"));
+    EXPECT_EQ(bytes(htm), QByteArray("\xEF\xBB\xBF") + body.toUtf8());
     EMailHtmlCopyWrite(content, s("<HTML>two</HTML>"));
-    EXPECT_EQ(bytes(htm), prefixed("<HTML>one</HTML>"));
+    EXPECT_EQ(bytes(htm), QByteArray("\xEF\xBB\xBF") + body.toUtf8());
 }
 
 TEST_F(StoreTest, ReadOnlyMarkReadsTheSameForRoot) {

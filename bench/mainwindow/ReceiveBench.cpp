@@ -1,0 +1,255 @@
+// The main window's receive, against a real Dovecot on loopback:
+//
+//   headers  2,000 new headers received by the real window (offscreen) beside
+//            Python's poplib sending the same UIDL, LIST and TOP per message
+//            and writing the same header files (prefix, block, CR LF "Size: "
+//            estimate; written beside the final name, renamed, one sync at the
+//            end). Ratio poplib / ours; goal >= 1.0.
+//   idle     CPU time over wall time while a receive waits 10 s for a TOP
+//            reply that never comes; goal < 2 % of one core.
+//   memory   the receive in a child process over 2,000 and 10,000 messages,
+//            all new, then all stored: the peak RSS rise over the RSS before
+//            the run. Goal: flat when all are stored; for new headers no more
+//            than the rows' own cost.
+//
+//   receive_bench [headers|idle|memory]
+
+#include "DialUpConnection.h"
+#include "FileSystemAccess.h"
+#include "ListView.h"
+#include "Runtime.h"
+#include "Servers.h"
+#include "UtilsMdl.h"
+#include "fMail.h"
+#include "mMail.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+// The window's receive, reached as its tests reach it.
+struct fMailTestAccess {
+    static void Receive(fMail& w) { w.EMailMessagesReceive(); }
+};
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench pass");
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+QByteArray message(int n) {
+    return "From: sender" + QByteArray::number(n) + "@example.test\r\nTo: bench@example.test\r\nSubject: Message " +
+           QByteArray::number(n) + "\r\nDate: Thu, 17 Dec 2026 " + QByteArray::number(10 + n / 3600 % 10) + ':' +
+           QByteArray::number(n / 60 % 60).rightJustified(2, '0') + ':' + QByteArray::number(n % 60).rightJustified(2, '0') +
+           " +0000\r\nMessage-ID: <" + QByteArray::number(n) + "@example.test>\r\n\r\nBody " + QByteArray::number(n) + "\r\n";
+}
+
+// A program folder with the shipped toolbar layouts and empty mail folders.
+struct Program {
+    QTemporaryDir folder;
+    Program(const QString& server, const QString& user) {
+        QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), folder.filePath(QStringLiteral("Toolbars.Mdb")));
+        for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
+            QDir(folder.path()).mkdir(QLatin1String(sub));
+        SetAppPathForTesting(folder.path());
+        const QString root = folder.path() + QLatin1Char('/');
+        mMail::InboxFolder = root + QStringLiteral("Inbox/");
+        mMail::SentItemsFolder = root + QStringLiteral("SentItems/");
+        mMail::OutboxFolder = root + QStringLiteral("Outbox/");
+        mMail::DeletedFolder = root + QStringLiteral("DeletedItems/");
+        mMail::AttachmentsFolder = root + QStringLiteral("Attachments/");
+        mMail::DownloadFolder = root + QStringLiteral("Downloads/");
+        mMail::EmailAddress = QStringLiteral("bench@example.test");
+        mMail::MailServerAddres = server;
+        mMail::MailUserName = user;
+        mMail::MailUserPassword = kPassword;
+        mMail::TimeOutMails = 10;
+        mMail::CheckMailInterval = 0;
+        mMail::DownloadMessageType = 2;
+        UtilsMdl::gSilent = true;
+        mMail::gDialUp = std::make_unique<DialUpConnection>();
+        mMail::gFileSystem = std::make_unique<FileSystemAccess>();
+    }
+};
+
+fMail* openWindow() {
+    fMail::MainWindowShow();
+    return fMail::Existing();
+}
+
+double timedReceive(fMail* w) {
+    QElapsedTimer clock;
+    clock.start();
+    fMailTestAccess::Receive(*w);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The child of the memory measurement: one receive, all new then all stored.
+int memoryChild(quint16 port, const QString& user) {
+    Program program(QStringLiteral("127.0.0.1:%1").arg(port), user);
+    fMail* w = openWindow();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const auto resetPeak = [&] {
+        if (clear.open(QIODevice::WriteOnly)) {
+            clear.write("5");
+            clear.close();
+        }
+    };
+    resetPeak();
+    qint64 before = statusKb("VmRSS:");
+    fMailTestAccess::Receive(*w);
+    const qint64 riseNew = statusKb("VmHWM:") - before;
+    const int rows = w->ListViewMessages->Count();
+    resetPeak();
+    before = statusKb("VmRSS:");
+    fMailTestAccess::Receive(*w);
+    const qint64 riseStored = statusKb("VmHWM:") - before;
+    // What listing that Inbox costs: the rows' own share.
+    resetPeak();
+    before = statusKb("VmRSS:");
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    const qint64 riseListing = statusKb("VmHWM:") - before;
+    std::printf("%lld %lld %lld %d\n", static_cast<long long>(riseNew), static_cast<long long>(riseStored),
+                static_cast<long long>(riseListing), rows);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "memory-child")
+        return memoryChild(static_cast<quint16>(QByteArray(argv[2]).toUInt()), QString::fromLocal8Bit(argv[3]));
+
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
+    bool ok = true;
+
+    testsupport::DovecotServer server({{QStringLiteral("h2000"), kPassword},
+                                       {QStringLiteral("m2000"), kPassword},
+                                       {QStringLiteral("m10000"), kPassword}});
+    if (!server.ok()) {
+        std::fprintf(stderr, "Dovecot did not start: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+
+    if (runs("headers")) {
+        constexpr int kCount = 2000;
+        for (int n = 1; n <= kCount; ++n) server.deliver(QStringLiteral("h2000"), message(n));
+        double ours = 0;
+        int stored = 0;
+        {
+            Program program(address, QStringLiteral("h2000"));
+            fMail* w = openWindow();
+            ours = timedReceive(w);
+            stored = QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files).size();
+            w->close();
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+        QTemporaryDir pyFolder;
+        const QString script = QStringLiteral(
+            "import os, poplib, sys, time\n"
+            "port, password, count, folder = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]\n"
+            "t = time.perf_counter()\n"
+            "p = poplib.POP3('127.0.0.1', port)\n"
+            "p.user('h2000'); p.pass_(password)\n"
+            "for n in range(1, count + 1):\n"
+            "    p.uidl(n); size = int(p.list(n).split()[2]); lines = p.top(n, 0)[1]\n"
+            "    block = b'\\r\\n'.join(lines).rstrip(b'\\r\\n')\n"
+            "    text = block + b'\\r\\nSize: ' + str(int(round((size + 1023) // 1024 * 1.009 * 1000))).encode()\n"
+            "    data = bytes([8, 0, min(len(text), 65535) & 255, min(len(text), 65535) >> 8]) + text\n"
+            "    name = os.path.join(folder, 'INBX_H_h2000_%d.822' % n)\n"
+            "    with open(name + '.part', 'wb') as f: f.write(data)\n"
+            "    os.chmod(name + '.part', 0o444); os.rename(name + '.part', name)\n"
+            "p.quit()\n"
+            "fd = os.open(folder, os.O_RDONLY); os.fsync(fd); os.close(fd); os.sync()\n"
+            "print(time.perf_counter() - t)\n");
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::number(server.port()),
+                                                      kPassword, QString::number(kCount), pyFolder.path()});
+        double theirs = -1;
+        if (py.waitForFinished(300000) && py.exitCode() == 0) theirs = py.readAllStandardOutput().trimmed().toDouble();
+        else std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
+        std::printf("headers 2000     ours %.3f s (%d files)  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.0)\n",
+                    ours, stored, theirs, theirs / ours);
+        ok = ok && theirs > 0 && stored == kCount;
+    }
+
+    if (runs("idle")) {
+        // Answers the log-in and one message's selection, then keeps silent at TOP.
+        QTcpServer silent;
+        silent.listen(QHostAddress::LocalHost, 0);
+        QList<QTcpSocket*> clients;
+        QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+            QTcpSocket* s = silent.nextPendingConnection();
+            clients << s;
+            s->write("+OK ready\r\n");
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                while (s->canReadLine()) {
+                    const QByteArray line = s->readLine().trimmed();
+                    if (line.startsWith("STAT")) s->write("+OK 1 100\r\n");
+                    else if (line.startsWith("UIDL")) s->write("+OK 1 uid-1\r\n");
+                    else if (line.startsWith("LIST")) s->write("+OK 1 100\r\n");
+                    else if (line.startsWith("TOP")) continue;
+                    else s->write("+OK\r\n");
+                }
+            });
+        });
+        Program program(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("idle"));
+        fMail* w = openWindow();
+        const double cpu0 = cpuSeconds();
+        const double wall = timedReceive(w);
+        const double cpu = cpuSeconds() - cpu0;
+        std::printf("idle wait        wall %.2f s  cpu %.3f s      cpu share %.2f%% (goal < 2%%)\n", wall, cpu,
+                    100.0 * cpu / wall);
+        ok = ok && wall >= 9;
+        w->close();
+    }
+
+    if (runs("memory")) {
+        for (int n = 1; n <= 2000; ++n) server.deliver(QStringLiteral("m2000"), message(n));
+        for (int n = 1; n <= 10000; ++n) server.deliver(QStringLiteral("m10000"), message(n));
+        for (const char* user : {"m2000", "m10000"}) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("memory-child"), QString::number(server.port()), QLatin1String(user)});
+            if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+                std::fprintf(stderr, "memory child failed: %s\n", child.readAllStandardError().constData());
+                ok = false;
+                continue;
+            }
+            const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+            std::printf("memory %-6s    peak RSS rise: new %lld KB, stored %lld KB; listing the Inbox %lld KB (%s rows)\n",
+                        user + 1, f.value(0).toLongLong(), f.value(1).toLongLong(), f.value(2).toLongLong(),
+                        f.value(3).constData());
+        }
+    }
+    SetAppPathForTesting(QString());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,155 @@
+// The receive against a scripted POP3 server, for what Dovecot will not do on
+// request: a refused selection, a reply held back while the user goes on
+// clicking, a window closed in the middle of a wait.
+
+#include "MainWindowFixture.h"
+
+#include "ListView.h"
+#include "ScriptedServer.h"
+#include "StatusBar.h"
+#include "TestSupport.h"
+#include "UtilsMdl.h"
+#include "WindowDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+using namespace mainwindowtest;
+using A = fMailTestAccess;
+
+namespace {
+
+QByteArray message(int n) {
+    return "From: alice@example.test\r\nSubject: Scripted " + QByteArray::number(n) +
+           "\r\nDate: Thu, 17 Dec 2026 11:00:0" + QByteArray::number(n) + " +0000\r\n\r\nBody " +
+           QByteArray::number(n) + "\r\n";
+}
+
+}  // namespace
+
+class ReceiveScriptedTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        for (int n = 1; n <= 5; ++n) server.messages << message(n);
+        mMail::MailServerAddres = server.address();
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("pw");
+        mMail::TimeOutMails = 10;
+        UtilsMdl::gSilent = true;
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override {
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+    QStringList headerFiles() const {
+        return QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files);
+    }
+    // The commands that select a message, in the order sent.
+    QList<QByteArray> selections() const {
+        QList<QByteArray> out;
+        for (const QByteArray& c : server.commands())
+            if (c.startsWith("TOP ") || c.startsWith("RETR ") || c.startsWith("DELE ")) out << c;
+        return out;
+    }
+
+    ScriptedServer server;
+    QPointer<fMail> w;
+};
+
+// A refused selection costs that message only; once the session is gone the
+// receive stops fetching and still reports what it got.
+TEST_F(ReceiveScriptedTest, RefusedSelectionsAreCountedOut) {
+    struct Case {
+        QByteArray refused;
+        bool closes;
+        const char* result;
+        int stored;
+    };
+    const Case cases[] = {
+        {"LIST 5", false, "4 Messages Downloaded Succsucfuly !  (4/5)", 4},
+        {"LIST 4", true, "3 Messages Downloaded Succsucfuly !  (3/5)", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused.constData());
+        for (const QString& f : QDir(mMail::InboxFolder).entryList(QDir::Files)) QFile::remove(mMail::InboxFolder + f);
+        w->EMailFolderView(QStringLiteral("INBOX"));
+        server.onCommand = [&](const QByteArray& line) {
+            if (line != c.refused) return server.answer(line);
+            server.send("-ERR no such message\r\n");
+            if (c.closes) server.closeClient();
+        };
+        testsupport::ModelessBoxes boxes;
+        A::Receive(*w);
+        EXPECT_EQ(w->PanelText(QStringLiteral("TEXT")), QLatin1String(c.result));
+        EXPECT_EQ(headerFiles().size(), c.stored);
+        EXPECT_EQ(boxes.shown().size(), 1u);
+        boxes.answer(7);
+        EXPECT_EQ(A::MailState(*w), 0);
+    }
+}
+
+// While a reply is held back the user receives again, the timers tick, a row
+// is opened and the list switches folders: none of it sends a command or
+// disturbs the running receive.
+TEST_F(ReceiveScriptedTest, NothingInterleavesWhileAReplyIsHeld) {
+    mMail::CheckMailInterval = 1;
+    bool held = false;
+    server.onCommand = [&](const QByteArray& line) {
+        if (line != "TOP 3 0" || held) return server.answer(line);
+        held = true;
+        QTimer::singleShot(0, w, [&] {
+            const int sentBefore = server.commands().size();
+            A::Receive(*w);
+            A::CheckTick(*w);
+            A::IdleTick(*w);
+            EXPECT_EQ(A::CheckTicks(*w), 0);
+            ListItem first = w->ListViewMessages->Item(1);
+            first.SetSelected(true);
+            A::ListIndex(*w) = 1;
+            EXPECT_TRUE(A::Open(*w, true));
+            EXPECT_EQ(A::MailState(*w), 1);
+            EXPECT_EQ(server.commands().size(), sentBefore);
+            server.answer("TOP 3 0");
+        });
+    };
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.commands().count("USER bob"), 1);
+    EXPECT_EQ(selections(), (QList<QByteArray>{"TOP 1 0", "TOP 2 0", "TOP 3 0", "TOP 4 0", "TOP 5 0"}));
+    EXPECT_EQ(headerFiles().size(), 5);
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    mMail::CheckMailInterval = 0;
+}
+
+// The window closed while a reply is held: the receive ends without touching
+// the window again, and the window is released afterwards.
+TEST_F(ReceiveScriptedTest, CloseDuringReceiveDeferredRelease) {
+    bool held = false;
+    server.onCommand = [&](const QByteArray& line) {
+        if (line != "TOP 3 0" || held) return server.answer(line);
+        held = true;
+        QTimer::singleShot(0, w, [&] {
+            w->close();
+            server.answer("TOP 3 0");
+        });
+    };
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    EXPECT_TRUE(held);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_TRUE(boxes.shown().empty());
+    // Nothing after the held reply selected another message.
+    EXPECT_FALSE(server.received("TOP 4 0"));
+}

@@ -1,0 +1,439 @@
+// Receiving mail into the main window, previewing rows and fetching their
+// content, against a real Dovecot on loopback.
+
+#include "MainWindowFixture.h"
+
+#include "ListView.h"
+#include "MessageWindowFactory.h"
+#include "MsgBoxWindow.h"
+#include "RichTextBox.h"
+#include "Servers.h"
+#include "StatusBar.h"
+#include "TestSupport.h"
+#include "UtilsMdl.h"
+#include "Vantor.h"
+#include "WindowDriver.h"
+#include "mMailStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace mainwindowtest;
+using testsupport::DovecotServer;
+using A = fMailTestAccess;
+
+namespace {
+
+QByteArray message(const QByteArray& subject, int second, const QByteArray& body = "Hello\r\n") {
+    return "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: " + subject +
+           "\r\nDate: Thu, 17 Dec 2026 10:00:" + QByteArray::number(second).rightJustified(2, '0') +
+           " +0000\r\nMessage-ID: <" + subject + "@example.test>\r\n\r\n" + body;
+}
+
+// Records every message window the main window asks for.
+class RecordingFactory : public MessageWindowFactory {
+public:
+    explicit RecordingFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
+    void Open(const MessageWindowRequest& request) override { m_out->push_back(request); }
+
+private:
+    std::vector<MessageWindowRequest>* m_out;
+};
+
+}  // namespace
+
+class ReceiveTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() { server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("bobs pass");
+        mMail::TimeOutMails = 10;
+        mMail::DownloadMessageType = 2;
+        UtilsMdl::gSilent = true;
+        MessageWindowFactorySet(std::make_unique<RecordingFactory>(&windows));
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override {
+        MessageWindowFactorySet(nullptr);
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+
+    void deliver(const QByteArray& m) { server->deliver(QStringLiteral("bob"), m); }
+    // Removes the maildir file of the message with that subject.
+    void removeOnServer(const QByteArray& subject) {
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files))
+                if (testsupport::ReadFile(box.filePath(f)).contains("Subject: " + subject + "\r\n")) box.remove(f);
+        }
+    }
+    // The message as the content file holds it: the line end before the
+    // terminating "." belongs to the terminator.
+    QByteArray maildirMessage(const QByteArray& subject) {
+        QByteArray m = maildirFile(subject);
+        if (m.endsWith("\r\n")) m.chop(2);
+        return m;
+    }
+    QByteArray maildirFile(const QByteArray& subject) {
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) {
+                const QByteArray bytes = testsupport::ReadFile(box.filePath(f));
+                if (bytes.contains("Subject: " + subject + "\r\n")) return bytes;
+            }
+        }
+        return {};
+    }
+    // Subjects a new session sees.
+    QStringList serverSubjects() {
+        Vantor other;
+        other.setPOPHostname(mMail::MailServerAddres);
+        other.setPOPUsername(QStringLiteral("bob"));
+        other.setPOPPassword(QStringLiteral("bobs pass"));
+        other.Connect();
+        QStringList out;
+        for (qint16 n = 1; n <= other.MsgCount(); ++n) {
+            qint16 k = n;
+            other.SetCurrentMsg(k);
+            out << other.MsgSubject();
+        }
+        other.Disconnect();
+        return out;
+    }
+    QStringList headerFiles() const {
+        return QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files, QDir::Name);
+    }
+    QString text() const { return w->PanelText(QStringLiteral("TEXT")); }
+    ListItem rowWithSubject(const QString& subject) const {
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i)
+            if (w->ListViewMessages->Item(i).SubItem(2) == subject) return w->ListViewMessages->Item(i);
+        return ListItem();
+    }
+    // Clicks a row of the message list as the user does.
+    void clickRow(const ListItem& row, Qt::KeyboardModifiers mods = {}) {
+        QTreeWidget* tree = w->ListViewMessages->Widget();
+        row.EnsureVisible();
+        QTreeWidgetItem* item = tree->topLevelItem(row.Index() - 1);
+        const QRect r = tree->visualItemRect(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, r.center());
+    }
+
+    static inline DovecotServer* server = nullptr;
+    fMail* w = nullptr;
+    std::vector<MessageWindowRequest> windows;
+};
+
+// New messages come in as header files and bold, greyed rows; a second run
+// stores nothing again; an empty mailbox asks nothing.
+TEST_F(ReceiveTest, ReceivesNewHeadersOnceAndAsksAboutThem) {
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("No Messages to Download !"));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+
+    deliver(message("One", 1));
+    deliver(message("Two", 2));
+    deliver(message("Three", 3));
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("3 Messages Downloaded Succsucfuly !"));
+    ASSERT_EQ(headerFiles().size(), 3);
+    ASSERT_EQ(w->ListViewMessages->Count(), 3);
+    // Newest first after the sort.
+    EXPECT_EQ(w->ListViewMessages->Item(1).SubItem(2), QStringLiteral("Three"));
+    for (int i = 1; i <= 3; ++i) {
+        const ListItem row = w->ListViewMessages->Item(i);
+        EXPECT_TRUE(row.Bold());
+        EXPECT_TRUE(row.Ghosted());
+        EXPECT_TRUE(row.Tag().startsWith(QStringLiteral("FALSE;MSG:")));
+        EXPECT_TRUE(mMail::EMailIsOnServer(mMail::EMailHeaderFileName(row.Key(), 1)));
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("You recive 3 new message. Do you want to read it now ?"));
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Fetch new message"));
+    boxes.answer(7);
+
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("No Messages to Download !"));
+    EXPECT_EQ(headerFiles().size(), 3);
+    EXPECT_EQ(w->ListViewMessages->Count(), 3);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+}
+
+// Messages are known by their header, not by their number on the server.
+TEST_F(ReceiveTest, NumbersThatShiftDoNotStoreAMessageAgain) {
+    testsupport::ModelessBoxes boxes;
+    for (int i = 0; i < 4; ++i) deliver(message(QByteArray(1, char('A' + i)), i));
+    A::Receive(*w);
+    ASSERT_EQ(headerFiles().size(), 4);
+    boxes.answer(7);
+    removeOnServer("B");
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 4);
+    EXPECT_EQ(w->ListViewMessages->Count(), 4);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+
+    // Two messages of one Date second: when the first leaves the server the
+    // second takes its number, and is still stored under a name of its own.
+    deliver(message("Same1", 30));
+    A::Receive(*w);
+    boxes.answer(7);
+    ASSERT_EQ(headerFiles().size(), 5);
+    removeOnServer("Same1");
+    deliver(message("Same2", 30));
+    // Same2 now has the number Same1 had.
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 6);
+    EXPECT_TRUE(rowWithSubject(QStringLiteral("Same2")).IsValid());
+
+    // Without Date and Received lines the stamp is the time of receipt, yet
+    // the message is stored once.
+    deliver("From: a@example.test\r\nSubject: Undated\r\n\r\nx\r\n");
+    A::Receive(*w);
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 7);
+}
+
+// A click previews the row after the delay; a received row shows its header
+// only, and nothing is fetched.
+TEST_F(ReceiveTest, ClickPreviewsHeaderOnlyAndFetchesNothing) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("First", 1));
+    deliver(message("Second", 2));
+    A::Receive(*w);
+    boxes.answer(7);
+    ASSERT_EQ(w->ListViewMessages->Count(), 2);
+    const ListItem second = rowWithSubject(QStringLiteral("First"));  // row 2 after the sort
+    ASSERT_EQ(second.Index(), 2);
+    A::ListIndex(*w) = 1;
+
+    // The row at the list position: nothing.
+    w->lblBodySubject->setText(QStringLiteral("untouched"));
+    clickRow(w->ListViewMessages->Item(1));
+    EXPECT_FALSE(w->TimerSpeedShow->isActive());
+
+    // Ctrl-click moves the position without a preview.
+    clickRow(second, Qt::ControlModifier);
+    EXPECT_FALSE(w->TimerSpeedShow->isActive());
+    EXPECT_EQ(A::ListIndex(*w), 2);
+
+    // Two rows in quick succession: only the last is shown.
+    clickRow(w->ListViewMessages->Item(1));
+    clickRow(second);
+    EXPECT_TRUE(w->TimerSpeedShow->isActive());
+    EXPECT_EQ(w->lblBodySubject->text(), QStringLiteral("untouched"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("First"); }));
+    EXPECT_EQ(w->lblBodyFrom->text(), second.Text());
+    EXPECT_EQ(text(), QStringLiteral("PreView Message No. 1"));
+    EXPECT_TRUE(second.Tag().startsWith(QStringLiteral("FALSE;")));
+    EXPECT_FALSE(QFileInfo::exists(second.Key()));
+    EXPECT_EQ(A::MailState(*w), 0);
+
+    // Busy states other than idle: nothing happens.
+    for (int state : {7, 1, 4, 3}) {
+        A::MailState(*w) = state;
+        w->lblBodySubject->setText(QStringLiteral("kept"));
+        clickRow(w->ListViewMessages->Item(1));
+        clickRow(second);
+        QTest::qWait(0);
+        w->TimerSpeedShow->stop();
+        QMetaObject::invokeMethod(w->TimerSpeedShow, "timeout", Qt::DirectConnection);
+        EXPECT_EQ(w->lblBodySubject->text(), QStringLiteral("kept")) << state;
+        EXPECT_EQ(A::MailState(*w), state);
+    }
+    A::MailState(*w) = 0;
+}
+
+// Yes to the question fetches the newest message into its content file;
+// with deletion on, the message leaves the server at the session's QUIT.
+TEST_F(ReceiveTest, YesFetchesTheNewestAndDeleteWaitsForTheQuit) {
+    testsupport::ModelessBoxes boxes;
+    mMail::ServerDeleteMessageDefault = true;
+    deliver(message("Old", 1));
+    deliver(message("Newest", 2, "Body of the newest\r\n"));
+    A::Receive(*w);
+    ASSERT_NE(boxes.open(), nullptr);
+    ASSERT_TRUE(boxes.answer(6));
+    const ListItem row = rowWithSubject(QStringLiteral("Newest"));
+    ASSERT_TRUE(row.IsValid());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()) && !row.Bold(); }));
+    EXPECT_EQ(testsupport::ReadFile(row.Key()), maildirMessage("Newest"));
+    EXPECT_TRUE(QFileInfo::exists(mMail::EMailCompanionFileName(row.Key(), mMail::kRtfExtension)));
+    EXPECT_EQ(row.SmallIcon(), QStringLiteral("MESSAGE_OPEN"));
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(QStringLiteral("Body of the newest")));
+    EXPECT_TRUE(row.Tag().startsWith(QStringLiteral("TRUE;")));
+    EXPECT_EQ(A::MailState(*w), 0);
+    // Deleted, but not yet committed: the mark stays until the QUIT.
+    const QString header = mMail::EMailHeaderFileName(row.Key(), 1);
+    EXPECT_TRUE(mMail::EMailIsOnServer(header));
+    EXPECT_TRUE(row.Ghosted());
+
+    // The third idle minute quits the session: now the mark changes.
+    for (int i = 0; i < 3; ++i) A::IdleTick(*w);
+    EXPECT_EQ(mMail::gFileSystem->GetFile(header).Attributes(), mMail::MarkNotOnServer);
+    EXPECT_FALSE(row.Ghosted());
+    EXPECT_EQ(serverSubjects(), QStringList{QStringLiteral("Old")});
+    EXPECT_TRUE(windows.empty());
+
+    // Opened again, a stored message goes to a message window.
+    w->ListViewMessages->SetSelectedItem(row);
+    A::ListIndex(*w) = row.Index();
+    EXPECT_TRUE(A::Open(*w, true));
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].sMessageFileName, row.Key());
+    EXPECT_FALSE(windows[0].bNew);
+    EXPECT_FALSE(windows[0].bEdited);
+    EXPECT_EQ(windows[0].sForward, QString());
+}
+
+// A row whose message number changed is fetched by its new number; one whose
+// message is gone fetches and deletes nothing.
+TEST_F(ReceiveTest, FetchChecksWhichMessageTheNumberNames) {
+    testsupport::ModelessBoxes boxes;
+    mMail::ServerDeleteMessageDefault = true;
+    for (int i = 0; i < 5; ++i) deliver(message(QByteArray(1, char('A' + i)), i));
+    A::Receive(*w);
+    boxes.answer(7);
+    removeOnServer("B");
+
+    ListItem d = rowWithSubject(QStringLiteral("D"));
+    ASSERT_TRUE(d.Tag().contains(QStringLiteral(";MSG:4;")));
+    w->ListViewMessages->SetSelectedItem(d);
+    d.SetSelected(true);
+    A::ListIndex(*w) = d.Index();
+    EXPECT_TRUE(A::Open(*w, true));
+    ASSERT_TRUE(QFileInfo::exists(d.Key()));
+    EXPECT_EQ(testsupport::ReadFile(d.Key()), maildirMessage("D"));
+    EXPECT_TRUE(d.Tag().contains(QStringLiteral(";MSG:3;")));
+    for (int i = 0; i < 3; ++i) A::IdleTick(*w);
+    EXPECT_EQ(serverSubjects(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
+
+    // E leaves the server behind the window's back.
+    removeOnServer("E");
+    const ListItem e = rowWithSubject(QStringLiteral("E"));
+    w->ListViewMessages->SetSelectedItem(e);
+    A::ListIndex(*w) = e.Index();
+    const QByteArray logBefore = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    EXPECT_TRUE(A::Open(*w, true));
+    EXPECT_FALSE(QFileInfo::exists(e.Key()));
+    EXPECT_TRUE(e.Bold());
+    const QByteArray logAfter = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    EXPECT_EQ(logAfter.count("no longer on the server") - logBefore.count("no longer on the server"), 1);
+    for (int i = 0; i < 3; ++i) A::IdleTick(*w);
+    EXPECT_EQ(serverSubjects(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+}
+
+// The POP3 session carries one exchange at a time.
+TEST_F(ReceiveTest, HeldSessionRefusesReceiveFetchAndTicks) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Held", 1));
+    A::Receive(*w);
+    boxes.answer(7);
+    ListItem row = rowWithSubject(QStringLiteral("Held"));
+    A::ListIndex(*w) = row.Index();
+    deliver(message("Later", 2));
+    {
+        Pop3Hold::Token other = w->Pop3().Take(Pop3HoldKind::DeleteServer);
+        ASSERT_TRUE(other);
+        A::Receive(*w);
+        EXPECT_EQ(w->ListViewMessages->Count(), 1);
+        EXPECT_FALSE(A::Fetch(*w));
+        EXPECT_FALSE(QFileInfo::exists(row.Key()));
+        // Open while held shows what is stored and fetches nothing.
+        w->ListViewMessages->SetSelectedItem(row);
+        row.SetSelected(true);
+        EXPECT_TRUE(A::Open(*w, true));
+        EXPECT_FALSE(QFileInfo::exists(row.Key()));
+        EXPECT_EQ(A::MailState(*w), 0);
+    }
+    A::Receive(*w);
+    EXPECT_EQ(w->ListViewMessages->Count(), 2);
+}
+
+// A pause keeps the place: the next run starts with the message paused at.
+TEST_F(ReceiveTest, PauseResumesAtTheMessageFetchedLast) {
+    testsupport::ModelessBoxes boxes;
+    for (int i = 1; i <= 4; ++i) deliver(message("P" + QByteArray::number(i), i));
+    A::Pause(*w) = true;
+    A::Receive(*w);
+    EXPECT_EQ(A::ResumeIndex(*w), 1);
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+    A::Pause(*w) = false;
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("4 Messages Downloaded Succsucfuly !"));
+    EXPECT_EQ(headerFiles().size(), 4);
+}
+
+// A timed receive while another folder is listed: the view stays, no result
+// text, no Inbox row goes into that list; Yes lists the Inbox and opens the
+// new row.
+TEST_F(ReceiveTest, TimedReceiveLeavesAnotherFolderAloneAndYesListsTheInbox) {
+    testsupport::ModelessBoxes boxes;
+    mMail::CheckMailInterval = 1;
+    w->EMailFolderView(QStringLiteral("OUTBOX"));
+    ASSERT_EQ(w->ModuleStatus, 10);
+    w->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("before"));
+    deliver(message("Timed", 1));
+    A::CheckTick(*w);
+    EXPECT_EQ(w->ModuleStatus, 10);
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+    EXPECT_EQ(headerFiles().size(), 1);
+    EXPECT_NE(text(), QStringLiteral("1 Messages Downloaded Succsucfuly !"));
+    EXPECT_TRUE(w->TimerCheckMailInterval->isActive());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+
+    ASSERT_TRUE(boxes.answer(6));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->ModuleStatus == 8 && A::MailState(*w) == 0; }));
+    const ListItem row = rowWithSubject(QStringLiteral("Timed"));
+    ASSERT_TRUE(row.IsValid());
+    EXPECT_EQ(row.Key(), A::NewestKey(*w));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()); }));
+    mMail::CheckMailInterval = 0;
+}
+
+// A header that cannot be written ends the run with one entry and is not counted.
+TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("W1", 1));
+    deliver(message("W2", 2));
+    // A file where the Inbox folder was: every write into it fails.
+    const QString inbox = mMail::InboxFolder.chopped(1);
+    ASSERT_TRUE(QDir(inbox).removeRecursively());
+    { QFile blocker(inbox); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+    const QByteArray before = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    A::Receive(*w);
+    QFile::remove(inbox);
+    ASSERT_TRUE(QDir().mkpath(inbox));
+    const QByteArray after = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    const QByteArray added = after.mid(before.size());
+    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_FALSE(added.contains("FileSaveBinary")) << added.constData();
+    EXPECT_EQ(A::NewMessages(*w), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(A::MailState(*w), 0);
+    // The next run stores both.
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 2);
+}
