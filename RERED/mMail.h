@@ -5,6 +5,7 @@
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -51,6 +52,17 @@ extern QString FTPPassword;
 extern QString MailUserName;
 extern QString MailUserPassword;
 extern std::int16_t PortNumber;
+
+// One site of the browser's address history: its address as the browser
+// reported it, the page title ("" until it arrives), when it was last entered
+// and whether the user keeps it as a favourite. Each main window holds one
+// record per entry of its address box.
+struct tSiteDetails {
+    QString SiteAddress;
+    QString Title;
+    QDateTime DateEnter;
+    bool Kept = false;
+};
 
 // Prefix of the progress texts of content fetches and encodings.
 extern QString gProgressCaption;

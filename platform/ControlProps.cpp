@@ -2,6 +2,7 @@
 
 #include "Runtime.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -104,6 +105,34 @@ std::int16_t Shift(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ControlModifier) s |= 2;
     if (modifiers & Qt::AltModifier) s |= 4;
     return s;
+}
+
+std::int16_t KeyCode(const QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Left: return 37;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return 39;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_Delete: return 46;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_End: return 35;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 13;
+        case Qt::Key_Escape: return 27;
+        case Qt::Key_Space: return 32;
+        case Qt::Key_Tab: return 9;
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        default: break;
+    }
+    if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
+        return static_cast<std::int16_t>(e->key());
+    return 0;
 }
 
 }  // namespace MouseCode

@@ -11,6 +11,7 @@
 #include <Qt>
 #include <cstdint>
 
+class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
@@ -50,5 +51,8 @@ ORV_PLATFORM_API void SetBackColor(QWidget* w, std::uint32_t bgr);
 namespace MouseCode {
 ORV_PLATFORM_API std::int16_t Button(Qt::MouseButtons buttons);
 ORV_PLATFORM_API std::int16_t Shift(Qt::KeyboardModifiers modifiers);
+// The old code of a key (46 Delete, 13 Enter, letters and digits by the
+// code of their capital or digit; 0 for keys without one).
+ORV_PLATFORM_API std::int16_t KeyCode(const QKeyEvent* e);
 }  // namespace MouseCode
 

@@ -1,10 +1,13 @@
 #include "ListView.h"
 
+#include "ControlProps.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +20,7 @@ enum Role : int {
     IconRole,
     BoldRole,
     GhostedRole,
+    CheckedRole,  // the state ItemCheck last reported
 };
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
@@ -116,6 +120,19 @@ void ListItem::SetGhosted(bool ghosted) {
     }
 }
 
+bool ListItem::Checked() const {
+    QTreeWidgetItem* r = row();
+    return r && r->checkState(0) == Qt::Checked;
+}
+
+void ListItem::SetChecked(bool checked) {
+    QTreeWidgetItem* r = row();
+    if (!r || !m_view->m_checkboxes) return;
+    const QScopedValueRollback<bool> quiet(m_view->m_settingCheck, true);
+    r->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    r->setData(0, CheckedRole, r->checkState(0));
+}
+
 bool ListItem::Selected() const {
     QTreeWidgetItem* r = row();
     return r && r->isSelected();
@@ -165,6 +182,14 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* r, int column) {
+        if (m_settingCheck || !m_checkboxes || column != 0) return;
+        const Qt::CheckState state = r->checkState(0);
+        if (state == r->data(0, CheckedRole).value<Qt::CheckState>()) return;
+        r->setData(0, CheckedRole, state);
+        Q_EMIT ItemCheck(ListItem(this, r->data(0, IdRole).toULongLong()));
+    });
+    m_tree->installEventFilter(this);
     m_tree->header()->setSectionsClickable(true);
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < ColumnCount()) Q_EMIT ColumnClick(ColumnHeader(this, section + 1));
@@ -251,6 +276,12 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     m_rows.insert(id, r);
     if (!key.isEmpty()) m_keys.insert(key, id);
     applyIcon(r);
+    if (m_checkboxes) {
+        const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+        r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
+        r->setCheckState(0, Qt::Unchecked);
+        r->setData(0, CheckedRole, Qt::Unchecked);
+    }
     if (m_sorted) sortRows();
     return ListItem(this, id);
 }
@@ -352,6 +383,30 @@ void ListView::sortRows() {
 
 void ListView::SetMultiSelect(bool on) {
     m_tree->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListView::SetCheckboxes(bool on) {
+    if (on == m_checkboxes) return;
+    m_checkboxes = on;
+    const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+    for (QTreeWidgetItem* r : std::as_const(m_rows)) {
+        if (on) {
+            r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
+            r->setCheckState(0, Qt::Unchecked);
+            r->setData(0, CheckedRole, Qt::Unchecked);
+        } else {
+            r->setFlags(r->flags() & ~Qt::ItemIsUserCheckable);
+            r->setData(0, Qt::CheckStateRole, QVariant());
+        }
+    }
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        Q_EMIT KeyDown(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ListView::MultiSelect() const { return m_tree->selectionMode() == QAbstractItemView::ExtendedSelection; }

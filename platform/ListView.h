@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -51,6 +52,9 @@ public:
     void SetBold(bool bold);
     bool Ghosted() const;
     void SetGhosted(bool ghosted);
+    // The row's check box (lists with Checkboxes on).
+    bool Checked() const;
+    void SetChecked(bool checked);
     bool Selected() const;
     // In a single-selection list, selecting a row unselects the others and
     // makes it the SelectedItem.
@@ -130,6 +134,9 @@ public:
     const ImageList* SmallIcons() const { return m_smallIcons; }
     void SetMultiSelect(bool on);
     bool MultiSelect() const;
+    // A check box in every row; the user's clicks on it raise ItemCheck.
+    void SetCheckboxes(bool on);
+    bool Checkboxes() const { return m_checkboxes; }
     // The current row (invalid handle when none); setting it selects it.
     ListItem SelectedItem() const;
     void SetSelectedItem(const ListItem& item);
@@ -158,6 +165,13 @@ Q_SIGNALS:
     void DblClick();
     // A click on a column header.
     void ColumnClick(const ColumnHeader& column);
+    // The user checked or unchecked a row's box (not raised for SetChecked).
+    void ItemCheck(const ListItem& item);
+    // A key pressed in the list: the old key code and shift code.
+    void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ListItem;
@@ -177,4 +191,6 @@ private:
     int m_sortKey = 0;
     int m_sortOrder = SortAscending;
     bool m_sorted = false;
+    bool m_checkboxes = false;
+    bool m_settingCheck = false;
 };

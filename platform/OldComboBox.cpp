@@ -3,6 +3,7 @@
 #include "ControlProps.h"
 #include "RuntimeError.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -11,6 +12,34 @@ OldComboBox::OldComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, [this](int) { Q_EMIT Click(); });
+    // Focus and keys reach the box itself, which hands them to its text
+    // field without passing them through filters again.
+    installEventFilter(this);
+    lineEdit()->installEventFilter(this);
+}
+
+bool OldComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this || watched == lineEdit()) {
+        if (event->type() == QEvent::FocusIn) {
+            Q_EMIT GotFocus();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            std::int16_t ascii = 0;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                ascii = 13;
+            else if (key->key() == Qt::Key_Backspace)
+                ascii = 8;
+            else if (key->key() == Qt::Key_Escape)
+                ascii = 27;
+            else if (key->text().size() == 1 && key->text().at(0).unicode() < 256)
+                ascii = static_cast<std::int16_t>(key->text().at(0).unicode());
+            if (ascii != 0) {
+                Q_EMIT KeyPress(ascii);
+                if (ascii == 0) return true;
+            }
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void OldComboBox::CopyTemplate(const OldComboBox& from) {

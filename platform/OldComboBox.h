@@ -45,6 +45,14 @@ public:
 
 Q_SIGNALS:
     void Click();
+    // The box (its text field) got the focus.
+    void GotFocus();
+    // A character typed into the box: its code (13 for Enter). Setting
+    // KeyAscii to 0 swallows the key.
+    void KeyPress(std::int16_t& KeyAscii);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_sorted = false;

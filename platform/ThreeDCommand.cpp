@@ -192,39 +192,9 @@ void ThreeDCommand::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractButton::mouseReleaseEvent(e);
 }
 
-namespace {
-std::int16_t keyCodeOf(const QKeyEvent* e) {
-    switch (e->key()) {
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Delete: return 46;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_End: return 35;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_PageDown: return 34;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Escape: return 27;
-        case Qt::Key_Space: return 32;
-        case Qt::Key_Tab: return 9;
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Alt: return 18;
-        default: break;
-    }
-    if ((e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) || (e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9))
-        return static_cast<std::int16_t>(e->key());
-    return 0;
-}
-}  // namespace
-
 void ThreeDCommand::keyPressEvent(QKeyEvent* e) {
     const QPointer<ThreeDCommand> self(this);
-    const std::int16_t code = keyCodeOf(e);
+    const std::int16_t code = MouseCode::KeyCode(e);
     Q_EMIT KeyDown(code, MouseCode::Shift(e->modifiers()));
     // Arrow keys belong to the KeyDown handler; they do not move the focus.
     if (code >= 37 && code <= 40) return;

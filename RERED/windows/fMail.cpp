@@ -200,6 +200,7 @@ void fMail::createControls() {
     lblBrowserAddress = named(new QLabel(QStringLiteral("Address:"), client), "lblBrowserAddress");
     cmbURL = named(new OldComboBox(client), "cmbURL");
     WebBrowserPlace = named(new QWidget(client), "WebBrowser");
+    BrowserControlsConnect();
 
     StatusBarState = named(new TrovStatusBar(client), "StatusBarState");
     ProgressBarState = named(new QProgressBar(client), "ProgressBarState");

@@ -81,6 +81,9 @@ class cButton;
 class cFile;
 class cMail;
 class cMessage;
+namespace mMail {
+class SiteHistory;
+}
 
 // The current message's header values.
 struct tMessageHeader {
@@ -360,12 +363,20 @@ private:
     void cmbURL_GotFocus();
     void cmbURL_KeyPress(int& KeyAscii);
     void txtBodyMessage_Click();
+    void BrowserControlsConnect();
+    void BrowserCreate();
+    void WebBrowser_BeforeNavigate2(const QString& URL, const QString& TargetFrameName, bool& Cancel);
+    void WebBrowser_CommandStateChange(int Command, bool Enable);
+    void WebBrowser_ProgressChange(int Progress, int ProgressMax);
+    void WebBrowser_StatusTextChange(const QString& Text);
 
     // ---- Address history and favourites (fMailFavorites.cpp) -----------------------------
     void BrowserHistoryAdd(const QString& pAddress);
     void BrowserFavoritesSave();
     void BrowserFavoritesLoad();
     void WebBrowser_TitleChange(const QString& Text);
+    // View > Manage Favorites: the favourites manager on this window's history.
+    void FavoritesManagerShow();
 
     // ---- Window state -------------------------------------------------------------------------
 
@@ -396,6 +407,9 @@ private:
     bool bFirstActivate = false;
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
+    // This window's address history: the entries of cmbURL and their records.
+    mMail::SiteHistory* oSiteHistory = nullptr;
+    bool bBrowserViewSwitching = false;  // BrowserViewShow runs
 
     // The receive's run (its names, stored headers) while one runs.
     struct ReceiveRun* m_receiveRun = nullptr;
