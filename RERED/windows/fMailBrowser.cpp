@@ -92,6 +92,7 @@ void fMail::BrowserViewShow() {
         TimerAutoDisconnect->stop();
         lblListCaption->hide();
     });
+    PassOver([this] { FileMenuStatesSet(11); });
     const int w = PixelsToTwips(width());
     PassOver([&] {
         // The side-button panel spans the pane's height; before the window

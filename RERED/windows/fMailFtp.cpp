@@ -2,7 +2,7 @@
 
 #include "fMail.h"
 
-void fMail::FTPViewer() {}
+void fMail::FTPViewer() { FileMenuStatesSet(1); }
 
 void fMail::FTPViewRefresh(const QString& pPath) {}
 
