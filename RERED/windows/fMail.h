@@ -221,8 +221,9 @@ public:
     void FileMenuStatesSet(std::int32_t pView);
 
     // Tests only: receives every member the command table calls, as
-    // "Member(arguments)"; an empty function removes it.
-    using CommandHook = std::function<void(const QString& call)>;
+    // "Member(arguments)", and answers whether it runs; an empty function
+    // removes it.
+    using CommandHook = std::function<bool(const QString& call)>;
     static void SetCommandHookForTesting(CommandHook hook);
 
     // ---- Objects the window owns ----------------------------------------------------------
@@ -469,5 +470,6 @@ private:
 
     friend struct fMailTestAccess;  // the window's tests read its state
     friend struct fMailCommandTable;  // the command table calls private members
+    friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

@@ -244,7 +244,7 @@ void fMail::CommandRun(const QString& pCommand) {
     for (const CommandRow& row : fMailCommandTable::Rows()) {
         if (command != row.command || !inSet(row.views, ModuleStatus)) continue;
         if (!row.run) return;  // this view does nothing
-        if (commandHook()) commandHook()(QString::fromLatin1(row.call));
+        if (commandHook() && !commandHook()(QString::fromLatin1(row.call))) return;
         row.run(*this);
         MenuStatesRefresh();
         return;
