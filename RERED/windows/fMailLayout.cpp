@@ -217,6 +217,7 @@ void fMail::SideButtonsWire() {
     for (int i = 1; i <= 8; ++i) {
         ThreeDCommand* button = (btnSelect->Exists(i) ? (*btnSelect)(i) : nullptr);
         if (!button) continue;
+        button->setMouseTracking(true);
         button->installEventFilter(leave);
         connect(button, &ThreeDCommand::MouseMove, this, [this, i](std::int16_t b, std::int16_t shift, float x, float y) {
             WindowEntry(m_busy, QStringLiteral("Mail"), QStringLiteral("btnSelect_MouseMove"),
@@ -257,8 +258,10 @@ void fMail::btnSelect_MouseMove(int Index, int Button, int Shift, float X, float
 void fMail::picButtons_MouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
     Q_UNUSED(Shift);
-    Q_UNUSED(X);
-    Q_UNUSED(Y);
+    // A move over a button that the button passed on to the column is the
+    // button's own.
+    if (qobject_cast<ThreeDCommand*>(picButtons->childAt(TwipsToPixels(static_cast<int>(X)), TwipsToPixels(static_cast<int>(Y)))))
+        return;
     if (oActiveBorder) oActiveBorder->ParentActiveOFF();
 }
 
