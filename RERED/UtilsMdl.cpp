@@ -1,7 +1,10 @@
 #include "UtilsMdl.h"
 
+#include "mContacts.h"
+
 #include "CommonDialog.h"
 #include "Database.h"
+#include "ListBox.h"
 #include "ListControl.h"
 #include "MsgBox.h"
 #include "Runtime.h"
@@ -164,21 +167,44 @@ QString PathGetFileName(const QString& path) {
 
 // --- Lists and dialogs ----------------------------------------------------------
 
-void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField, Recordset& records) {
+namespace {
+template <class Records>
+void listFill(ListControl& list, const QString& textField, const QString& idField, Records& records) {
+    // The entries are read first and then added in one batch.
+    QList<QPair<QString, std::int32_t>> entries;
     try {
         list.Clear();
         records.MoveFirst();  // an empty recordset ends the filling here
         while (!records.Eof()) {
             const QString text = Vb::CStrNullEmpty(records.Field(textField));
             if (!text.isEmpty()) {
-                list.AddItem(text);
-                list.SetItemData(list.NewIndex(), Vb::CLng(Vb::Val(Vb::CStrNullEmpty(records.Field(idField)))));
+                // An entry whose id cannot be read is kept with 0, and ends the filling.
+                entries.append({text, 0});
+                entries.last().second = Vb::CLng(Vb::Val(Vb::CStrNullEmpty(records.Field(idField))));
             }
             records.MoveNext();
         }
     } catch (...) {
-        // The list keeps what it holds so far.
+        // The list keeps what was read so far.
     }
+    if (auto* box = dynamic_cast<ListBox*>(&list)) {
+        box->AddItems(entries);
+        return;
+    }
+    for (const auto& e : entries) {
+        list.AddItem(e.first);
+        list.SetItemData(list.NewIndex(), e.second);
+    }
+}
+}  // namespace
+
+void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField, Recordset& records) {
+    listFill(list, textField, idField, records);
+}
+
+void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField,
+                           ContactsRecordset& records) {
+    listFill(list, textField, idField, records);
 }
 
 int ListItemFind(ListControl& list, const QVariant& value, int /*matchMode*/, bool select, int /*resultKind*/,

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CommonDialog;
+class ContactsRecordset;
 class ListControl;
 class QLineEdit;
 class QScrollBar;
@@ -92,6 +93,9 @@ QString PathGetFileName(const QString& path);
 // failure ends the filling quietly and keeps the entries added so far; the
 // recordset is left at its end, open.
 void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField, Recordset& records);
+// The same from the address book's rows.
+void ListFillFromRecordset(ListControl& list, const QString& textField, const QString& idField,
+                           ContactsRecordset& records);
 
 namespace ListFind {
 constexpr int MatchExact = 1;      // trimmed of blanks, letter case ignored

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 
@@ -37,62 +36,6 @@ void addRecipients(MimeAddressList& list, const QString& recipients) {
             if (address.contains(QLatin1Char('@'))) list.Add(address);
         }
     }
-}
-
-bool taken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// A store file name under another stamp: the 14 digits right before the
-// extension are replaced (or the stamp is put there when the name has none).
-// The content, companion and header names of one message all keep their
-// stamp there, so they stay a set.
-QString withStamp(const QString& name, const QString& stamp) {
-    static const QRegularExpression stamped(QStringLiteral("^(.*?)(\\d{14})?(\\.[^.]*)$"));
-    const QRegularExpressionMatch m = stamped.match(name);
-    if (!m.hasMatch()) return name + stamp;
-    return m.captured(1) + stamp + m.captured(3);
-}
-
-// Moves a sent message's files (content, ".Att", ".RTF", header) into Sent
-// Items. When one of their names is taken there, all of them move under the
-// next stamp that is free for every one, so a sent message never stays in the
-// Outbox to be sent again and never replaces another. A failing move is
-// passed over.
-void moveIntoSentItems(const QString& contentPath) {
-    QStringList present;
-    for (const QString& file : mMail::EMailMessageFiles(contentPath))
-        if (taken(file)) present << file;
-    if (present.isEmpty()) return;
-    const QString folder = mMail::SentItemsFolder;
-
-    QStringList names;
-    for (const QString& file : present) names << QFileInfo(file).fileName();
-    const auto anyTaken = [&](const QStringList& candidates) {
-        for (const QString& name : candidates)
-            if (taken(folder + name)) return true;
-        return false;
-    };
-    if (anyTaken(names)) {
-        static const QRegularExpression stampAtEnd(QStringLiteral("(\\d{14})\\.[^.]*$"));
-        const QRegularExpressionMatch m = stampAtEnd.match(names.first());
-        QDateTime when = m.hasMatch() ? QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"))
-                                      : QDateTime();
-        if (!when.isValid()) when = Now();
-        QStringList renamed;
-        for (int tries = 0; tries < 100000; ++tries) {
-            when = when.addSecs(1);
-            renamed.clear();
-            for (const QString& name : names) renamed << withStamp(name, mMail::EMailStamp(when));
-            if (renamed.size() == QSet<QString>(renamed.begin(), renamed.end()).size() && !anyTaken(renamed)) break;
-            renamed.clear();
-        }
-        if (renamed.isEmpty()) return;  // no free name: the message stays where it is
-        names = renamed;
-    }
-    for (qsizetype i = 0; i < present.size(); ++i)
-        PassOver([&] { QFile::rename(present.at(i), folder + names.at(i)); });
 }
 
 }  // namespace
@@ -233,7 +176,8 @@ bool cMail::uploadOutbox() {
             return false;
         }
         QApplication::beep();
-        if (sent && QFileInfo(path).isFile()) moveIntoSentItems(path);
+        // The sent message moves into Sent Items; a move that fails is passed over.
+        if (sent && QFileInfo(path).isFile()) PassOver([&] { mMail::EMailMessageMove(path, mMail::SentItemsFolder); });
     }
 
     if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();

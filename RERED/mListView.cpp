@@ -5,7 +5,7 @@
 #include "RuntimeError.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
-#include "mMailStore.h"
+#include "mMailDates.h"
 
 #include <QLocale>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace mListView {
 
 namespace {
 
-[[noreturn]] void noSuchColumn() { throw RuntimeError(35600, QStringLiteral("Index out of bounds")); }
+[[noreturn]] void noSuchColumn() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
 // The cell of a 0-based column: 0 the row's text, c the sub-item c.
 QString cellGet(const ListItem& row, int column) {
@@ -54,6 +54,49 @@ QDateTime cellDate(const QString& text) {
     return mMail::EMailDateRead(text);
 }
 
+// "d/M/yyyy H:m" with optional ":s", each part one or two digits but the
+// four-digit year, and nothing else; an invalid QDateTime for any other text.
+// Gives what the store's date reader gives for these texts.
+QDateTime ListDateRead(QStringView text) {
+    qsizetype at = 0;
+    const auto number = [&](int minDigits, int maxDigits, int& value) {
+        int digits = 0;
+        value = 0;
+        while (at < text.size() && digits < maxDigits && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) {
+            value = value * 10 + (text[at].unicode() - '0');
+            ++at;
+            ++digits;
+        }
+        return digits >= minDigits;
+    };
+    const auto expect = [&](char c) {
+        if (at >= text.size() || text[at] != QLatin1Char(c)) return false;
+        ++at;
+        return true;
+    };
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!(number(1, 2, day) && expect('/') && number(1, 2, month) && expect('/') && number(4, 4, year) && expect(' ') &&
+          number(1, 2, hour) && expect(':') && number(1, 2, minute)))
+        return QDateTime();
+    if (at < text.size() && !(expect(':') && number(1, 2, second))) return QDateTime();
+    if (at != text.size()) return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
+// A date cell read for the sort: "dd/MM/yyyy HH:mm[:ss]" after an optional
+// weekday at once, any other form through the store's date reader.
+QDateTime cellDateForSort(QString text) {
+    // A weekday in front of the date goes.
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
+    const QDateTime fixed = ListDateRead(text);
+    if (fixed.isValid()) return fixed;
+    return mMail::EMailDateRead(DateMonthToNumber(text));
+}
+
 void setFocusWhenShown(ListView& list) {
     if (list.isEnabled() && list.isVisible()) list.setFocus();
 }
@@ -68,43 +111,54 @@ void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader
         if (pSortKind == SortText && pColumnHeader.Key() == QLatin1String("DATE")) pSortKind = SortDate;
         const int rows = pListView.Count();
 
-        // Cells in a form whose text order is the wanted order.
-        if (pSortKind == SortNumber) {
-            for (int i = 1; i <= rows; ++i) {
-                ListItem row = pListView.Item(i);
-                double value = 0;
-                if (cellNumber(cellGet(row, c), value)) cellSet(row, c, FormatNumber(value, QStringLiteral("000000000#")));
-            }
-        } else if (pSortKind == SortDate) {
-            for (int i = 1; i <= rows; ++i) {
-                ListItem row = pListView.Item(i);
-                QString text = cellGet(row, c);
-                // A weekday in front of the date goes.
-                const qsizetype blank = text.indexOf(QLatin1Char(' '));
-                if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
-                const QDateTime when = mMail::EMailDateRead(DateMonthToNumber(text));
-                if (!when.isValid()) continue;
-                cellSet(row, c, FormatDate(when, c == 0 ? QStringLiteral("yyyyMMdd HH:mm:ss") : QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-            }
+        const int order =
+            pListView.SortOrder() == ListView::SortAscending ? ListView::SortDescending : ListView::SortAscending;
+        if (pSortKind != SortNumber && pSortKind != SortDate) {
+            pListView.SetSortKey(c);
+            pListView.SetSortOrder(order);
+            pListView.SetSorted(true);
+            pListView.SetSorted(false);
+            return;
         }
 
-        pListView.SetSortKey(c);
-        pListView.SetSortOrder(pListView.SortOrder() == ListView::SortAscending ? ListView::SortDescending
-                                                                                : ListView::SortAscending);
-        pListView.SetSorted(true);
-        pListView.SetSorted(false);
-
-        // The cells in the caller's formats again.
-        if (pSortKind == SortNumber) {
-            for (int i = 1; i <= rows; ++i) {
-                ListItem row = pListView.Item(i);
+        // Each cell is read once; the rows are sorted on a form whose text
+        // order is the wanted order, and the cells are shown in the caller's
+        // format afterwards. A cell that does not read keeps its text.
+        std::vector<ListItem> handles;
+        handles.reserve(static_cast<size_t>(rows));
+        QStringList keys;
+        keys.reserve(rows);
+        std::vector<double> numbers;
+        std::vector<QDateTime> dates;
+        for (int i = 1; i <= rows; ++i) {
+            ListItem row = pListView.Item(i);
+            const QString text = cellGet(row, c);
+            QString key = text;
+            if (pSortKind == SortNumber) {
                 double value = 0;
-                if (cellNumber(cellGet(row, c), value)) cellSet(row, c, FormatNumber(value, pNumberFormat));
+                const bool read = cellNumber(text, value);
+                if (read) key = FormatNumber(value, QStringLiteral("000000000#"));
+                double shown = 0;
+                numbers.push_back(read && cellNumber(key, shown) ? shown : std::numeric_limits<double>::quiet_NaN());
+            } else {
+                const QDateTime when = cellDateForSort(text);
+                if (when.isValid())
+                    key = FormatDate(when, c == 0 ? QStringLiteral("yyyyMMdd HH:mm:ss") : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+                dates.push_back(when);
             }
-        } else if (pSortKind == SortDate) {
-            for (int i = 1; i <= rows; ++i) {
-                ListItem row = pListView.Item(i);
-                const QDateTime when = cellDate(DateMonthToNumber(cellGet(row, c)));
+            keys << key;
+            handles.push_back(row);
+        }
+
+        pListView.SortRowsByKeys(c, keys, order);
+
+        for (size_t k = 0; k < handles.size(); ++k) {
+            ListItem& row = handles[k];
+            if (pSortKind == SortNumber) {
+                if (!std::isnan(numbers[k])) cellSet(row, c, FormatNumber(numbers[k], pNumberFormat));
+            } else {
+                // A cell that did not read for the sort may still read as shown.
+                const QDateTime when = dates[k].isValid() ? dates[k] : cellDate(DateMonthToNumber(cellGet(row, c)));
                 if (when.isValid()) cellSet(row, c, FormatDate(when, pDateFormat));
             }
         }

@@ -36,7 +36,7 @@ QString DialUpPhoneNumber;
 bool DialUpAutoConnect = false;
 std::int16_t DialUpPhoneEntryIndex = 0;
 std::int32_t DialUpSource = 0;
-std::int16_t AcountDefaultID = 0;
+std::int32_t AcountDefaultID = 0;
 QString ProfileName;
 std::int32_t CheckMailInterval = 0;
 QString SoundFileEmailCome;
@@ -52,7 +52,7 @@ QString FTPUserName;
 QString FTPPassword;
 QString MailUserName;
 QString MailUserPassword;
-std::int16_t PortNumber = 0;
+std::int32_t PortNumber = 0;
 
 QString gProgressCaption;
 
@@ -266,7 +266,7 @@ bool GlobalsLoad() {
                 PassOver([&] { MailServerAddres = text("MailServerAddres"); });
                 PassOver([&] { SMTPServerAddress = text("SMTPServerAddress"); });
                 PassOver([&] { Name = text("Name"); });
-                PassOver([&] { PortNumber = Vb::CInt(Vb::Val(text("PortNumber"))); });
+                PassOver([&] { PortNumber = Vb::CLng(Vb::Val(text("PortNumber"))); });
             }
         }
         result = !accountMissing;

@@ -34,7 +34,7 @@ extern QString DialUpPhoneNumber;
 extern bool DialUpAutoConnect;
 extern std::int16_t DialUpPhoneEntryIndex;
 extern std::int32_t DialUpSource;
-extern std::int16_t AcountDefaultID;
+extern std::int32_t AcountDefaultID;
 extern QString ProfileName;
 extern std::int32_t CheckMailInterval;
 extern QString SoundFileEmailCome;
@@ -51,7 +51,7 @@ extern QString FTPUserName;
 extern QString FTPPassword;
 extern QString MailUserName;
 extern QString MailUserPassword;
-extern std::int16_t PortNumber;
+extern std::int32_t PortNumber;
 
 // One site of the browser's address history: its address as the browser
 // reported it, the page title ("" until it arrives), when it was last entered

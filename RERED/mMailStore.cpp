@@ -10,16 +10,21 @@
 #include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMail.h"
+#include "mMailDates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mMail {
@@ -270,7 +275,7 @@ void FileSaveBinary(const QString& pFileName, const QString& pData) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
         if (file.write(bytes) != bytes.size() || !file.commit())
-            throw RuntimeError(61, QStringLiteral("Disk full or write error: %1").arg(pFileName));
+            throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full or write error: %1").arg(pFileName));
     });
 }
 
@@ -305,23 +310,36 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
 bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
     if (entryExists(headerFile)) return false;
     const QFileInfo target(headerFile);
-    const QString partial = target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    const QByteArray finalName = QFile::encodeName(headerFile);
+    const QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
     const QByteArray bytes = prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
-    QFile file(partial);
-    const auto fail = [&](const QString& text) {
-        file.close();
-        if (QFile::exists(partial)) {
-            QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QFile::remove(partial);
-        }
-        throw RuntimeError(61, text + QStringLiteral(": ") + headerFile);
+    const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const auto fail = [&](const char* text) {
+        ::unlink(partial.constData());
+        throw RuntimeError(61, QLatin1String(text) + QStringLiteral(": ") + headerFile);
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Path/File access error"));
-    if (file.write(bytes) != bytes.size() || !file.flush()) fail(QStringLiteral("Disk full or write error"));
-    file.close();
-    if (file.error() != QFileDevice::NoError) fail(QStringLiteral("Disk full or write error"));
-    setAttributes(partial, MarkOnServer);
-    if (!QFile::rename(partial, headerFile)) fail(QStringLiteral("Path/File access error"));
+    if (fd < 0) fail("Path/File access error");
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("Disk full or write error");
+        }
+        done += n;
+    }
+    // The on-server mark: the write bits cleared.
+    struct stat st {};
+    const bool marked = ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (::close(fd) != 0 || !marked) fail("Disk full or write error");
+    // Into place, never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE) != 0) {
+        const bool taken = errno == EEXIST;
+        ::unlink(partial.constData());
+        if (taken) return false;
+        throw RuntimeError(61, QStringLiteral("Path/File access error: ") + headerFile);
+    }
     return true;
 }
 
@@ -384,11 +402,43 @@ QStringList EMailMessageFiles(const QString& contentPath) {
     return files;
 }
 
-void EMailMessageMoveToSentItems(const QString& contentPath) {
+void EMailMessageMove(const QString& contentPath, const QString& folder) {
+    QStringList present;
     for (const QString& file : EMailMessageFiles(contentPath))
-        PassOver([&] {
-            if (fileExists(file)) moveFile(file, SentItemsFolder + UtilsMdl::PathGetFileName(file));
-        });
+        if (entryExists(file)) present << file;
+    if (present.isEmpty()) return;
+
+    const auto taken = [&folder](const QString& name) {
+        const QFileInfo fi(folder + name);
+        return fi.exists() || fi.isSymLink();
+    };
+    QStringList names;
+    for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
+    if (std::any_of(names.cbegin(), names.cend(), taken)) {
+        const auto alreadyExists = [&] {
+            return RuntimeError(Err::FileAlreadyExists, QStringLiteral("File already exists: %1").arg(folder + names.first()));
+        };
+        const QRegularExpressionMatch m = stampInName().match(names.first());
+        if (!m.hasMatch()) throw alreadyExists();
+        QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
+        if (!when.isValid()) when = Now();
+        QStringList renamed;
+        for (int tries = 0; tries < 100000 && renamed.isEmpty(); ++tries) {
+            when = when.addSecs(1);
+            for (const QString& name : names) renamed << withStamp(name, EMailStamp(when));
+            const bool distinct = QSet<QString>(renamed.cbegin(), renamed.cend()).size() == renamed.size();
+            if (renamed.contains(QString()) || !distinct || std::any_of(renamed.cbegin(), renamed.cend(), taken))
+                renamed.clear();
+        }
+        if (renamed.isEmpty()) throw alreadyExists();
+        names = renamed;
+    }
+    // Every file is tried; the first that stays behind is reported.
+    QString stayed;
+    for (qsizetype i = 0; i < present.size(); ++i)
+        if (!moveFile(present.at(i), folder + names.at(i)) && stayed.isEmpty()) stayed = present.at(i);
+    if (!stayed.isEmpty())
+        throw RuntimeError(Err::PermissionDenied, QStringLiteral("Cannot move %1 into %2").arg(stayed, folder));
 }
 
 void EMailMessageDelete(const QString& contentPath, bool permanent) {
@@ -402,36 +452,7 @@ void EMailMessageDelete(const QString& contentPath, bool permanent) {
         return;
     }
 
-    // Every file keeps its name, unless one of the names is taken in Deleted
-    // Items: then all of them move under the next stamp that is free for all.
-    const auto taken = [](const QString& name) {
-        const QFileInfo fi(DeletedFolder + name);
-        return fi.exists() || fi.isSymLink();
-    };
-    QStringList names;
-    for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
-    if (std::any_of(names.cbegin(), names.cend(), taken)) {
-        const QRegularExpressionMatch m = stampInName().match(names.first());
-        if (!m.hasMatch())
-            throw RuntimeError(58, QStringLiteral("File already exists: %1").arg(DeletedFolder + names.first()));
-        QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
-        if (!when.isValid()) when = Now();
-        QStringList renamed;
-        for (int tries = 0; tries < 1000000; ++tries) {
-            when = when.addSecs(1);
-            renamed.clear();
-            for (const QString& name : names) renamed << withStamp(name, EMailStamp(when));
-            if (!renamed.contains(QString()) && std::none_of(renamed.cbegin(), renamed.cend(), taken)) break;
-            renamed.clear();
-        }
-        if (renamed.isEmpty())
-            throw RuntimeError(58, QStringLiteral("File already exists: %1").arg(DeletedFolder + names.first()));
-        names = renamed;
-    }
-    for (qsizetype i = 0; i < present.size(); ++i)
-        if (!moveFile(present.at(i), DeletedFolder + names.at(i)))
-            throw RuntimeError(Err::PermissionDenied,
-                               QStringLiteral("Cannot move %1 into %2").arg(present.at(i), DeletedFolder));
+    EMailMessageMove(contentPath, DeletedFolder);
 }
 
 bool EMailMarkAsRead(const QString& contentPath) {
@@ -643,65 +664,6 @@ bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, 
     });
     pump();
     return found;
-}
-
-// ---------------------------------------------------------------- Dates
-
-QString EMailDateNormalize(const QString& pDateText, bool pWithFormat) {
-    QString t = pDateText;
-    // Positions of the searches are held in a byte: a hit further on fails the step.
-    const auto position = [](qsizetype p) {
-        if (p >= 255) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
-        return p;
-    };
-    const auto step = [](auto&& statement) { loggedStep(QString(), QString(), statement); };
-    if (t.isEmpty()) {
-        t = FormatGeneralDate(Now());
-    } else {
-        step([&] {
-            const qsizetype p = t.indexOf(QLatin1String(", "));
-            if (p >= 0) t = Vb::Trim(t.mid(position(p) + 2));
-        });
-        const bool plus = t.contains(QLatin1Char('+'));
-        const bool minus = t.contains(QLatin1Char('-'));
-        step([&] {
-            if (plus)
-                t = Vb::Trim(t.left(position(t.indexOf(QLatin1Char('+')))));
-            else if (minus)
-                t = Vb::Trim(t.left(position(t.indexOf(QLatin1Char('-')))));
-        });
-        step([&] {
-            if (plus || minus) return;
-            if (t.contains(QLatin1String("EDT")) || t.contains(QLatin1String("GMT")) || t.contains(QLatin1String("PDT"))) {
-                const qsizetype blank = t.lastIndexOf(QLatin1Char(' '));
-                if (blank >= 0) t = t.left(position(blank));
-            }
-        });
-    }
-    if (!pWithFormat) return t;
-    step([&] {
-        const QDateTime when = EMailDateRead(UtilsMdl::MonthNameToNumber(t));
-        if (!when.isValid()) throw RuntimeError(Err::TypeMismatch, QStringLiteral("Type mismatch"));
-        t = FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
-    });
-    return t;
-}
-
-QDateTime EMailDateRead(const QString& text) {
-    // An optional weekday, then day, month and year, then an optional time;
-    // anything after the time (a zone word) is passed over.
-    static const QRegularExpression rx(QStringLiteral(
-        "^\\s*(?:[A-Za-z]{3},\\s*)?(\\d{1,2})[ /.](\\d{1,2})[ /.]\\s*(\\d{2,4})"
-        "(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?(?:\\s.*)?$"));
-    const QRegularExpressionMatch m = rx.match(text);
-    if (!m.hasMatch()) return QDateTime();
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() <= 2) year += year < 30 ? 2000 : 1900;
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
-    const QTime time(m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(), m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
-                     m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
 }
 
 }  // namespace mMail

@@ -126,11 +126,15 @@ void EMailServerMarkSet(const QString& headerFile, int mark);
 // The files of the message whose content path is given, in this order:
 // content file, ".Att", ".RTF", header file (each once).
 QStringList EMailMessageFiles(const QString& contentPath);
-// Moves each file of the message into SentItemsFolder under its own name when
-// that name is free there; failures are passed over.
-void EMailMessageMoveToSentItems(const QString& contentPath);
-// Deletes a message. Not permanent: its files move into DeletedFolder, under
-// the next free stamp when a name is taken there. Permanent, or a message that
+// Moves the files of the message (EMailMessageFiles) into folder (ending with
+// "/"). Each keeps its name, unless one of the names is taken there: then all
+// of them move under the next stamp, one second on and on, that is free for
+// every one, so the files stay one message and nothing is replaced. Raises
+// when no stamp is free (nothing moves) or when a file cannot be moved (the
+// others still move).
+void EMailMessageMove(const QString& contentPath, const QString& folder);
+// Deletes a message. Not permanent: its files move into DeletedFolder
+// (EMailMessageMove). Permanent, or a message that
 // lies in DeletedFolder: its files are deleted for good. Raises on failure.
 void EMailMessageDelete(const QString& contentPath, bool permanent);
 // Mark as Read: a message without content gets its header file copied onto
@@ -150,16 +154,5 @@ void EMailAttachmentsDelete(ListView& pAttachmentList);
 // Fills the body box and the attachment list from a loaded message; True when
 // the message has an attachment.
 bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, ListView& pAttachmentList);
-
-// ---- Dates -----------------------------------------------------------------------
-
-// A Date header without its weekday and zone (pWithFormat False), or that date
-// shown as "ddd, dd/MM/yyyy HH:mm:ss" (pWithFormat True). An empty text
-// gives the current date and time.
-QString EMailDateNormalize(const QString& pDateText, bool pWithFormat);
-// A date text as the store writes and shows them ("16 12 2026 10:05:00",
-// "16/12/2026 10:05", "Wed, 16/12/2026 10:05"): day, month, year, time.
-// An invalid QDateTime when it does not read as a date.
-QDateTime EMailDateRead(const QString& text);
 
 }  // namespace mMail

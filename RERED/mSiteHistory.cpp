@@ -6,6 +6,7 @@
 #include "RuntimeError.h"
 #include "UtilsMdl.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace mMail {
@@ -96,6 +97,8 @@ bool SiteHistory::Save(const QString& databasePath) {
 
 bool SiteHistory::Load(const QString& databasePath) {
     if (!m_box) return false;
+    // A program running on its defaults without a database has no history.
+    if (!QFileInfo::exists(databasePath)) return true;
     Recordset rows;
     try {
         auto db = Database::Open(databasePath);

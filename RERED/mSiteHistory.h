@@ -55,8 +55,9 @@ public:
     // as it is. A failure is logged (and shown unless silent); the table then
     // keeps its former rows. False on failure.
     bool Save(const QString& databasePath);
-    // Fills the list from the table, newest first. A failure is logged; the
-    // list then stays as it was. False on failure.
+    // Fills the list from the table, newest first. Without a database file
+    // the list stays as it is. A failure is logged; the list then stays as it
+    // was. False on failure.
     bool Load(const QString& databasePath);
 
 private:

@@ -1,4 +1,5 @@
 #include "ProgramWindows.h"
+#include "fContacts.h"
 #include "mMail.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     WindowServicesSet(std::make_unique<ProgramWindows>());
+    mMail::ContactsPickerFactorySet([] { return std::make_unique<fContacts>(); });
     if (!mMail::Main()) return mMail::ExitNoDefaultAccount;
     return QApplication::exec();
 }

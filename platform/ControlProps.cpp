@@ -1,5 +1,7 @@
 #include "ControlProps.h"
 
+#include <QKeyEvent>
+
 #include "Runtime.h"
 
 #include <QKeyEvent>

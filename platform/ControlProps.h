@@ -48,6 +48,9 @@ ORV_PLATFORM_API std::uint32_t BackColor(const QWidget* w);
 ORV_PLATFORM_API void SetBackColor(QWidget* w, std::uint32_t bgr);
 
 // Mouse codes: button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt.
+// Key codes of the KeyDown events: the desktop's (37 Left, 38 Up, 39 Right,
+// 40 Down, 46 Delete, 13 Enter, 27 Escape, letters and digits as their
+// upper-case character; 0 for a key without a code).
 namespace MouseCode {
 ORV_PLATFORM_API std::int16_t Button(Qt::MouseButtons buttons);
 ORV_PLATFORM_API std::int16_t Shift(Qt::KeyboardModifiers modifiers);

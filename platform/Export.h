@@ -1,7 +1,6 @@
 #pragma once
 
-#if defined(ORV_PLATFORM_BUILD)
+// What liborvplatform shows to the libraries and programs that use it. The library is
+// built with its symbols hidden (orv_hide_symbols); a class or function its
+// users need is marked with this.
 #define ORV_PLATFORM_API __attribute__((visibility("default")))
-#else
-#define ORV_PLATFORM_API
-#endif

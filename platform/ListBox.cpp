@@ -1,6 +1,10 @@
 #include "ListBox.h"
 
+#include "ControlProps.h"
 #include "RuntimeError.h"
+
+#include <QKeyEvent>
+#include <QPointer>
 
 #include <QScopedValueRollback>
 
@@ -18,14 +22,27 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemSelectionChanged, this, &ListBox::onSelectionChanged);
 }
 
-// A single-selection list reports changes of its current entry, a
-// multiple-selection list changes of its selection.
+// A single-selection list reports changes of its selected entry, once both
+// the current entry and the selection have followed the user (a mouse press
+// moves the current entry first, a key the selection first); a
+// multiple-selection list reports every change of its selection.
 void ListBox::onCurrentRowChanged(int) {
-    if (!m_changingFromCode && m_multiSelect == MultiSelectNone) Q_EMIT Click();
+    if (!m_changingFromCode && m_multiSelect == MultiSelectNone) reportSelectedEntry();
 }
 
 void ListBox::onSelectionChanged() {
-    if (!m_changingFromCode && m_multiSelect != MultiSelectNone) Q_EMIT Click();
+    if (m_changingFromCode) return;
+    if (m_multiSelect == MultiSelectNone)
+        reportSelectedEntry();
+    else
+        Q_EMIT Click();
+}
+
+void ListBox::reportSelectedEntry() {
+    const int index = ListIndex();
+    if (index == m_reportedIndex) return;
+    m_reportedIndex = index;
+    Q_EMIT Click();
 }
 
 QListWidgetItem* ListBox::itemAt(int index) const {
@@ -36,6 +53,7 @@ void ListBox::Clear() {
     QScopedValueRollback guard(m_changingFromCode, true);
     clear();
     m_newIndex = -1;
+    m_reportedIndex = -1;
 }
 
 int ListBox::rowForNewItem(const QString& text) const {
@@ -62,6 +80,32 @@ void ListBox::AddItem(const QString& text) {
     m_newIndex = row;
 }
 
+void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
+    QScopedValueRollback guard(m_changingFromCode, true);
+    QList<QPair<QString, std::int32_t>> all;
+    int at = count();
+    if (m_sorted) {
+        // The entries there are first, so that a new entry goes after equal ones.
+        all.reserve(count() + entries.size());
+        for (int i = 0; i < count(); ++i) all.append({item(i)->text(), item(i)->data(kItemDataRole).toInt()});
+        all += entries;
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+        });
+        clear();
+        at = 0;
+        m_reportedIndex = -1;
+    } else {
+        all = entries;
+    }
+    QStringList texts;
+    texts.reserve(all.size());
+    for (const auto& e : all) texts << e.first;
+    insertItems(at, texts);
+    for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    m_newIndex = -1;
+}
+
 int ListBox::ListCount() const { return count(); }
 
 QString ListBox::List(int index) const {
@@ -81,7 +125,13 @@ void ListBox::SetItemData(int index, std::int32_t value) {
     entry->setData(kItemDataRole, value);
 }
 
-int ListBox::ListIndex() const { return currentRow(); }
+int ListBox::ListIndex() const {
+    const int current = currentRow();
+    if (m_multiSelect != MultiSelectNone) return current;
+    if (current >= 0 && item(current)->isSelected()) return current;
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
 
 void ListBox::SetListIndex(int index) {
     if (index < -1 || index >= count()) throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
@@ -90,6 +140,7 @@ void ListBox::SetListIndex(int index) {
         setCurrentRow(index);
         if (index < 0) clearSelection();
     }
+    m_reportedIndex = ListIndex();
     Q_EMIT Click();
 }
 
@@ -99,6 +150,7 @@ void ListBox::RemoveItem(int index) {
     delete takeItem(index);
     // The entry added last may have moved or gone.
     m_newIndex = -1;
+    m_reportedIndex = ListIndex();
 }
 
 void ListBox::SetMultiSelect(int kind) {
@@ -140,12 +192,20 @@ void ListBox::SetSorted(bool on) {
     if (!on || count() < 2) return;
     QScopedValueRollback guard(m_changingFromCode, true);
     QListWidgetItem* current = currentItem();
-    QList<QListWidgetItem*> entries;
-    while (count() > 0) entries.append(takeItem(0));
+    // Taken from the end, which moves no other entry.
+    QList<QListWidgetItem*> entries(count());
+    for (int i = count() - 1; i >= 0; --i) entries[i] = takeItem(i);
     std::stable_sort(entries.begin(), entries.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
         return QString::compare(a->text(), b->text(), Qt::CaseInsensitive) < 0;
     });
     for (QListWidgetItem* entry : entries) addItem(entry);
     if (current) setCurrentItem(current, QItemSelectionModel::NoUpdate);
     m_newIndex = -1;
+}
+
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    const QPointer<ListBox> self(this);
+    Q_EMIT KeyDown(MouseCode::KeyCode(e), MouseCode::Shift(e->modifiers()));
+    // The handler may have closed the window that holds the list.
+    if (self) QListWidget::keyPressEvent(e);
 }

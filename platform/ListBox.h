@@ -10,6 +10,8 @@
 #include "ListControl.h"
 
 #include <QListWidget>
+#include <QPair>
+#include <cstdint>
 
 class ORV_PLATFORM_API ListBox : public QListWidget, public ListControl {
     Q_OBJECT
@@ -23,8 +25,15 @@ public:
     QString List(int index) const override;
     std::int32_t ItemData(int index) const override;
     void SetItemData(int index, std::int32_t value) override;
+    // The current entry. With one-entry selection: the selected entry, -1
+    // when none is (taking the focus may make an entry current without
+    // selecting it).
     int ListIndex() const override;
     void SetListIndex(int index) override;
+    // Adds many entries at once, each with its item data (in the list's order
+    // when it sorts; then the current entry and the selection are cleared).
+    // No Click runs; NewIndex() is -1 afterwards.
+    void AddItems(const QList<QPair<QString, std::int32_t>>& entries);
     // Removes one entry. Raises RuntimeError 5 for an index outside the list.
     void RemoveItem(int index);
 
@@ -51,14 +60,21 @@ public:
 Q_SIGNALS:
     // The current entry was changed by a click, a key, or SetListIndex.
     void Click();
+    // A key went down while the list had the focus, before the list acts on
+    // it: the desktop's key code (46 Delete, ...) and the shift code
+    // (1 Shift, 2 Ctrl, 4 Alt).
+    void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     // The row a new entry goes to (the end of the list).
     virtual int rowForNewItem(const QString& text) const;
 
 private:
     void onCurrentRowChanged(int row);
     void onSelectionChanged();
+    // One-entry selection: Click when the selected entry changed.
+    void reportSelectedEntry();
     QListWidgetItem* itemAt(int index) const;
 
     int m_newIndex = -1;
@@ -67,4 +83,6 @@ private:
     // Set while the list changes its entries or current entry from code, so
     // that only a change by the user is reported from the view's own signal.
     bool m_changingFromCode = false;
+    // The entry the last Click of a one-entry list reported.
+    int m_reportedIndex = -1;
 };

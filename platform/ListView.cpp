@@ -27,13 +27,17 @@ enum Role : int {
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
-// A row of the list: sorts by the text of the sort column, letter case ignored.
+// A row of the list: sorts by the text of the sort column, letter case
+// ignored; during SortRowsByKeys by the key given for it instead.
 class Row : public QTreeWidgetItem {
 public:
     bool operator<(const QTreeWidgetItem& other) const override {
+        const Row& that = static_cast<const Row&>(other);
+        if (sortKey && that.sortKey) return QString::compare(*sortKey, *that.sortKey, Qt::CaseInsensitive) < 0;
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
+    const QString* sortKey = nullptr;
 };
 
 }  // namespace
@@ -74,7 +78,7 @@ void ListItem::SetSubItem(int index, const QString& text) {
     if (!r) return;
     if (index < 1 || index >= m_view->ColumnCount()) indexOutOfBounds();
     r->setText(index, text);
-    m_view->applyLook(r);
+    m_view->applyLook(r, index);
 }
 
 QString ListItem::Tag() const {
@@ -288,6 +292,59 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     return ListItem(this, id);
 }
 
+std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused) {
+    const int columns = ColumnCount();
+    for (const ListRowData& data : rows)
+        if (data.subItems.size() >= std::max(1, columns)) indexOutOfBounds();
+    std::vector<ListItem> handles;
+    handles.reserve(rows.size());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    QFont plain = m_tree->font();
+    QFont bold = plain;
+    bold.setBold(true);
+    const QBrush grey = m_tree->palette().brush(QPalette::Disabled, QPalette::Text);
+    QList<Qt::Alignment> alignments;
+    for (int c = 0; c < columns; ++c)
+        alignments << (Qt::Alignment(m_tree->headerItem()->data(c, KeyRole).toInt()) | Qt::AlignVCenter);
+
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const ListRowData& data = rows[n];
+        const bool taken = !data.key.isEmpty() && m_keys.contains(data.key);
+        if (taken && refused) refused->push_back(static_cast<int>(n));
+        const quint64 id = m_nextId++;
+        auto* r = new Row;
+        r->setData(0, IdRole, id);
+        r->setText(0, data.text);
+        for (int c = 0; c < columns; ++c) r->setTextAlignment(c, alignments.at(c));
+        if (!taken) {
+            r->setData(0, KeyRole, data.key);
+            r->setData(0, IconRole, data.smallIcon);
+            r->setData(0, TagRole, data.tag);
+            r->setData(0, BoldRole, data.bold);
+            r->setData(0, GhostedRole, data.ghosted);
+            for (qsizetype c = 0; c < data.subItems.size(); ++c) r->setText(static_cast<int>(c + 1), data.subItems.at(c));
+            if (!data.smallIcon.isEmpty()) r->setIcon(0, iconFor(data.smallIcon));
+            if (!data.key.isEmpty()) m_keys.insert(data.key, id);
+        }
+        const bool isBold = !taken && data.bold;
+        const bool isGhosted = !taken && data.ghosted;
+        for (int c = 0; c < std::max(1, columns); ++c) {
+            r->setFont(c, isBold ? bold : plain);
+            r->setForeground(c, isGhosted ? grey : QBrush());
+        }
+        m_rows.insert(id, r);
+        items << r;
+        handles.push_back(ListItem(this, id));
+    }
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    m_tree->addTopLevelItems(items);
+    if (m_sorted) sortRows();
+    m_tree->setUpdatesEnabled(updates);
+    return handles;
+}
+
 int ListView::Count() const { return m_tree->topLevelItemCount(); }
 
 QTreeWidgetItem* ListView::rowAt(int index) const {
@@ -377,6 +434,18 @@ void ListView::SetSorted(bool on) {
     if (on) sortRows();
 }
 
+void ListView::SortRowsByKeys(int column, const QStringList& keys, int order) {
+    if (keys.size() != Count()) indexOutOfBounds();
+    SetSortKey(column);
+    SetSortOrder(order);
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = &keys.at(i);
+    m_tree->sortItems(m_sortKey, m_sortOrder == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = nullptr;
+    m_tree->setUpdatesEnabled(updates);
+}
+
 void ListView::sortRows() {
     // A sort column the list does not have leaves the order as it is.
     if (m_sortKey >= std::max(1, ColumnCount())) return;
@@ -431,21 +500,28 @@ void ListView::SetSelectedItem(const ListItem& item) {
     r->setSelected(true);
 }
 
-void ListView::applyIcon(QTreeWidgetItem* r) const {
-    const QString key = r->data(0, IconRole).toString();
+QIcon ListView::iconFor(const QString& key) const {
     const ListImage* image = (m_smallIcons && !key.isEmpty()) ? m_smallIcons->Find(key) : nullptr;
-    r->setIcon(0, image ? QIcon(image->Picture()) : QIcon());
+    if (!image) return QIcon();
+    // One icon per picture, shared by the rows that show it.
+    const qint64 picture = image->Picture().cacheKey();
+    auto icon = m_icons.find(picture);
+    if (icon == m_icons.end()) icon = m_icons.insert(picture, QIcon(image->Picture()));
+    return *icon;
 }
 
-void ListView::applyLook(QTreeWidgetItem* r) const {
+void ListView::applyIcon(QTreeWidgetItem* r) const { r->setIcon(0, iconFor(r->data(0, IconRole).toString())); }
+
+void ListView::applyLook(QTreeWidgetItem* r, int onlyColumn) const {
     const bool bold = r->data(0, BoldRole).toBool();
     const bool ghosted = r->data(0, GhostedRole).toBool();
     const QBrush brush = ghosted ? m_tree->palette().brush(QPalette::Disabled, QPalette::Text) : QBrush();
+    QFont font = m_tree->font();
+    font.setBold(bold);
     for (int c = 0; c < std::max(1, ColumnCount()); ++c) {
-        QFont font = m_tree->font();
-        font.setBold(bold);
-        r->setFont(c, font);
-        r->setForeground(c, brush);
+        if (onlyColumn >= 0 && c != onlyColumn) continue;
+        if (r->font(c) != font) r->setFont(c, font);
+        if (r->foreground(c) != brush) r->setForeground(c, brush);
     }
 }
 

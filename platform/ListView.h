@@ -18,11 +18,13 @@
 #include "ImageList.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class QListView;
 class QTreeWidget;
@@ -74,6 +76,17 @@ private:
     quint64 m_id = 0;
 };
 
+// A row for ListView::AddRows: everything a row shows, given at once.
+struct ORV_PLATFORM_API ListRowData {
+    QString key;
+    QString text;
+    QString smallIcon;
+    QStringList subItems;  // sub-items 1, 2, ...
+    QString tag;
+    bool bold = false;
+    bool ghosted = false;
+};
+
 // A column header of a list view: a handle like ListItem.
 class ORV_PLATFORM_API ColumnHeader {
 public:
@@ -123,6 +136,13 @@ public:
     // Rows. A non-empty key must be unique (RuntimeError 35602 otherwise).
     // index 0 appends; otherwise the row goes to that 1-based position.
     ListItem Add(const QString& key, const QString& text, const QString& smallIcon = QString(), int index = 0);
+    // Appends the rows in one operation, the list painted once. A row whose
+    // key is taken (by a row of the list or an earlier row of the batch) is
+    // added without key, with its text alone; its position in rows (from 0)
+    // goes to refused. A row with more sub-items than the list has columns
+    // for raises RuntimeError 35600 before any row is added. Returns the new
+    // rows' handles in order.
+    std::vector<ListItem> AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused = nullptr);
     int Count() const;
     ListItem Item(int index) const;           // 1-based; RuntimeError 35600 out of range
     ListItem Item(const QString& key) const;  // RuntimeError 35601 when no row has that key
@@ -157,6 +177,11 @@ public:
     void SetSortOrder(int order);
     bool Sorted() const { return m_sorted; }
     void SetSorted(bool on);
+    // Sorts the rows once as if column held the given texts (one per row, in
+    // the rows' present order; compared as the rows' texts are) and makes
+    // column and order the list's SortKey and SortOrder. The cells keep their
+    // texts; rows keep their selection. One operation, painted once.
+    void SortRowsByKeys(int column, const QStringList& keys, int order);
 
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
@@ -192,8 +217,10 @@ private:
     friend class ListItem;
     QTreeWidgetItem* rowById(quint64 id) const { return m_rows.value(id, nullptr); }
     QTreeWidgetItem* rowAt(int index) const;
+    QIcon iconFor(const QString& key) const;
     void applyIcon(QTreeWidgetItem* row) const;
-    void applyLook(QTreeWidgetItem* row) const;
+    // The row's font and colour in every column, or in onlyColumn alone.
+    void applyLook(QTreeWidgetItem* row, int onlyColumn = -1) const;
     void forget(QTreeWidgetItem* row);
     void sortRows();
 
@@ -204,6 +231,7 @@ private:
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;
     QHash<QString, quint64> m_keys;
+    mutable QHash<qint64, QIcon> m_icons;  // by the picture's cache key
     quint64 m_nextId = 1;
     int m_sortKey = 0;
     int m_sortOrder = SortAscending;

@@ -57,7 +57,49 @@ void SetDefaultPointer() {
 
 bool IsHourglass() { return g_hourglass; }
 
+namespace {
+
+// The common list and file-name forms ("ddd", "dd", "MM", "yyyy", "HH", "mm",
+// "ss" and the separators ", /:-.") written directly; false for any other
+// format, which goes through QLocale.
+bool formatDateDirect(const QDateTime& when, QStringView format, QString& out) {
+    if (!when.isValid()) return false;
+    const QDate date = when.date();
+    const QTime time = when.time();
+    if (date.year() < 1000 || date.year() > 9999) return false;
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    out.clear();
+    out.reserve(format.size() + 4);
+    const auto two = [&](int v) {
+        out += QLatin1Char(char('0' + v / 10));
+        out += QLatin1Char(char('0' + v % 10));
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        const char ch = c.unicode() < 128 ? static_cast<char>(c.unicode()) : '\0';
+        if (ch == 'd' && run == 3) out += QLatin1String(kDays[date.dayOfWeek() - 1]);
+        else if (ch == 'd' && run == 2) two(date.day());
+        else if (ch == 'M' && run == 2) two(date.month());
+        else if (ch == 'y' && run == 4) {
+            two(date.year() / 100);
+            two(date.year() % 100);
+        } else if (ch == 'H' && run == 2) two(time.hour());
+        else if (ch == 'm' && run == 2) two(time.minute());
+        else if (ch == 's' && run == 2) two(time.second());
+        else if (ch == ',' || ch == ' ' || ch == '/' || ch == ':' || ch == '-' || ch == '.') out += QString(run, c);
+        else return false;
+        i += run;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString FormatDate(const QDateTime& when, const QString& qtFormat) {
+    QString direct;
+    if (formatDateDirect(when, qtFormat, direct)) return direct;
     return QLocale::c().toString(when, qtFormat);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace SafeNames {
 
@@ -14,6 +15,12 @@ bool forbidden(QChar c, const QString& alsoReplace) {
     const char16_t u = c.unicode();
     return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
            alsoReplace.contains(c);
+}
+
+// Marks that turn the direction of the text around them: a name holding them
+// can show another extension than it has ("txt.exe" shown as "exe.txt").
+bool directionControl(char16_t u) {
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
 }
 
 qsizetype encodedSize(const QString& s) { return QFile::encodeName(s).size(); }
@@ -40,10 +47,13 @@ QString cleanFolder(const QString& folder) {
 }  // namespace
 
 QString SafeFileName(const QString& name, const QString& alsoReplace) {
-    if (name.isEmpty()) return name;
-    QString out = name;
-    for (QChar& c : out)
-        if (forbidden(c, alsoReplace)) c = QLatin1Char('_');
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (directionControl(c.unicode())) continue;
+        out += forbidden(c, alsoReplace) ? QChar(u'_') : c;
+    }
+    if (std::all_of(out.cbegin(), out.cend(), [](QChar c) { return c == QLatin1Char(' '); })) return QString();
     if (out == QLatin1String(".") || out == QLatin1String("..")) out = QStringLiteral("_");
     return shortened(out);
 }

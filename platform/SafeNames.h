@@ -11,9 +11,12 @@
 namespace SafeNames {
 
 // One path component made from name: "/", "\", NUL and control characters
-// (and each character of alsoReplace) become "_"; "." and ".." become "_";
-// the name is shortened to 255 bytes on disk, keeping its extension.
-// An empty name stays empty.
+// (and each character of alsoReplace) become "_"; the marks that turn the
+// direction of text (U+202A..U+202E, U+2066..U+2069, U+200E, U+200F) go;
+// "." and ".." become "_"; the name is shortened to 255 bytes on disk,
+// keeping its extension. A name that is empty, blanks only or nothing but
+// direction marks gives an empty text: the caller names the file itself
+// (an attachment gets its default name).
 ORV_PLATFORM_API QString SafeFileName(const QString& name, const QString& alsoReplace = QString());
 
 // True when name is already one safe component (SafeFileName leaves it unchanged).

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <sodium.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,28 +23,80 @@ void ensureSodium() {
     if (sodium_init() < 0) fail(QStringLiteral("The password protection library could not start"));
 }
 
-QByteArray loadOrCreateKey() {
-    const QString path = SecretKeyFilePath();
-    QFile f(path);
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("The password key cannot be read"));
-        QByteArray key = f.readAll();
-        if (key.size() != crypto_secretbox_KEYBYTES) fail(QStringLiteral("The password key is damaged"));
-        return key;
+// Reads the key from an open key file. A file that others may read or write
+// is made the owner's alone first.
+QByteArray readKey(int fd, const QString& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fail(QStringLiteral("The password key is not a plain file: %1").arg(path));
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
+        fail(QStringLiteral("The password key cannot be made private: %1").arg(path));
+    QByteArray key(crypto_secretbox_KEYBYTES + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(fd, key.data() + got, static_cast<size_t>(key.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(QStringLiteral("The password key cannot be read"));
+        if (n == 0) break;
+        got += n;
     }
+    if (got != crypto_secretbox_KEYBYTES) fail(QStringLiteral("The password key is damaged"));
+    key.truncate(got);
+    return key;
+}
+
+// Writes a new key into a private file beside the key's place and links it
+// there only when no key file exists. Returns false when one does (another
+// program made it first): that one is the key.
+bool createKey(const QString& path) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir)) fail(QStringLiteral("The password key folder cannot be made"));
     ::chmod(QFile::encodeName(dir).constData(), 0700);
+    QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.secret.key-XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // made 0600
+    if (fd < 0) fail(QStringLiteral("The password key cannot be written"));
+    const auto removeTemp = qScopeGuard([&] { ::unlink(temp.constData()); });
     QByteArray key(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    // Create the file readable by its owner alone before a byte goes in.
-    const mode_t old = ::umask(077);
-    QSaveFile out(path);
-    const bool ok = out.open(QIODevice::WriteOnly) && out.write(key) == key.size() && out.commit();
-    ::umask(old);
-    if (!ok) fail(QStringLiteral("The password key cannot be written"));
-    ::chmod(QFile::encodeName(path).constData(), 0600);
-    return key;
+    const auto forgetKey = qScopeGuard([&] { sodium_memzero(key.data(), static_cast<size_t>(key.size())); });
+    const auto writeAll = [&key](int out) {
+        return ::write(out, key.constData(), static_cast<size_t>(key.size())) == key.size() && ::fsync(out) == 0;
+    };
+    const bool written = writeAll(fd);
+    ::close(fd);
+    if (!written) fail(QStringLiteral("The password key cannot be written"));
+    // The key appears whole or not at all, and never replaces one that is there.
+    const QByteArray name = QFile::encodeName(path);
+    if (::link(temp.constData(), name.constData()) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) fail(QStringLiteral("The password key cannot be written"));
+    // A file system without hard links: the file is made only when absent.
+    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno == EEXIST) return false;
+    if (out < 0) fail(QStringLiteral("The password key cannot be written"));
+    const bool done = writeAll(out);
+    ::close(out);
+    if (!done) fail(QStringLiteral("The password key cannot be written"));
+    return true;
+}
+
+// The key on disk; made first when there is none. Two programs that start at
+// once both end up with the one key that was made first.
+QByteArray loadOrCreateKey() {
+    const QString path = SecretKeyFilePath();
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+            return readKey(fd, path);
+        }
+        if (errno == ELOOP)
+            fail(QStringLiteral("The password key is a symbolic link and is not used: %1").arg(path));
+        if (errno != ENOENT) fail(QStringLiteral("The password key cannot be read: %1").arg(path));
+        createKey(path);
+    }
+    fail(QStringLiteral("The password key cannot be read: %1").arg(path));
 }
 
 }  // namespace

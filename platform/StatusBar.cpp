@@ -95,7 +95,7 @@ void StatusPanels::Clear() {
 StatusPanel StatusPanels::Add(int style, const QString& key, int widthTwips, const QString& text) {
     if (!key.isEmpty())
         for (const auto& p : m_bar->m_list)
-            if (p.key == key) throw RuntimeError(35602, QStringLiteral("Key is not unique in collection"));
+            if (p.key == key) throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     TrovStatusBar::Panel panel;
     panel.id = m_bar->m_nextId++;
     panel.style = style;
@@ -110,11 +110,11 @@ StatusPanel StatusPanels::Add(int style, const QString& key, int widthTwips, con
 StatusPanel StatusPanels::Item(const QString& key) const {
     for (const auto& p : m_bar->m_list)
         if (!p.key.isEmpty() && p.key == key) return StatusPanel(m_bar, p.id);
-    throw RuntimeError(35601, QStringLiteral("Element not found"));
+    throw RuntimeError(Err::ElementNotFound, QStringLiteral("Element not found"));
 }
 
 StatusPanel StatusPanels::Item(int index) const {
-    if (index < 1 || index > Count()) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+    if (index < 1 || index > Count()) throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds"));
     return StatusPanel(m_bar, m_bar->m_list[static_cast<size_t>(index - 1)].id);
 }
 

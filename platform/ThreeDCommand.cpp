@@ -142,8 +142,11 @@ void ThreeDCommand::paintEvent(QPaintEvent*) {
     if (!pic.isNull() && m_autoSize == ssPictureToButton)
         pic = pic.scaled(inner.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!pic.isNull() && !isEnabled()) pic = QIcon(pic).pixmap(pic.size(), QIcon::Disabled);
+    // "&" marks the access key: it is underlined, not shown.
     const QString caption = text();
-    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+    QString shown = caption;
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(shown);
     const int gap = (!pic.isNull() && textWidth > 0) ? 3 : 0;
     const int total = (pic.isNull() ? 0 : pic.width()) + gap + textWidth;
     int x = inner.left() + (inner.width() - total) / 2;
@@ -153,7 +156,8 @@ void ThreeDCommand::paintEvent(QPaintEvent*) {
     }
     if (textWidth > 0) {
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        p.drawText(QRect(x, inner.top(), textWidth + 1, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+        p.drawText(QRect(x, inner.top(), textWidth + 1, inner.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, caption);
     }
     if (hasFocus() && m_style != ssBorderless) {
         QStyleOptionFocusRect opt;

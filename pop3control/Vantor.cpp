@@ -166,10 +166,10 @@ private:
 
 namespace {
 [[noreturn]] void notSupported() {
-    throw RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
+    throw RuntimeError(Err::NotSupported, QStringLiteral("Object doesn't support this property or method"));
 }
 [[noreturn]] void wrongArguments() {
-    throw RuntimeError(450, QStringLiteral("Wrong number of arguments or invalid property assignment"));
+    throw RuntimeError(Err::WrongNumberOfArguments, QStringLiteral("Wrong number of arguments or invalid property assignment"));
 }
 QVariant shortValue(qint16 v) { return QVariant::fromValue<qint16>(v); }
 QString textOf(const QVariant& v) { return Vb::CStrNullEmpty(v); }

@@ -5,7 +5,7 @@
 #include "OldComboBox.h"
 #include "Runtime.h"
 #include "mListView.h"
-#include "mMailStore.h"
+#include "mMailDates.h"
 
 #include <QPushButton>
 

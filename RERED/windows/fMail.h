@@ -62,6 +62,7 @@ class QTimer;
 class ColumnHeader;
 class ImageList;
 class ListItem;
+struct ListRowData;
 class ListView;
 class Menus;
 class MimeMessage;
@@ -311,8 +312,9 @@ private:
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
     bool EMailHeaderTextRead(const QString& pText);
-    ListItem EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
-                                std::int32_t& pNumber, int pOnServer);
+    ListRowData EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
+                                    const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
+                                    int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
     void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
     void EMailMessageHtmlCheck(const QString& pFile);
@@ -401,6 +403,7 @@ private:
     void cmbURL_KeyPress(int& KeyAscii);
     void txtBodyMessage_Click();
     void BrowserControlsConnect();
+    void BrowserViewSwitch();
     void BrowserCreate();
     void WebBrowser_BeforeNavigate2(const QString& URL, const QString& TargetFrameName, bool& Cancel);
     void WebBrowser_CommandStateChange(int Command, bool Enable);
@@ -448,6 +451,7 @@ private:
     // This window's address history: the entries of cmbURL and their records.
     mMail::SiteHistory* oSiteHistory = nullptr;
     bool bBrowserViewSwitching = false;  // BrowserViewShow runs
+    bool bBrowserViewAgain = false;      // a layout was asked for meanwhile
 
     // The receive's run (its names, stored headers) while one runs.
     struct ReceiveRun* m_receiveRun = nullptr;

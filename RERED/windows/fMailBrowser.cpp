@@ -84,8 +84,25 @@ void fMail::BrowserCreate() {
 // before it failed. Qt lays the window out at once, so no messages run in the
 // middle of the switch; a switch asked for while one runs is ignored.
 void fMail::BrowserViewShow() {
-    if (bBrowserViewSwitching) return;
-    const QScopedValueRollback<bool> switching(bBrowserViewSwitching, true);
+    if (bBrowserViewSwitching) {
+        // A layout asked for meanwhile (the toolbar's height changed) is
+        // done once the switch has ended.
+        bBrowserViewAgain = true;
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> switching(bBrowserViewSwitching, true);
+        bBrowserViewAgain = false;
+        BrowserViewSwitch();
+    }
+    if (bBrowserViewAgain && ModuleStatus == 11) {
+        const QScopedValueRollback<bool> switching(bBrowserViewSwitching, true);
+        bBrowserViewAgain = false;
+        BrowserViewSwitch();
+    }
+}
+
+void fMail::BrowserViewSwitch() {
     PassOver([this] { BrowserCreate(); });
     PassOver([this] {
         ModuleStatus = 11;
@@ -93,13 +110,19 @@ void fMail::BrowserViewShow() {
         lblListCaption->hide();
     });
     PassOver([this] { FileMenuStatesSet(11); });
+    // Sizes are read from a window laid out now.
+    if (QLayout* windowLayout = layout()) windowLayout->activate();
     const int w = PixelsToTwips(width());
+    // The address box has the height of one line of text.
+    PassOver([this] { Twips::SetHeight(cmbURL, PixelsToTwips(cmbURL->sizeHint().height())); });
     PassOver([&] {
-        // The side-button panel spans the pane's height; before the window
-        // is laid out it reaches down to the status bar.
-        int buttonsHeight = Twips::Height(picButtons);
-        if (buttonsHeight <= 0)
-            buttonsHeight = PixelsToTwips(centralWidget()->height() - picButtons->y()) - StatusBarState->Height();
+        // The side-button panel spans the pane's height, down to the status
+        // bar; while the window's layout leaves it shorter, the pane still
+        // reaches the status bar.
+        const int statusTop = StatusBarState->y() > picButtons->y()
+                                  ? PixelsToTwips(StatusBarState->y())
+                                  : PixelsToTwips(centralWidget()->height()) - StatusBarState->Height();
+        const int buttonsHeight = std::max(Twips::Height(picButtons), statusTop - Twips::Top(picButtons) - 60);
         Twips::Move(WebBrowserPlace, Twips::Left(picButtons) + Twips::Width(picButtons) + 40,
                     Twips::Top(picButtons) + Twips::Height(cmbURL) + 50, w - Twips::Width(picButtons) - 370,
                     buttonsHeight - Twips::Height(cmbURL) - 50);
@@ -111,7 +134,6 @@ void fMail::BrowserViewShow() {
         Twips::SetTop(cmbURL, Twips::Top(picButtons));
         Twips::SetLeft(cmbURL, Twips::Left(WebBrowserPlace) + Twips::Width(lblBrowserAddress));
         Twips::SetWidth(cmbURL, Twips::Width(WebBrowserPlace) - Twips::Width(lblBrowserAddress));
-        Twips::SetHeight(cmbURL, PixelsToTwips(cmbURL->sizeHint().height()));
         cmbURL->show();
     });
     PassOver([this] {

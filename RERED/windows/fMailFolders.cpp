@@ -22,6 +22,7 @@
 #include "mMailStore.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,30 +169,70 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
             }
         }
+        // A row's stored state: the content file's length and the OPEN icon
+        // (chosen by the ".Att" list) when the content is stored, else bold.
+        const auto storedStateApply = [&](ListRowData& row, const QString& content) {
+            const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
+            const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
+            const auto exists = [&](const QString& path) {
+                return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
+            };
+            struct stat st {};
+            if (exists(content) && ::stat(QFile::encodeName(content).constData(), &st) == 0) {
+                row.subItems[3] = FormatNumber(static_cast<double>(st.st_size), kSizeFormat);
+                row.smallIcon = exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension))
+                                    ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
+                                    : QStringLiteral("MESSAGE_OPEN");
+            } else {
+                row.bold = true;
+            }
+        };
         iMessagesCount = clampToLong(names.size());
         panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
 
-        // 9. First pass: no window message runs; rows go in with the list's
-        // painting off.
+        // 9. First pass: no window message runs; the rows go into the list
+        // in one batch.
         {
-            ListUpdatesOff updatesOff(ListViewMessages);
             StatusPanel text = panels.Item("TEXT");
+            std::vector<ListRowData> batch;
+            batch.reserve(static_cast<size_t>(iMessagesCount));
+            const int rowsBefore = ListViewMessages->Count();
             for (std::int32_t i = 1; i <= iMessagesCount; ++i) {
                 text.SetText(QStringLiteral("Listing Message No. ") + QString::number(i) + QStringLiteral(" of ") +
                              QString::number(iMessagesCount) + QStringLiteral(" ..."));
                 ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(i) * 100 / iMessagesCount));
                 bMessageLoaded = false;
-                QString path = view.folder + names.at(i - 1);
+                const QString path = view.folder + names.at(i - 1);
                 const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(path);
                 bMessageLoaded = header.Loads;
                 if (!bMessageLoaded) continue;
                 if (!EMailHeaderTextRead(header.Text)) {
                     if (unreadableDates++ == 0) firstUnreadableDate = mMail::EMailHeaderValuesGet(header.Text).Date;
                 }
-                std::int32_t number = 0;
-                EMailMessageRowAdd(CurrentStruc, path, QStringLiteral("FOLDER_VIEW"), number,
-                                   header.OnServer ? 1 : 0);
+                try {
+                    const QString contentFile = mMail::EMailHeaderFileName(path, 2);
+                    ++iItemCounter;
+                    const std::int32_t number = clampToLong(mMail::EMailMessageNumberFromName(
+                        contentFile, rowsBefore + static_cast<qint64>(batch.size()) + 1));
+                    ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile, QStringLiteral("FOLDER_VIEW"),
+                                                          number, header.OnServer ? 1 : 0);
+                    storedStateApply(row, contentFile);
+                    batch.push_back(std::move(row));
+                } catch (...) {
+                    UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
+                }
             }
+            std::vector<int> refused;
+            const std::vector<ListItem> added = ListViewMessages->AddRows(batch, &refused);
+            for (const int k : refused) {
+                // A row without its key stands for no stored message.
+                ListItem row = added.at(static_cast<size_t>(k));
+                row.SetBold(true);
+                UtilsMdl::ErrorLog(RuntimeError(35602, QStringLiteral("Key is not unique in collection")), QString(),
+                                   QString(), true);
+            }
+            // The last column narrows as the tenth row goes in.
+            if (ListViewMessages->Count() >= 10) EMailListColumnsFit();
         }
 
         // 10. The one time a listing lets window messages run.
@@ -199,35 +241,22 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
 
         // 11. Second pass: what is stored of each message.
         {
-            ListUpdatesOff updatesOff(ListViewMessages);
+            // What is stored of each message (its content's length, its icon, bold
+            // when nothing is stored) was read with the rows, from the same read
+            // of the folder; this pass reports its progress.
             StatusPanel text = panels.Item("TEXT");
             const int rows = ListViewMessages->Count();
-            const QString attExtension = QLatin1String(mMail::kAttExtension);
             for (int i = 1; i <= rows; ++i) {
                 text.SetText(QStringLiteral("Set Icon to Message No. ") + QString::number(i) + QStringLiteral(" of ") +
                              QString::number(iMessagesCount) + QStringLiteral(" ..."));
                 ProgressBarState->setValue(static_cast<int>(static_cast<double>(i) / rows * 100));
-                ListItem row = ListViewMessages->Item(i);
-                const QString content = row.Key();
-                const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
-                const bool sameFolder = content.left(cut + 1) == patternFolder;
-                const auto exists = [&](const QString& path) {
-                    return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
-                };
-                if (exists(content)) {
-                    row.SetSubItem(4, FormatNumber(static_cast<double>(QFileInfo(content).size()), kSizeFormat));
-                    row.SetSmallIcon(exists(mMail::EMailBaseName(content) + attExtension)
-                                         ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
-                                         : QStringLiteral("MESSAGE_OPEN"));
-                } else {
-                    row.SetBold(true);
-                }
             }
         }
 
         // 12. Newest first: ascending, then the sorter's toggle.
         ListViewMessages->SetSortOrder(ListView::SortAscending);
         std::int32_t kind = mListView::SortDate;
+        ListUpdatesOff updatesOff(ListViewMessages);
         mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
                                         kSortNumberFormat, kSortDateFormat);
 
@@ -299,13 +328,7 @@ void fMail::EMailControlsView() {
 
 void fMail::EMailMessageListItemAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
                                     std::int32_t& pNumber, ListItem* pRow) {
-    const ListItem row = EMailMessageRowAdd(pRecord, pFile, pMode, pNumber, -1);
-    if (pRow) *pRow = row;
-}
-
-ListItem fMail::EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
-                                   std::int32_t& pNumber, int pOnServer) {
-    ListItem row;
+    if (pRow) *pRow = ListItem();
     try {
         const QString headerFile = pFile;
         pFile = mMail::EMailHeaderFileName(pFile, 2);
@@ -313,35 +336,37 @@ ListItem fMail::EMailMessageRowAdd(const tMessageHeader& pRecord, QString& pFile
         if (pNumber == 0)
             pNumber = clampToLong(mMail::EMailMessageNumberFromName(pFile, ListViewMessages->Count() + 1));
         EMailListColumnsFit();
-        try {
-            row = ListViewMessages->Add(pFile, pRecord.From);
-        } catch (const RuntimeError&) {
-            // A key already listed: the row stays with its From text only.
-            ListViewMessages->Add(QString(), pRecord.From);
-            throw;
-        }
-        const bool received = pMode == QLatin1String("RECIVE");
-        const QString tail = QStringLiteral(";MSG:") + QString::number(pNumber) + QStringLiteral(";ITEM:") +
-                             QString::number(iItemCounter) + QLatin1Char(';');
-        row.SetTag((received ? QStringLiteral("FALSE") : QStringLiteral("TRUE")) + tail);
-        row.SetSmallIcon(pRecord.HasAttachments ? QStringLiteral("MESSAGE_ATTACHMENT_CLOSE")
-                                                : QStringLiteral("MESSAGE_CLOSE"));
-        if (received) {
-            row.SetBold(true);
-            row.SetGhosted(true);
-        } else if (ModuleStatus == 8) {
-            row.SetGhosted(pOnServer >= 0 ? pOnServer == 1
-                                          : mMail::EMailIsOnServer(mMail::EMailHeaderFileName(headerFile, 1)));
-        }
-        row.SetSubItem(1, pRecord.To);
-        row.SetSubItem(2, pRecord.Subject);
-        row.SetSubItem(3, pRecord.Date);
-        row.SetSubItem(4, FormatNumber(static_cast<double>(pRecord.Size), kSizeFormat));
-        return row;
+        const ListRowData data = EMailMessageRowMake(pRecord, headerFile, pFile, pMode, pNumber, -1);
+        std::vector<int> refused;
+        const std::vector<ListItem> rows = ListViewMessages->AddRows({data}, &refused);
+        if (!refused.empty()) throw RuntimeError(35602, QStringLiteral("Key is not unique in collection"));
+        if (pRow) *pRow = rows.front();
     } catch (...) {
         UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
-        return ListItem();
     }
+}
+
+// What a message row shows: the record's texts, the tag, the icon and looks.
+// pOnServer 1 or 0 is the header file's mark read already; -1 reads it.
+ListRowData fMail::EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
+                                       const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
+                                       int pOnServer) {
+    ListRowData row;
+    row.key = pContentFile;
+    row.text = pRecord.From;
+    const bool received = pMode == QLatin1String("RECIVE");
+    row.tag = (received ? QStringLiteral("FALSE") : QStringLiteral("TRUE")) + QStringLiteral(";MSG:") +
+              QString::number(pNumber) + QStringLiteral(";ITEM:") + QString::number(iItemCounter) + QLatin1Char(';');
+    row.smallIcon = pRecord.HasAttachments ? QStringLiteral("MESSAGE_ATTACHMENT_CLOSE") : QStringLiteral("MESSAGE_CLOSE");
+    if (received) {
+        row.bold = true;
+        row.ghosted = true;
+    } else if (ModuleStatus == 8) {
+        row.ghosted = pOnServer >= 0 ? pOnServer == 1 : mMail::EMailIsOnServer(mMail::EMailHeaderFileName(pHeaderFile, 1));
+    }
+    row.subItems = QStringList{pRecord.To, pRecord.Subject, pRecord.Date,
+                               FormatNumber(static_cast<double>(pRecord.Size), kSizeFormat)};
+    return row;
 }
 
 // ---- Columns --------------------------------------------------------------------------------
@@ -420,7 +445,10 @@ void fMail::ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader) {
     // The previewed row is followed through the sort by its handle.
     ListItem previewed;
     if (iListIndex >= 1 && iListIndex <= ListViewMessages->Count()) previewed = ListViewMessages->Item(iListIndex);
-    mListView::ListViewSortByColumn(*ListViewMessages, pColumnHeader, kind, kSortNumberFormat, kSortDateFormat);
+    {
+        ListUpdatesOff updatesOff(ListViewMessages);
+        mListView::ListViewSortByColumn(*ListViewMessages, pColumnHeader, kind, kSortNumberFormat, kSortDateFormat);
+    }
     if (previewed.IsValid()) iListIndex = previewed.Index();
 }
 

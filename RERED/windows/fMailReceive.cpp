@@ -102,6 +102,7 @@ struct ReceiveRun {
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
+    QElapsedTimer scrolled;  // when the list last followed a new row
 
     QString headerName(const QString& stamp, std::int32_t number) const {
         return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
@@ -400,7 +401,11 @@ void fMail::EMailMessageAddHeadersToList() {
             if (row.IsValid()) {
                 run->rowAdded = true;
                 run->lastRow = row;
-                row.EnsureVisible();
+                // Scrolling follows the new rows at the pace of the repaints.
+                if (!run->scrolled.isValid() || run->scrolled.elapsed() >= 100) {
+                    row.EnsureVisible();
+                    run->scrolled.start();
+                }
             }
         }
     } catch (...) {

@@ -36,14 +36,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include "FtpExport.h"
+
 #include <QString>
 #include <memory>
 
-#if defined(ORV_FTP_BUILD)
-#define ORV_FTP_API __attribute__((visibility("default")))
-#else
-#define ORV_FTP_API
-#endif
 
 class ORV_FTP_API XTFtp : public QObject {
     Q_OBJECT

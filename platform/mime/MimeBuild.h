@@ -3,19 +3,15 @@
 // The building side of the MIME control: the recipients, sender, subject and
 // parts of a new message, and its encoding into a file.
 
+#include "MimeExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <deque>
 
-#if defined(ORV_MIME_BUILD)
-#define ORV_MIME_BUILD_API __attribute__((visibility("default")))
-#else
-#define ORV_MIME_BUILD_API
-#endif
-
 // Addresses of one recipient field, in the order they were added. An entry is
 // a bare address or a display name with the address in "<" and ">".
-class ORV_MIME_BUILD_API MimeAddressList {
+class ORV_MIME_API MimeAddressList {
 public:
     void Clear() { m_items.clear(); }
     // Each line of the text (CR or LF ends one) is an entry of its own; blank
@@ -31,7 +27,7 @@ private:
 };
 
 // One part of a message being built: a text (ContentData) or a file (ContentFile).
-class ORV_MIME_BUILD_API MimeSubPart {
+class ORV_MIME_API MimeSubPart {
 public:
     const QString& ContentData() const { return m_contentData; }
     void SetContentData(const QString& text) { m_contentData = text; }
@@ -43,7 +39,7 @@ private:
     QString m_contentFile;
 };
 
-class ORV_MIME_BUILD_API MimeSubParts {
+class ORV_MIME_API MimeSubParts {
 public:
     // A new empty part at the end; the reference stays valid until Clear.
     MimeSubPart& Add() { return m_parts.emplace_back(); }
@@ -60,7 +56,7 @@ private:
 };
 
 // Everything of a message being built.
-struct ORV_MIME_BUILD_API MimeBuild {
+struct ORV_MIME_API MimeBuild {
     MimeAddressList to;
     MimeAddressList cc;
     QString from;

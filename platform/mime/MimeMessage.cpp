@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -88,11 +89,42 @@ QString mimeTypeOf(GMimeObject* object) {
     return result;
 }
 
+// A parameter of a header whose encoded value ("name*=utf-8''a%00b.txt")
+// holds a NUL, read again with the NUL as another control character: GMime's
+// decoding would end the value there ("a"), and the name rules replace a
+// control character like any other. Empty when no value holds one.
+QString parameterWithEncodedNul(GMimeObject* object, const char* header, const char* parameter) {
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    GMimeHeader* found = headers ? g_mime_header_list_get_header(headers, header) : nullptr;
+    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+    if (!raw) return QString();
+    const QString text = QString::fromLatin1(raw);
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+    if (semicolon < 0 || !text.contains(QLatin1String("%00"))) return QString();
+    // Only extended values ("name*=", "name*0*=") are percent-decoded.
+    static const QRegularExpression extended(QStringLiteral("\\*\\s*=([^;]*)"));
+    QString params;
+    qsizetype done = semicolon;
+    for (auto it = extended.globalMatch(text, semicolon); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        params += text.mid(done, m.capturedStart(1) - done) + m.captured(1).replace(QLatin1String("%00"), QLatin1String("%01"));
+        done = m.capturedEnd(1);
+    }
+    params += text.mid(done);
+    GMimeParamList* list = g_mime_param_list_parse(nullptr, params.toLatin1().constData());
+    if (!list) return QString();
+    GMimeParam* param = g_mime_param_list_get_parameter(list, parameter);
+    const QString value = param ? fromGMimeText(g_mime_param_get_value(param)) : QString();
+    g_object_unref(list);
+    return value;
+}
+
 // The name the message gives a part: the disposition's filename, else the
 // content type's name.
 QString partName(GMimeObject* object) {
-    if (GMIME_IS_PART(object)) return fromGMimeText(g_mime_part_get_filename(GMIME_PART(object)));
-    QString name = fromGMimeText(g_mime_object_get_content_disposition_parameter(object, "filename"));
+    QString name = parameterWithEncodedNul(object, "Content-Disposition", "filename");
+    if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_disposition_parameter(object, "filename"));
+    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Type", "name");
     if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_type_parameter(object, "name"));
     return name;
 }
@@ -342,6 +374,15 @@ bool MimeMessage::Loads(const QByteArray& fileBytes) {
     const bool stored = fileBytes.size() >= 4 && fileBytes.at(0) == '\x08' && fileBytes.at(1) == '\0';
     const qsizetype start = stored ? 4 : 0;
     if (fileBytes.size() <= start) return false;
+    // A first line that is plainly a header field ("Name:" of letters, digits
+    // and "-") is always parsed into a field; anything else is left to GMime.
+    qsizetype at = start;
+    while (at < fileBytes.size()) {
+        const char c = fileBytes.at(at);
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) break;
+        ++at;
+    }
+    if (at > start && at < fileBytes.size() && fileBytes.at(at) == ':') return true;
     initGMime();
     Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(fileBytes.constData() + start,
                                                               static_cast<size_t>(fileBytes.size() - start)));

@@ -7,15 +7,12 @@
 #include "MimeBuild.h"
 
 #include <QObject>
+#include "MimeExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-#if defined(ORV_MIME_BUILD)
-#define ORV_MIME_API __attribute__((visibility("default")))
-#else
-#define ORV_MIME_API
-#endif
 
 class ORV_MIME_API MimePart {
 public:

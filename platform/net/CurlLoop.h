@@ -17,18 +17,14 @@
 // thread (from a function given to post or call). post, call,
 // shutdownSockets and hasSockets may be called from any thread.
 
+#include "NetExport.h"
+
 #include <QObject>
 
 #include <curl/curl.h>
 
 #include <functional>
 #include <memory>
-
-#if defined(ORV_NET_BUILD)
-#define ORV_NET_API __attribute__((visibility("default")))
-#else
-#define ORV_NET_API
-#endif
 
 class ORV_NET_API CurlLoop {
 public:

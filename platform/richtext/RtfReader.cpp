@@ -515,7 +515,8 @@ private:
         CharProps p;
         auto it = m_fonts.constFind(m_st.font >= 0 ? m_st.font : m_defaultFont);
         if (it == m_fonts.constEnd()) it = m_fonts.constFind(m_defaultFont);
-        if (it != m_fonts.constEnd()) p.font = it->name;
+        // A name whose entry never ended (a cut-off table) is made whole here.
+        if (it != m_fonts.constEnd()) p.font = m_fontNameDone || it.key() != m_fontEntry ? it->name : FontTableName(it->name);
         p.halfPoints = m_st.halfPoints;
         p.bold = m_st.bold;
         p.italic = m_st.italic;

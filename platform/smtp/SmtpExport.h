@@ -1,7 +1,6 @@
 #pragma once
 
-#if defined(ORV_SMTP_BUILD)
+// What liborvsmtp shows to the libraries and programs that use it. The library is
+// built with its symbols hidden (orv_hide_symbols); a class or function its
+// users need is marked with this.
 #define ORV_SMTP_API __attribute__((visibility("default")))
-#else
-#define ORV_SMTP_API
-#endif

@@ -151,7 +151,8 @@ TEST(BrowserPane, TypedAddressLoadsAndEntersTheHistoryWithItsTitle) {
     EXPECT_TRUE(WaitFor([&] {
         QTest::mouseMove(p.view()->focusProxy(), QPoint(40, 40));
         return p.panel("TEXT") == server.url(QStringLiteral("/two.html"));
-    }));
+    })) << p.panel("TEXT").toStdString() << " view " << p.view()->width() << "x" << p.view()->height() << " place "
+        << p.w().WebBrowserPlace->width() << "x" << p.w().WebBrowserPlace->height() << " buttons " << p.w().picButtons->y() << "+" << p.w().picButtons->height() << " status " << p.w().StatusBarState->y() << " client " << p.w().centralWidget()->height() << " module " << p.w().ModuleStatus << " visible " << p.w().WebBrowserPlace->isVisible() << " " << p.w().WebBrowserPlace->y();
     // Second page, then Back and Forward follow the history; the toolbar's
     // BACK and NEXT follow the browser.
     QTest::mouseClick(p.view()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));

@@ -192,12 +192,15 @@ TEST(SiteHistoryTable, AnEmptyListLeavesTheTableAndAFailedSaveKeepsTheOldRows) {
     ExpectConsistent(h);
 }
 
-TEST(SiteHistoryTable, AMissingDatabaseIsLoggedAndTheListStays) {
+TEST(SiteHistoryTable, WithoutADatabaseNothingLoadsAndAnUnreadableOneIsLogged) {
     testsupport::ProgramFolder folder(false, false);
     testsupport::MsgBoxRecorder boxes;
     OldComboBox box;
     SiteHistory h(box);
     fill(h, 2);
+    EXPECT_TRUE(h.Load(folder.databasePath()));
+    EXPECT_TRUE(boxes.shown().empty());
+    testsupport::WriteFile(folder.databasePath(), "not a database at all, just some words");
     EXPECT_FALSE(h.Load(folder.databasePath()));
     EXPECT_EQ(box.ListCount(), 2);
     ExpectConsistent(h);

@@ -1,6 +1,7 @@
 // The report-list helpers on real list widgets, and the parts of the list
 // stand-in they stand on.
 
+#include "ListRows.h"
 #include "ListView.h"
 #include "MainWindowDouble.h"
 #include "Runtime.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace mListView;
+using testsupport::FillFindList;
+using testsupport::RowKeys;
 
 namespace {
 
@@ -48,24 +51,10 @@ void fill(ListView& list, const std::vector<MessageRow>& rows) {
     }
 }
 
-// The keys of the rows, top to bottom.
-QStringList keys(const ListView& list) {
-    QStringList out;
-    for (int i = 1; i <= list.Count(); ++i) out << list.Item(i).Key();
-    return out;
-}
-
 // A column's cells, top to bottom (0 the rows' text).
 QStringList column(const ListView& list, int c) {
     QStringList out;
     for (int i = 1; i <= list.Count(); ++i) out << (c == 0 ? list.Item(i).Text() : list.Item(i).SubItem(c));
-    return out;
-}
-
-QStringList selectedKeys(const ListView& list) {
-    QStringList out;
-    for (int i = 1; i <= list.Count(); ++i)
-        if (list.Item(i).Selected()) out << list.Item(i).Key();
     return out;
 }
 
@@ -109,7 +98,7 @@ TEST(ListViewSort, ByNumberByDateAndByTextTogglingTheOrder) {
     };
     for (const auto& c : clicks) {
         EXPECT_EQ(click(c.column), c.column == std::string("Sent") ? SortDate : c.column == std::string("Size") ? SortNumber : SortText);
-        EXPECT_EQ(keys(list), split(c.order)) << c.column;
+        EXPECT_EQ(RowKeys(list), split(c.order)) << c.column;
     }
     EXPECT_EQ(list.SortKey(), 1);
 
@@ -118,9 +107,9 @@ TEST(ListViewSort, ByNumberByDateAndByTextTogglingTheOrder) {
     EXPECT_EQ(column(list, 3), split("Wed, 16/12/2026 10:00|Mon, 02/03/2026 09:15|Fri, 01/01/2027 00:05|Tue, 15/12/2026 23:59"));
     EXPECT_EQ(column(list, 1), split("Ann|bob|Carl|dana"));
     // Rows keep their selection, and rows added later are not sorted.
-    EXPECT_EQ(selectedKeys(list), split("c"));
+    EXPECT_EQ(RowKeys(list, true), split("c"));
     list.Add(s("e"), s("")).SetSubItem(1, s("Aaron"));
-    EXPECT_EQ(keys(list), split("a|b|c|d|e"));
+    EXPECT_EQ(RowKeys(list), split("a|b|c|d|e"));
 }
 
 TEST(ListViewSort, CellsThatAreNoNumberOrDateStayAsTheyAre) {
@@ -156,11 +145,11 @@ TEST(ListViewSort, AColumnKeyedDateSortsByDateAndTheRowsTextCanBeADate) {
     std::int32_t kind = SortText;
     ListViewSortByColumn(attachments, attachments.Column(2), kind, kNumberFormat, kSentFormat);
     EXPECT_EQ(kind, SortDate);
-    EXPECT_EQ(keys(attachments), split("b.txt|c.txt|a.txt"));
+    EXPECT_EQ(RowKeys(attachments), split("b.txt|c.txt|a.txt"));
     kind = SortText;  // "SIZE" sorts as text
     ListViewSortByColumn(attachments, attachments.Column(3), kind, kNumberFormat, kSentFormat);
     EXPECT_EQ(kind, SortText);
-    EXPECT_EQ(keys(attachments), split("c.txt|b.txt|a.txt"));
+    EXPECT_EQ(RowKeys(attachments), split("c.txt|b.txt|a.txt"));
 
     // The favourites list: kind 3 for every column, dates in the rows' text.
     ListView favourites;
@@ -170,10 +159,10 @@ TEST(ListViewSort, AColumnKeyedDateSortsByDateAndTheRowsTextCanBeADate) {
     for (const auto& f : favs) favourites.Add(s(f[1]), s(f[0])).SetSubItem(1, s(f[1]));
     kind = SortDate;
     ListViewSortByColumn(favourites, favourites.Column(1), kind, kNumberFormat, s("dd/MM/yyyy HH:mm"));
-    EXPECT_EQ(keys(favourites), split("Alpha|mid|zeta"));
+    EXPECT_EQ(RowKeys(favourites), split("Alpha|mid|zeta"));
     EXPECT_EQ(column(favourites, 0), split("01/01/2027 00:05|16/12/2026 10:00|02/03/2026 09:15"));
     ListViewSortByColumn(favourites, favourites.Column(2), kind, kNumberFormat, s("dd/MM/yyyy HH:mm"));
-    EXPECT_EQ(keys(favourites), split("Alpha|mid|zeta"));
+    EXPECT_EQ(RowKeys(favourites), split("Alpha|mid|zeta"));
     EXPECT_EQ(column(favourites, 1), split("Alpha|mid|zeta"));
 }
 
@@ -194,30 +183,6 @@ TEST(DateMonthToNumber, ReplacesTheFirstMonthInCalendarOrderOnce) {
 }
 
 // ---------------------------------------------------------------- Finding
-
-namespace {
-
-// Five rows with texts, two sub-items (address, subject) and tags.
-void fillFindList(ListView& list) {
-    list.AddColumn(s("Name"), s("Name"));
-    list.AddColumn(s("Address"), s("Address"));
-    list.AddColumn(s("Subject"), s("Subject"));
-    const char* rows[][4] = {
-        {"Ann", "ann@example.org", "Lunch", "T1"},
-        {"Bob", "bob@example.org", "Annual report", "Ann"},
-        {"Carl", "carl@example.org", "Minutes", "Annex"},
-        {"Dana", "Ann", "Plans", ""},
-        {"Eve", "eve@example.org", "Budget", ""},
-    };
-    for (const auto& r : rows) {
-        ListItem row = list.Add(s(r[0]), s(r[0]));
-        row.SetSubItem(1, s(r[1]));
-        row.SetSubItem(2, s(r[2]));
-        row.SetTag(s(r[3]));
-    }
-}
-
-}  // namespace
 
 TEST(ListViewFind, SelectAllSelectsWhatBothSearchesMeet) {
     const struct {
@@ -249,10 +214,10 @@ TEST(ListViewFind, SelectAllSelectsWhatBothSearchesMeet) {
     for (const auto& c : cases) {
         ListView list;
         list.SetMultiSelect(true);
-        fillFindList(list);
+        FillFindList(list);
         QString text = s(c.text);
         EXPECT_EQ(ListViewFind(list, text, c.where, c.partial, nullptr, c.matchCase, c.column, true), c.result) << c.text;
-        EXPECT_EQ(selectedKeys(list), c.selected[0] ? split(c.selected) : QStringList()) << c.text;
+        EXPECT_EQ(RowKeys(list, true), c.selected[0] ? split(c.selected) : QStringList()) << c.text;
         EXPECT_EQ(text, s(c.textAfter)) << c.text;
     }
 }
@@ -262,7 +227,7 @@ TEST(ListViewFind, InASingleSelectionListTheSelectionMovesToTheRowFound) {
     window.resize(400, 120);
     ListView list(&window);
     list.resize(400, 120);
-    fillFindList(list);
+    FillFindList(list);
     for (int i = 0; i < 40; ++i) list.Add(QStringLiteral("more%1").arg(i), QStringLiteral("More %1").arg(i)).SetSubItem(2, s("filler"));
     list.Item(s("more39")).SetSubItem(2, s("the last quarterly figures"));
     window.show();
@@ -287,7 +252,7 @@ TEST(ListViewFind, InASingleSelectionListTheSelectionMovesToTheRowFound) {
         list.Widget()->clearFocus();
         QString text = s(c.text);
         EXPECT_EQ(ListViewFind(list, text, c.where, 1, nullptr, c.matchCase, 0, false), c.result) << c.text;
-        EXPECT_EQ(selectedKeys(list), split(c.selected)) << c.text;
+        EXPECT_EQ(RowKeys(list, true), split(c.selected)) << c.text;
         EXPECT_EQ(list.SelectedItem().Key(), s(c.selected)) << c.text;
         EXPECT_TRUE(list.Widget()->hasFocus()) << c.text;
     }
@@ -300,11 +265,11 @@ TEST(ListViewFind, InASingleSelectionListTheSelectionMovesToTheRowFound) {
 TEST(ListViewFind, AMultiSelectListKeepsItsSelectionAndAStartRowIsUsed) {
     ListView list;
     list.SetMultiSelect(true);
-    fillFindList(list);
+    FillFindList(list);
     list.Item(5).SetSelected(true);
     QString text = s("Carl");
     EXPECT_EQ(ListViewFind(list, text, FindInText, 1, nullptr, false, 0, false), 3);
-    EXPECT_EQ(selectedKeys(list), split("Eve"));
+    EXPECT_EQ(RowKeys(list, true), split("Eve"));
 
     // A start row past the row of the list's own search: the second search finds it anyway.
     std::int32_t start = 4;
@@ -362,12 +327,12 @@ TEST(ListViewSelection, CountsSumsAndSelectsAll) {
     // Select All on five rows, three selected: two change; Invert Selection (2)
     // and the listing (0) unselect every row.
     EXPECT_EQ(ListViewSelectAll(list, 1, 1), 2);
-    EXPECT_EQ(selectedKeys(list), split("a|b|c|d|e"));
+    EXPECT_EQ(RowKeys(list, true), split("a|b|c|d|e"));
     list.Item(s("a")).SetSelected(false);
     list.Item(s("b")).SetSelected(false);
     list.Item(s("c")).SetSelected(false);
     EXPECT_EQ(ListViewSelectAll(list, 2, 1), 2);
-    EXPECT_EQ(selectedKeys(list), QStringList());
+    EXPECT_EQ(RowKeys(list, true), QStringList());
     EXPECT_EQ(ListViewSelectAll(list, 0, 1), 0);
     EXPECT_EQ(ListViewSelectAll(list, 1, 1), 5);
 }
@@ -400,108 +365,3 @@ TEST(StatusBarSelectionShow, ShowsCountAndSizeInTheMainWindow) {
     EXPECT_EQ(MainWindowServices::Current(), nullptr);
 }
 
-// ---------------------------------------------------------------- The list stand-in
-
-TEST(ListViewStandIn, FindItemInTextsSubItemsAndTags) {
-    ListView list;
-    fillFindList(list);
-    const struct {
-        const char* text;
-        int where;
-        int start;
-        int match;
-        const char* found;  // "" for none
-    } cases[] = {
-        {"Ann", ListView::FindText, 1, ListView::MatchWholeWord, "Ann"},
-        {"An", ListView::FindText, 1, ListView::MatchWholeWord, ""},
-        {"An", ListView::FindText, 1, ListView::MatchPartial, "Ann"},
-        {"ann", ListView::FindText, 1, ListView::MatchPartial, ""},  // letter case counts
-        {"Ann", ListView::FindText, 2, ListView::MatchWholeWord, ""},
-        {"Ann", ListView::FindSubItem, 1, ListView::MatchWholeWord, "Dana"},
-        {"Ann", ListView::FindSubItem, 1, ListView::MatchPartial, "Bob"},
-        {"Ann", ListView::FindTag, 1, ListView::MatchWholeWord, "Bob"},
-        {"Ann", ListView::FindTag, 3, ListView::MatchPartial, "Carl"},
-        {"Eve", ListView::FindText, 6, ListView::MatchWholeWord, ""},  // past the last row
-    };
-    for (const auto& c : cases) {
-        const ListItem found = list.FindItem(s(c.text), c.where, c.start, c.match);
-        EXPECT_EQ(found.Key(), s(c.found)) << c.text << " " << c.where << " " << c.start;
-    }
-    EXPECT_THROW(list.FindItem(s("Ann"), ListView::FindText, 0), RuntimeError);
-    EXPECT_THROW(list.FindItem(s("Ann"), 3, 1), RuntimeError);
-}
-
-TEST(ListViewStandIn, SelectionSortingAndColumnClicks) {
-    ListView list;
-    fillFindList(list);
-    list.resize(500, 200);
-    list.show();
-
-    // Single selection: selecting a row unselects the other and makes it current.
-    list.Item(2).SetSelected(true);
-    list.Item(4).SetSelected(true);
-    EXPECT_EQ(selectedKeys(list), split("Dana"));
-    EXPECT_EQ(list.SelectedItem().Key(), s("Dana"));
-    // Multiple selection: rows add up; the current row moves without unselecting.
-    list.SetMultiSelect(true);
-    list.Item(2).SetSelected(true);
-    list.SetSelectedItem(list.Item(5));
-    EXPECT_EQ(selectedKeys(list), split("Bob|Dana|Eve"));
-    EXPECT_EQ(list.SelectedItem().Key(), s("Eve"));
-
-    // Sorted on sorts once by the sort column; rows keep their handles and selection.
-    const ListItem dana = list.Item(s("Dana"));
-    list.SetSortKey(2);
-    list.SetSortOrder(ListView::SortAscending);
-    list.SetSorted(true);
-    EXPECT_EQ(keys(list), split("Bob|Eve|Ann|Carl|Dana"));
-    list.SetSortKey(0);  // sorted again at once while the switch is on
-    EXPECT_EQ(keys(list), split("Ann|Bob|Carl|Dana|Eve"));
-    list.Add(s("Cy"), s("cy"));  // goes to its place while the switch is on
-    EXPECT_EQ(keys(list), split("Ann|Bob|Carl|Cy|Dana|Eve"));
-    list.SetSorted(false);
-    list.SetSortOrder(ListView::SortDescending);
-    list.Add(s("Amy"), s("Amy"));
-    EXPECT_EQ(list.Item(list.Count()).Key(), s("Amy"));
-    EXPECT_EQ(dana.Index(), list.Item(s("Dana")).Index());
-    EXPECT_TRUE(dana.Selected());
-
-    // A click on a header reports its column.
-    std::vector<std::pair<int, QString>> clicked;
-    QObject::connect(&list, &ListView::ColumnClick, [&](const ColumnHeader& h) { clicked.emplace_back(h.Index(), h.Key()); });
-    QHeaderView* header = list.Widget()->header();
-    const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(header->viewport(), &press);
-    QApplication::sendEvent(header->viewport(), &release);
-    ASSERT_EQ(clicked.size(), 1u);
-    EXPECT_EQ(clicked[0], (std::pair<int, QString>(2, s("Address"))));
-    EXPECT_EQ(list.Column(3).Text(), s("Subject"));
-    EXPECT_THROW(list.Column(4), RuntimeError);
-    EXPECT_THROW(list.Column(s("None")), RuntimeError);
-    if (qEnvironmentVariableIsSet("ORV_SCREENSHOTS")) list.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + s("/listview-sorted.png"));
-}
-
-TEST(FormatNumber, DigitPatterns) {
-    const struct {
-        double value;
-        const char* pattern;
-        const char* out;
-    } cases[] = {
-        {1200, "########0", "1200"},
-        {0, "########0", "0"},
-        {1234567, "#,###,###,##0", "1,234,567"},
-        {0, "#,###,###,##0", "0"},
-        {999, "#,###,###,##0", "999"},
-        {5, "000000000#", "0000000005"},
-        {45000, "000000000#", "0000045000"},
-        {123456789012.0, "000000000#", "123456789012"},
-        {1200.6, "##########", "1201"},
-        {0, "##########", ""},
-        {-1500, "#,##0", "-1,500"},
-        {3.14159, "0.00", "3.14"},
-        {0.5, "#,##0 Bytes", "1 Bytes"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, s(c.pattern)), s(c.out)) << c.value << " " << c.pattern;
-}

@@ -153,3 +153,28 @@ TEST_F(ReceiveScriptedTest, CloseDuringReceiveDeferredRelease) {
     // Nothing after the held reply selected another message.
     EXPECT_FALSE(server.received("TOP 4 0"));
 }
+
+// A connection dropped in the middle of a download leaves no content file and
+// the row as it was.
+TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
+    server.messages = {message(1) + QByteArray(20000, 'x') + "\r\n"};
+    mMail::TimeOutMails = 3;
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    ASSERT_EQ(w->ListViewMessages->Count(), 1);
+    boxes.answer(7);
+    server.onCommand = [&](const QByteArray& line) {
+        if (!line.startsWith("RETR")) return server.answer(line);
+        server.send("+OK 20100 octets\r\n" + server.messages.at(0).left(5000));
+        server.closeClient();
+    };
+    ListItem row = w->ListViewMessages->Item(1);
+    row.SetSelected(true);
+    A::ListIndex(*w) = 1;
+    EXPECT_TRUE(A::Open(*w, true));
+    EXPECT_TRUE(server.received("RETR 1"));
+    EXPECT_FALSE(QFileInfo::exists(row.Key()));
+    EXPECT_TRUE(row.Bold());
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+}

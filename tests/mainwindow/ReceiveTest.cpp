@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "UtilsMdl.h"
 #include "Vantor.h"
+#include "cMessage.h"
 #include "WindowDriver.h"
 #include "mMailStore.h"
 
@@ -436,4 +437,55 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     // The next run stores both.
     A::Receive(*w);
     EXPECT_EQ(headerFiles().size(), 2);
+}
+
+// Yes while the window is busy runs once it is idle again; mail delivered
+// after a fetch's log-in is seen by the next receive, which logs in anew.
+TEST_F(ReceiveTest, YesWaitsForIdleAndTheNextReceiveSeesNewMail) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Waiting", 1));
+    A::Receive(*w);
+    const ListItem row = rowWithSubject(QStringLiteral("Waiting"));
+    A::MailState(*w) = 7;
+    ASSERT_TRUE(boxes.answer(6));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(row.Key()));
+    A::MailState(*w) = 0;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()) && A::MailState(*w) == 0; }));
+    EXPECT_TRUE(w->oMessage->ConnectStatus());
+
+    deliver(message("After the fetch", 2));
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("1 Messages Downloaded Succsucfuly !"));
+    EXPECT_TRUE(rowWithSubject(QStringLiteral("After the fetch")).IsValid());
+}
+
+// A stored message previews from its companions, or from the message itself
+// when it has none; the Inbox shows the content file's time as received.
+TEST_F(ReceiveTest, StoredMessagePreviewsFromCompanionsOrTheMessage) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Other", 1));
+    deliver(message("Stored", 2, "Stored body text\r\n"));
+    A::Receive(*w);
+    ASSERT_TRUE(boxes.answer(6));
+    ListItem stored = rowWithSubject(QStringLiteral("Stored"));
+    ListItem other = rowWithSubject(QStringLiteral("Other"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(stored.Key()) && A::MailState(*w) == 0; }));
+
+    const QString time = QLocale::c().toString(QFileInfo(stored.Key()).lastModified(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"));
+    for (bool withCompanions : {true, false}) {
+        SCOPED_TRACE(withCompanions);
+        if (!withCompanions) {
+            QFile::remove(mMail::EMailCompanionFileName(stored.Key(), mMail::kRtfExtension));
+            QFile::remove(mMail::EMailCompanionFileName(stored.Key(), mMail::kAttExtension));
+        }
+        clickRow(other);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Other"); }));
+        EXPECT_TRUE(w->txtBodyMessage->Text().isEmpty());
+        clickRow(stored);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Stored"); }));
+        EXPECT_TRUE(w->txtBodyMessage->Text().contains(QStringLiteral("Stored body text")));
+        EXPECT_EQ(w->lblBodyRecive->text(), time);
+        EXPECT_EQ(A::MailState(*w), 0);
+    }
 }

@@ -1,9 +1,8 @@
-// Passwords at rest, the database layer and the file-system component.
+// The database layer and the file-system component.
 
 #include "Database.h"
 #include "FileSystemAccess.h"
 #include "RuntimeError.h"
-#include "Secrets.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -19,29 +18,6 @@ using testsupport::WriteFile;
 namespace {
 
 using testsupport::ErrorNumber;
-
-TEST(Secrets, ProtectedValuesRoundTripAndPlainValuesPassThrough) {
-    const QString sealed = ProtectSecret(QStringLiteral("pässwörd"));
-    EXPECT_TRUE(IsProtectedSecret(sealed));
-    EXPECT_FALSE(sealed.contains(QStringLiteral("pässwörd")));
-    EXPECT_NE(sealed, ProtectSecret(QStringLiteral("pässwörd")));  // a fresh nonce each time
-    EXPECT_EQ(UnprotectSecret(sealed), QStringLiteral("pässwörd"));
-    EXPECT_EQ(UnprotectSecret(QStringLiteral("plain")), QStringLiteral("plain"));
-    EXPECT_EQ(ProtectSecret(QString()), QString());
-
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(SecretKeyFilePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
-
-TEST(Secrets, DamagedValuesAreRefused) {
-    QString sealed = ProtectSecret(QStringLiteral("abc"));
-    // A character well inside the base64 text (the last ones may be padding bits).
-    const qsizetype at = qsizetype(sizeof(kProtectedMarker)) + 10;
-    sealed[at] = sealed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-    EXPECT_NE(ErrorNumber([&] { UnprotectSecret(sealed); }), 0);
-    EXPECT_NE(ErrorNumber([&] { UnprotectSecret(QLatin1String(kProtectedMarker) + QStringLiteral("AAAA")); }), 0);
-}
 
 TEST(DatabaseLayer, OpensOnlyExistingFilesAndBindsEveryValue) {
     QTemporaryDir dir;

@@ -67,3 +67,26 @@ TEST(Formats, DatesUseTheCLocaleAndNumbersGroupByThousands) {
     EXPECT_EQ(TwipsToPixels(15), 1);
     EXPECT_EQ(TwipsToPixels(7245), 483);
 }
+
+TEST(FormatNumber, DigitPatterns) {
+    const struct {
+        double value;
+        const char* pattern;
+        const char* out;
+    } cases[] = {
+        {1200, "########0", "1200"},
+        {0, "########0", "0"},
+        {1234567, "#,###,###,##0", "1,234,567"},
+        {0, "#,###,###,##0", "0"},
+        {999, "#,###,###,##0", "999"},
+        {5, "000000000#", "0000000005"},
+        {45000, "000000000#", "0000045000"},
+        {123456789012.0, "000000000#", "123456789012"},
+        {1200.6, "##########", "1201"},
+        {0, "##########", ""},
+        {-1500, "#,##0", "-1,500"},
+        {3.14159, "0.00", "3.14"},
+        {0.5, "#,##0 Bytes", "1 Bytes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.out)) << c.value << " " << c.pattern;
+}

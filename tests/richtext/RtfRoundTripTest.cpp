@@ -1,6 +1,7 @@
 // Writing what was read gives the same bytes, and the content survives the trip.
 
 #include "RichTextBox.h"
+#include "Rtf.h"
 
 #include "TestSupport.h"
 
@@ -168,5 +169,52 @@ TEST(RtfRoundTrip, RtfFromOutsideSettlesAfterOneTrip) {
         second.SetTextRTF(written);
         EXPECT_EQ(second.TextRTF(), written);
         EXPECT_EQ(second.Text(), first.Text());
+    }
+}
+
+namespace {
+
+// The font of each run and of each empty paragraph, in order.
+QStringList FontsOf(const Rtf::Content& c) {
+    QStringList out;
+    for (const Rtf::Paragraph& p : c.paragraphs) {
+        if (p.runs.empty()) out << QStringLiteral("[%1]").arg(p.markProps.font);
+        for (const Rtf::Run& r : p.runs) out << QStringLiteral("%1[%2]").arg(r.text, r.props.font);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RtfRoundTrip, FontNamesKeepTheirBlanksAndDifferentFontsStayApart) {
+    Rtf::Content content;
+    Rtf::Paragraph para;
+    for (const char* font : {" Arial", "Arial ", "Arial", "  ", "", "Times New Roman"}) {
+        Rtf::Run run;
+        run.text = QStringLiteral("<%1>").arg(QString::fromLatin1(font));
+        run.props.font = QString::fromLatin1(font);
+        para.runs.push_back(run);
+    }
+    content.paragraphs.push_back(para);
+    const QByteArray written = Rtf::Write(content);
+    EXPECT_TRUE(written.contains("{\\f0\\fnil\\fcharset0  Arial;}{\\f1\\fnil\\fcharset0 Arial ;}")) << written.toStdString();
+    const Rtf::Content read = Rtf::Read(written);
+    EXPECT_EQ(FontsOf(read), FontsOf(content));
+    EXPECT_EQ(Rtf::Write(read), written);
+}
+
+TEST(RtfRoundTrip, InputsOnceFoundByFuzzingSettleAfterOneTrip) {
+    // A font name that holds an object mark (from "\u-4") once was written as
+    // an empty name or with a blank in front, and read back as another font.
+    const QDir seeds(QStringLiteral(ORV_SOURCE_DIR "/tests/fuzz/rtf/seeds"));
+    const QStringList found = seeds.entryList({QStringLiteral("round-trip-*.rtf"), QStringLiteral("font-name-*.rtf")}, QDir::Files);
+    ASSERT_EQ(found.size(), 5);
+    for (const QString& f : found) {
+        SCOPED_TRACE(f.toStdString());
+        const Rtf::Content first = Rtf::Read(testsupport::ReadFile(seeds.filePath(f)));
+        const QByteArray written = Rtf::Write(first);
+        const Rtf::Content second = Rtf::Read(written);
+        EXPECT_EQ(FontsOf(second), FontsOf(first));
+        EXPECT_EQ(Rtf::Write(second), written);
     }
 }

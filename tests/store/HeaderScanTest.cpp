@@ -6,10 +6,13 @@
 
 #include "MimeMessage.h"
 #include "mMailAddress.h"
+#include "mMailDates.h"
 #include "mMailHeaders.h"
 #include "mMailStore.h"
 
 #include <QDir>
+#include <QLocale>
+#include "Runtime.h"
 #include <sys/stat.h>
 
 using namespace mMail;
@@ -97,6 +100,11 @@ TEST_F(StoreTest, LoadRuleOnBytesReadEqualsTheMimeControlsLoad) {
         {"stored header", prefixed("Subject: x\r\nTo: b@x.test\r\nSize: 5")},
         {"blank line first", "\r\nSubject: x\r\n"},
         {"one field without line end", "Subject: x"},
+        {"field name then binary", QByteArray("X-Junk:") + testsupport::RandomBytes(300, 3)},
+        {"field name with a blank before the colon", "Subject : x\r\n"},
+        {"field name of odd characters", "X_Odd.Name: x\r\n"},
+        {"colon first", ": x\r\n"},
+        {"a NUL in the name", QByteArray("Sub\0ject: x\r\n", 14)},
     };
     MimeMessage mime;
     mime.SetAttachmentDir(AttachmentsFolder);
@@ -187,4 +195,46 @@ TEST_F(StoreTest, CheckedDateNormalizeReportsUnreadableDatesWithoutABox) {
     }
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(errorLog().isEmpty());
+}
+
+TEST_F(StoreTest, DirectDateReadingGivesWhatTheLoudNormalizeGives) {
+    // Every form the direct reader takes, and forms next to them that it
+    // leaves to the store's reader: both give what EMailDateNormalize gives.
+    QStringList texts;
+    for (const char* form : {"Tue, 02 Jan 2024 10:00:00 +0000", "2 Jan 2024 10:00:00 -0500", "02 Jan 2024 10:00",
+                             "Tue, 2 Jan 2024 9:05:07 GMT", "Mon, 29 Feb 2021 10:00:00 +0000", "Tue, 02 Jan 2024 10:00:00 UT",
+                             "Tue, 02 Jan 2024 10:00:00 +0000 (UTC)", "Sun, 31 Dec 1999 23:59:59 +0100",
+                             "Tue, 02 Jan 24 10:00:00 +0000", "Wed, 03 Jan 2024 25:00:00 +0000", "Tue,  02 Jan 2024 10:00:00",
+                             "Tue, 02 Jan 2024 10:00:00 +00", "Fri, 13 Dec 2024 10:00:00 EST", "x, 02 Jan 2024 10:00:00"})
+        texts << QLatin1String(form);
+    // A sweep of days, months and times.
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 400; ++i)
+        texts << QStringLiteral("Mon, %1 %2 %3 %4:%5:%6 +0200")
+                     .arg(1 + i % 31)
+                     .arg(QLatin1String(kMonths[i % 12]))
+                     .arg(1990 + i % 40)
+                     .arg(i % 24, 2, 10, QLatin1Char('0'))
+                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                     .arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
+    boxes.answerWith({1});
+    for (const QString& text : texts) {
+        bool ok = false;
+        const QString direct = EMailDateNormalizeChecked(text, ok);
+        const size_t before = boxes.shown().size();
+        const QString loud = EMailDateNormalize(text, true);
+        // The loud form shows a box exactly when the date does not read.
+        EXPECT_EQ(ok, boxes.shown().size() == before) << text.toStdString();
+        if (ok) EXPECT_EQ(direct, loud) << text.toStdString();
+    }
+}
+
+TEST_F(StoreTest, DirectDateFormatsMatchTheLocaleFormats) {
+    const QDateTime when(QDate(2024, 1, 2), QTime(9, 5, 7));
+    for (const char* format : {"ddd, dd/MM/yyyy HH:mm", ":ss", "ddMMyyyyHHmmss", "yyyy/MM/dd HH:mm:ss", "yyyyMMdd HH:mm:ss",
+                               "dd/MM/yyyy HH:mm:ss", "dd-MM-yyyy", "d/M/yy h:m", "dddd, MMMM yyyy", "hh:mm AP"})
+        for (int day = 0; day < 7; ++day) {
+            const QDateTime at = when.addDays(day).addSecs(day * 3671);
+            EXPECT_EQ(FormatDate(at, QLatin1String(format)), QLocale::c().toString(at, QLatin1String(format))) << format;
+        }
 }

@@ -161,6 +161,29 @@ TEST_F(MimeTest, HostileNamesStayInsideTheAttachmentsFolder) {
     EXPECT_TRUE(attachments().contains(s("_")));
 }
 
+TEST_F(MimeTest, NamesWithNulsDirectionMarksOrOnlyBlanks) {
+    const struct {
+        const char* params;
+        const char16_t* file;
+    } cases[] = {
+        {" filename*=utf-8''a%00b.txt", u"a_b.txt"},
+        {" filename*0*=utf-8''a%00; filename*1=b.txt", u"a_b (2).txt"},  // the same name again
+        {" filename=\"a%00b.txt\"", u"a%00b.txt"},
+        {" filename*=utf-8''inv%E2%80%AEfdp.exe", u"invfdp.exe"},
+        {" filename=\"   \"", u"Part1.bin"},
+        {" filename*=utf-8''%E2%80%8F%20", u"Part2.bin"},
+    };
+    QList<QByteArray> parts{"Content-Type: text/plain\r\n\r\nbody"};
+    for (const auto& c : cases) parts << attachment("application/octet-stream", c.params, c.params);
+    ASSERT_TRUE(load(mixed(parts)));
+    ASSERT_EQ(mime.Parts().Count(), 1 + static_cast<int>(std::size(cases)));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const QString file = AttachmentsFolder + QString::fromUtf16(cases[i].file);
+        EXPECT_EQ(mime.Parts().Item(i + 2).ContentFile().toStdString(), file.toStdString()) << cases[i].params;
+        EXPECT_EQ(bytes(file), QByteArray(cases[i].params)) << cases[i].params;
+    }
+}
+
 TEST_F(MimeTest, ExistingFilesAndLinksInTheFolder) {
     QTemporaryDir outside;
     const QString target = outside.filePath(s("precious"));

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "RuntimeError.h"
 #include "mMailStore.h"
 
 #include <QDir>
@@ -170,20 +171,44 @@ TEST_F(StoreTest, HeaderFieldsAreMatchedAtTheStartOfALine) {
     EXPECT_EQ(EMailHeaderSizeGet(s("Subject: x\r\n")), 0);
 }
 
-TEST_F(StoreTest, SentMessagesMoveWhereTheirNamesAreFree) {
-    const QString content = OutboxFolder + s("SENTbob16122026101500.822");
-    const QStringList files = EMailMessageFiles(content);
-    ASSERT_EQ(files.size(), 4);
-    for (const QString& f : files) write(f, f.toUtf8());
-    // Sent Items already holds the message file's name: it stays in the Outbox.
-    write(SentItemsFolder + s("SENTbob16122026101500.822"), "older");
-    EMailMessageMoveToSentItems(content);
-    EXPECT_TRUE(exists(content));
-    EXPECT_EQ(bytes(SentItemsFolder + s("SENTbob16122026101500.822")), QByteArray("older"));
-    for (const char* name : {"SENTbob16122026101500.Att", "SENTbob16122026101500.RTF", "SENT_H_bob_16122026101500.822"}) {
-        EXPECT_TRUE(exists(SentItemsFolder + s(name))) << name;
+TEST_F(StoreTest, AMessageMovesAsOneSetAndReplacesNothing) {
+    const auto message = [this](const QString& content) {
+        for (const QString& f : EMailMessageFiles(content)) write(f, f.toUtf8());
+    };
+    // Free names: every file keeps its own.
+    const QString first = OutboxFolder + s("SENTbob16122026101500.822");
+    message(first);
+    EMailMessageMove(first, SentItemsFolder);
+    for (const char* name : {"SENTbob16122026101500.822", "SENTbob16122026101500.Att", "SENTbob16122026101500.RTF",
+                             "SENT_H_bob_16122026101500.822"}) {
+        EXPECT_EQ(bytes(SentItemsFolder + s(name)), (OutboxFolder + s(name)).toUtf8()) << name;
         EXPECT_FALSE(exists(OutboxFolder + s(name))) << name;
     }
+
+    // The same names again, and only the RTF of the next second is taken: the
+    // whole set moves two seconds on.
+    message(first);
+    write(SentItemsFolder + s("SENTbob16122026101501.RTF"), "other");
+    EMailMessageMove(first, SentItemsFolder);
+    EXPECT_TRUE(files().filter(s("Outbox/S")).isEmpty());
+    EXPECT_EQ(bytes(SentItemsFolder + s("SENTbob16122026101501.RTF")), QByteArray("other"));
+    for (const char* name : {"SENTbob16122026101502.822", "SENTbob16122026101502.Att", "SENTbob16122026101502.RTF",
+                             "SENT_H_bob_16122026101502.822"})
+        EXPECT_TRUE(exists(SentItemsFolder + s(name))) << name;
+    EXPECT_EQ(bytes(SentItemsFolder + s("SENTbob16122026101502.822")), first.toUtf8());
+
+    // A taken name without a stamp has no next name: nothing moves.
+    const QString odd = OutboxFolder + s("notes.822");
+    write(odd, "mine");
+    write(SentItemsFolder + s("notes.822"), "theirs");
+    try {
+        EMailMessageMove(odd, SentItemsFolder);
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 58);
+    }
+    EXPECT_EQ(bytes(odd), QByteArray("mine"));
+    EXPECT_EQ(bytes(SentItemsFolder + s("notes.822")), QByteArray("theirs"));
 }
 
 TEST_F(StoreTest, DeleteMovesToDeletedItemsUnderAFreeStampWhenTheNameIsTaken) {

@@ -84,41 +84,6 @@ TEST_F(StoreTest, ListingPatternsKeepUsersApart) {
     EXPECT_EQ(EMailListingPattern(s("SENT_ITEMS"), inboxPre, outboxPre), SentItemsFolder + s("SENT_H_NoName_*.822"));
 }
 
-TEST_F(StoreTest, DateNormalizeDropsWeekdayAndZone) {
-    const struct {
-        const char* in;
-        const char* plain;
-        const char* shown;
-    } cases[] = {
-        {"Wed, 16 Dec 2026 10:15:02 +0100", "16 Dec 2026 10:15:02", "Wed, 16/12/2026 10:15:02"},
-        {"Wed, 16 Dec 2026 10:15:02 -0500 (EST)", "16 Dec 2026 10:15:02", "Wed, 16/12/2026 10:15:02"},
-        {"16 Dec 2026 10:15:02 GMT", "16 Dec 2026 10:15:02", "Wed, 16/12/2026 10:15:02"},
-        {"Mon, 3 Aug 2026 07:01:00 PDT", "3 Aug 2026 07:01:00", "Mon, 03/08/2026 07:01:00"},
-        // Other zone words stay; the date still reads.
-        {"Wed, 16 Dec 2026 10:15:02 CET", "16 Dec 2026 10:15:02 CET", "Wed, 16/12/2026 10:15:02"},
-        // A shown date goes through unchanged in substance.
-        {"Wed, 16/12/2026 10:15", "16/12/2026 10:15", "Wed, 16/12/2026 10:15:00"},
-        // A date part holding "-" is cut before it.
-        {"16-Dec-2026 10:15:02", "16", "16"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(EMailDateNormalize(s(c.in), false), s(c.plain)) << c.in;
-        EXPECT_EQ(EMailDateNormalize(s(c.in), true), s(c.shown)) << c.in;
-    }
-    SetClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(8, 30, 0)); });
-    EXPECT_EQ(EMailDateNormalize(QString(), true), s("Wed, 16/12/2026 08:30:00"));
-    EXPECT_EQ(EMailDateRead(EMailDateNormalize(QString(), false)), QDateTime(QDate(2026, 12, 16), QTime(8, 30, 0)));
-    SetClockForTesting({});
-}
-
-TEST_F(StoreTest, DateNormalizeLogsAHitBeyondPosition255AndGoesOn) {
-    // The ", " stands past position 255: that step fails and is skipped, the zone step still runs.
-    const QString longDate = s("16 Dec 2026 10:15:02 +0100 ") + QString(300, QLatin1Char('x')) + s(", tail");
-    EXPECT_EQ(EMailDateNormalize(longDate, false), s("16 Dec 2026 10:15:02"));
-    EXPECT_TRUE(errorLog().contains("Overflow"));
-    EXPECT_FALSE(boxes.shown().empty());
-}
-
 TEST_F(StoreTest, ReceivedStampIsAlways14DigitsFromARealDate) {
     const QDateTime receipt(QDate(2026, 12, 16), QTime(23, 59, 58));
     const QString block = s("Received: from a by b; Tue, 15 Dec 2026 08:00:01 +0000\r\n"

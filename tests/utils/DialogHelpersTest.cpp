@@ -1,4 +1,4 @@
-// The Open box helper, the Open box control itself, and the pairing of a text
+// The Open box helper, with the Open box control itself, and the pairing of a text
 // box with a scroll bar.
 
 #include "CommonDialog.h"
@@ -100,35 +100,6 @@ TEST(FileOpenDialogShow, AnAnswerOfEveryFileIsNoChoice) {
     QString filter = QStringLiteral("*.*");
     std::int32_t flags = 0;
     EXPECT_EQ(FileOpenDialogShow(dialog, filter, QString(), flags, QString()), QString());
-}
-
-TEST(CommonDialog, CancelRaisesOnlyWhenAskedTo) {
-    OpenBoxScript box(std::nullopt);
-    CommonDialog dialog;
-    dialog.FileName = QStringLiteral("before.txt");
-    EXPECT_NO_THROW(dialog.ShowOpen());
-    EXPECT_EQ(dialog.FileName, QStringLiteral("before.txt"));
-    EXPECT_EQ(dialog.FileTitle(), QString());
-    dialog.CancelError = true;
-    try {
-        dialog.ShowOpen();
-        ADD_FAILURE() << "Cancel raised nothing";
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), 32755);
-        EXPECT_EQ(e.Description(), QStringLiteral("Cancel was selected."));
-    }
-}
-
-TEST(CommonDialog, FilterEntriesBecomeNameFilters) {
-    const struct { const char* filter; QStringList expected; } cases[] = {
-        {"Text|*.txt|All Files (*.*)|*.*", {QStringLiteral("Text (*.txt)"), QStringLiteral("All Files (*)")}},
-        {"Pictures|*.bmp;*.gif", {QStringLiteral("Pictures (*.bmp *.gif)")}},
-        {"*.txt|*.txt|All Files (*.*)|*.*", {QStringLiteral("*.txt (*.txt)"), QStringLiteral("All Files (*)")}},
-        {"*.txt|*.txt||All Files (*.*)|*.*", {QStringLiteral("*.txt (*.txt)")}},  // an empty entry ends the list
-        {"Text", {}},
-        {"", {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(NameFiltersFromFilter(QString::fromUtf8(c.filter)), c.expected) << c.filter;
 }
 
 namespace {

@@ -1,101 +1,24 @@
-// The list box control and the helpers that fill and search lists.
+// The helpers that fill and search lists.
 
 #include "Database.h"
 #include "ListBox.h"
+#include "ListRows.h"
 #include "RuntimeError.h"
 #include "TestSupport.h"
 #include "UtilsMdl.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace UtilsMdl;
+using testsupport::ClickLog;
+using testsupport::FillListBox;
 
 namespace {
 
 using testsupport::ErrorNumber;
 
-// A list box that records each Click with the current index at that moment.
-struct ClickLog {
-    explicit ClickLog(ListBox& list) {
-        QObject::connect(&list, &ListBox::Click, [this, &list] { indexes.push_back(list.ListIndex()); });
-    }
-    std::vector<int> indexes;
-};
-
-void fill(ListBox& list, const std::vector<std::pair<const char*, int>>& entries) {
-    for (const auto& [text, data] : entries) {
-        list.AddItem(QString::fromUtf8(text));
-        list.SetItemData(list.NewIndex(), data);
-    }
-}
-
 }  // namespace
-
-TEST(ListBox, EntriesItemDataAndIndexes) {
-    ListBox list;
-    EXPECT_EQ(list.NewIndex(), -1);
-    EXPECT_EQ(list.ListIndex(), -1);
-    fill(list, {{"Ann", 10}, {"Bob", 20}, {"Carl", 30}});
-    EXPECT_EQ(list.ListCount(), 3);
-    EXPECT_EQ(list.NewIndex(), 2);
-    EXPECT_EQ(list.List(1), QStringLiteral("Bob"));
-    EXPECT_EQ(list.ItemData(2), 30);
-    EXPECT_EQ(list.List(3), QString());
-    EXPECT_EQ(list.ListIndex(), -1);  // adding selects nothing
-
-    list.SetListIndex(2);
-    list.RemoveItem(0);
-    EXPECT_EQ(list.ListCount(), 2);
-    EXPECT_EQ(list.List(0), QStringLiteral("Bob"));
-    EXPECT_EQ(list.ItemData(0), 20);
-    EXPECT_EQ(list.NewIndex(), -1);
-    EXPECT_EQ(list.ListIndex(), 1);  // "Carl" stays current
-
-    EXPECT_EQ(ErrorNumber([&] { list.ItemData(2); }), 381);
-    EXPECT_EQ(ErrorNumber([&] { list.SetItemData(-1, 1); }), 381);
-    EXPECT_EQ(ErrorNumber([&] { list.SetListIndex(2); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { list.SetListIndex(-2); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { list.RemoveItem(5); }), Err::InvalidProcedureCall);
-
-    list.Clear();
-    EXPECT_EQ(list.ListCount(), 0);
-    EXPECT_EQ(list.ListIndex(), -1);
-    EXPECT_EQ(list.NewIndex(), -1);
-}
-
-TEST(ListBox, ClickRunsForCodeAndUserButNotForFillingTheList) {
-    ListBox list;
-    list.resize(200, 120);
-    list.show();
-    ClickLog clicks(list);
-    fill(list, {{"Ann", 1}, {"Bob", 2}, {"Carl", 3}});
-    EXPECT_TRUE(clicks.indexes.empty());
-
-    // From code: at once, with the new index already in place; -1 too.
-    list.SetListIndex(1);
-    EXPECT_EQ(clicks.indexes, (std::vector<int>{1}));
-    list.SetListIndex(-1);
-    EXPECT_EQ(clicks.indexes, (std::vector<int>{1, -1}));
-    EXPECT_TRUE(list.selectedItems().isEmpty());
-
-    // By the user: a mouse press on the third entry.
-    const QPoint at = list.visualItemRect(list.item(2)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list.viewport(), &press);
-    QApplication::sendEvent(list.viewport(), &release);
-    EXPECT_EQ(clicks.indexes, (std::vector<int>{1, -1, 2}));
-    EXPECT_EQ(list.ListIndex(), 2);
-
-    // Removing the current entry and clearing are no clicks.
-    list.RemoveItem(2);
-    list.Clear();
-    EXPECT_EQ(clicks.indexes, (std::vector<int>{1, -1, 2}));
-}
 
 TEST(ListFillFromRecordset, FillsNamesWithTheirIdsFromTheDatabase) {
     testsupport::ProgramFolder folder;
@@ -145,7 +68,7 @@ TEST(ListFillFromRecordset, AFailureEndsTheFillingAndKeepsWhatWasAdded) {
 
 TEST(ListItemFind, FindsByTextOrItemDataTrimmedAndIgnoringCase) {
     ListBox list;
-    fill(list, {{"Ann Smith", 10}, {"bob", 20}, {"  Carl  ", 30}, {"carl", 31}});
+    FillListBox(list, {{"Ann Smith", 10}, {"bob", 20}, {"  Carl  ", 30}, {"carl", 31}});
     list.SetListIndex(1);
     ClickLog clicks(list);
 
@@ -178,7 +101,7 @@ TEST(ListItemFind, FindsByTextOrItemDataTrimmedAndIgnoringCase) {
 
 TEST(ListItemFind, SelectingAFoundEntryRunsTheListsClick) {
     ListBox list;
-    fill(list, {{"Ann", 10}, {"Bob", 20}});
+    FillListBox(list, {{"Ann", 10}, {"Bob", 20}});
     ClickLog clicks(list);
 
     EXPECT_EQ(ListItemFind(list, QStringLiteral("bob "), 1, true, 1, 1), 1);

@@ -1,0 +1,21 @@
+#pragma once
+
+// Dates of mail as the program reads them: the Date header of a message, the
+// dates the store writes into its files and the dates the lists show. The
+// store, the report lists and the windows read a date here, and nowhere else.
+
+#include <QDateTime>
+#include <QString>
+
+namespace mMail {
+
+// A Date header without its weekday and zone (pWithFormat False), or that date
+// shown as "ddd, dd/MM/yyyy HH:mm:ss" (pWithFormat True). An empty text
+// gives the current date and time.
+QString EMailDateNormalize(const QString& pDateText, bool pWithFormat);
+// A date text as the store writes and shows them ("16 12 2026 10:05:00",
+// "16/12/2026 10:05", "Wed, 16/12/2026 10:05"): day, month, year, time.
+// An invalid QDateTime when it does not read as a date.
+QDateTime EMailDateRead(const QString& text);
+
+}  // namespace mMail

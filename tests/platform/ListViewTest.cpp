@@ -1,0 +1,194 @@
+// The report list stand-in: keyed rows and their handles, icons, finding,
+// selection, sorting and column clicks.
+
+#include "ListRows.h"
+#include "ListView.h"
+#include "Runtime.h"
+#include "RuntimeError.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+QString s(const char* text) { return QString::fromUtf8(text); }
+QStringList split(const char* text) { return s(text).split(QLatin1Char('|')); }
+
+using testsupport::ErrorNumber;
+}  // namespace
+
+TEST(ListView, RowsAreKeyedAndHandlesOutliveTheirRows) {
+    ListView list;
+    list.AddColumn(s("Name"), s("Name"), 2400);
+    list.AddColumn(s("Date"), s("Date"), 1500);
+    list.AddColumn(s("Size"), s("Size"), 900, Qt::AlignRight);
+    EXPECT_EQ(list.ColumnCount(), 3);
+    EXPECT_EQ(list.ColumnIndex(s("Size")), 3);
+    EXPECT_EQ(list.ColumnWidth(1), 2400);
+    EXPECT_EQ(list.ColumnLeft(3), 3900);
+
+    ListItem a = list.Add(s("/a"), s("a.pdf"), s("FILE"));
+    list.Add(QString(), s("no key"));
+    ListItem first = list.Add(s("/b"), s("b.pdf"), QString(), 1);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(first.Index(), 1);
+    EXPECT_EQ(a.Index(), 2);
+    EXPECT_EQ(list.Item(s("/a")).Text(), s("a.pdf"));
+    EXPECT_EQ(ErrorNumber([&] { list.Add(s("/a"), s("again")); }), 35602);
+    EXPECT_EQ(ErrorNumber([&] { list.Item(4); }), 35600);
+    EXPECT_EQ(ErrorNumber([&] { list.Item(s("/none")); }), 35601);
+    EXPECT_EQ(ErrorNumber([&] { a.SetSubItem(3, s("x")); }), 35600);
+
+    a.SetSubItem(1, s("Wed, 16/12/2026 10:00"));
+    a.SetSubItem(2, s("1,024"));
+    a.SetTag(s("TRUE;MSG:3;"));
+    a.SetBold(true);
+    a.SetGhosted(true);
+    EXPECT_EQ(list.Item(2).SubItem(2), s("1,024"));
+    EXPECT_EQ(list.Item(2).Tag(), s("TRUE;MSG:3;"));
+    EXPECT_TRUE(a.Bold());
+    EXPECT_TRUE(a.Ghosted());
+    EXPECT_EQ(a.SmallIcon(), s("FILE"));
+
+    list.SetSelectedItem(a);
+    EXPECT_TRUE(list.SelectedItem() == a);
+    EXPECT_TRUE(a.Selected());
+
+    list.Remove(s("/a"));
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_EQ(a.Index(), 0);
+    EXPECT_EQ(a.Text(), QString());
+    a.SetText(s("ignored"));  // a removed row takes no changes
+    EXPECT_FALSE(list.Find(s("/a")).IsValid());
+    list.Add(s("/a"), s("the key is free again"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(first.IsValid());
+}
+
+TEST(ListView, HandleOfAClosedListIsHarmless) {
+    ListItem row;
+    {
+        ListView list;
+        list.AddColumn(s("Name"), s("Name"));
+        row = list.Add(s("k"), s("t"));
+        EXPECT_TRUE(row.IsValid());
+    }
+    EXPECT_FALSE(row.IsValid());
+    row.SetBold(true);
+    EXPECT_EQ(row.Key(), QString());
+}
+
+TEST(ListView, ShowsIconsBoldAndGreyedRows) {
+    ImageList icons;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkBlue);
+    icons.Add(s("FILE"), pixmap);
+    ListView list;
+    list.resize(480, 140);
+    list.SetSmallIcons(&icons);
+    list.AddColumn(s("Name"), s("Name"), 2600);
+    list.AddColumn(s("Date"), s("Date"), 2600);
+    list.AddColumn(s("Size"), s("Size"), 1000, Qt::AlignRight);
+    list.AddColumn(s("Type"), s("Type"), 1500);
+    ListItem r1 = list.Add(s("/x/report.pdf"), s("report.pdf"), s("FILE"));
+    r1.SetSubItem(1, s("Wed, 16/12/2026 10:00"));
+    r1.SetSubItem(2, s("48,213"));
+    r1.SetSubItem(3, s("PDF document"));
+    ListItem r2 = list.Add(s("/x/notes.txt"), s("notes.txt"), s("FILE"));
+    r2.SetBold(true);
+    r2.SetSubItem(2, s("12"));
+    ListItem r3 = list.Add(s("/x/old.doc"), s("old.doc"), s("FILE"));
+    r3.SetGhosted(true);
+    list.show();
+    EXPECT_FALSE(list.Widget()->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(list.Widget()->topLevelItem(1)->font(0).bold());
+    EXPECT_NE(list.Widget()->topLevelItem(2)->foreground(0), list.Widget()->topLevelItem(0)->foreground(0));
+    EXPECT_EQ(list.Widget()->topLevelItem(0)->textAlignment(2) & Qt::AlignRight, Qt::AlignRight);
+    if (qEnvironmentVariableIsSet("ORV_SCREENSHOTS")) list.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + s("/listview.png"));
+}
+
+TEST(ListViewStandIn, FindItemInTextsSubItemsAndTags) {
+    ListView list;
+    testsupport::FillFindList(list);
+    const struct {
+        const char* text;
+        int where;
+        int start;
+        int match;
+        const char* found;  // "" for none
+    } cases[] = {
+        {"Ann", ListView::FindText, 1, ListView::MatchWholeWord, "Ann"},
+        {"An", ListView::FindText, 1, ListView::MatchWholeWord, ""},
+        {"An", ListView::FindText, 1, ListView::MatchPartial, "Ann"},
+        {"ann", ListView::FindText, 1, ListView::MatchPartial, ""},  // letter case counts
+        {"Ann", ListView::FindText, 2, ListView::MatchWholeWord, ""},
+        {"Ann", ListView::FindSubItem, 1, ListView::MatchWholeWord, "Dana"},
+        {"Ann", ListView::FindSubItem, 1, ListView::MatchPartial, "Bob"},
+        {"Ann", ListView::FindTag, 1, ListView::MatchWholeWord, "Bob"},
+        {"Ann", ListView::FindTag, 3, ListView::MatchPartial, "Carl"},
+        {"Eve", ListView::FindText, 6, ListView::MatchWholeWord, ""},  // past the last row
+    };
+    for (const auto& c : cases) {
+        const ListItem found = list.FindItem(s(c.text), c.where, c.start, c.match);
+        EXPECT_EQ(found.Key(), s(c.found)) << c.text << " " << c.where << " " << c.start;
+    }
+    EXPECT_THROW(list.FindItem(s("Ann"), ListView::FindText, 0), RuntimeError);
+    EXPECT_THROW(list.FindItem(s("Ann"), 3, 1), RuntimeError);
+}
+
+TEST(ListViewStandIn, SelectionSortingAndColumnClicks) {
+    ListView list;
+    testsupport::FillFindList(list);
+    list.resize(500, 200);
+    list.show();
+
+    // Single selection: selecting a row unselects the other and makes it current.
+    list.Item(2).SetSelected(true);
+    list.Item(4).SetSelected(true);
+    EXPECT_EQ(testsupport::RowKeys(list, true), split("Dana"));
+    EXPECT_EQ(list.SelectedItem().Key(), s("Dana"));
+    // Multiple selection: rows add up; the current row moves without unselecting.
+    list.SetMultiSelect(true);
+    list.Item(2).SetSelected(true);
+    list.SetSelectedItem(list.Item(5));
+    EXPECT_EQ(testsupport::RowKeys(list, true), split("Bob|Dana|Eve"));
+    EXPECT_EQ(list.SelectedItem().Key(), s("Eve"));
+
+    // Sorted on sorts once by the sort column; rows keep their handles and selection.
+    const ListItem dana = list.Item(s("Dana"));
+    list.SetSortKey(2);
+    list.SetSortOrder(ListView::SortAscending);
+    list.SetSorted(true);
+    EXPECT_EQ(testsupport::RowKeys(list), split("Bob|Eve|Ann|Carl|Dana"));
+    list.SetSortKey(0);  // sorted again at once while the switch is on
+    EXPECT_EQ(testsupport::RowKeys(list), split("Ann|Bob|Carl|Dana|Eve"));
+    list.Add(s("Cy"), s("cy"));  // goes to its place while the switch is on
+    EXPECT_EQ(testsupport::RowKeys(list), split("Ann|Bob|Carl|Cy|Dana|Eve"));
+    list.SetSorted(false);
+    list.SetSortOrder(ListView::SortDescending);
+    list.Add(s("Amy"), s("Amy"));
+    EXPECT_EQ(list.Item(list.Count()).Key(), s("Amy"));
+    EXPECT_EQ(dana.Index(), list.Item(s("Dana")).Index());
+    EXPECT_TRUE(dana.Selected());
+
+    // A click on a header reports its column.
+    std::vector<std::pair<int, QString>> clicked;
+    QObject::connect(&list, &ListView::ColumnClick, [&](const ColumnHeader& h) { clicked.emplace_back(h.Index(), h.Key()); });
+    QHeaderView* header = list.Widget()->header();
+    const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QApplication::sendEvent(header->viewport(), &release);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], (std::pair<int, QString>(2, s("Address"))));
+    EXPECT_EQ(list.Column(3).Text(), s("Subject"));
+    EXPECT_THROW(list.Column(4), RuntimeError);
+    EXPECT_THROW(list.Column(s("None")), RuntimeError);
+    if (qEnvironmentVariableIsSet("ORV_SCREENSHOTS")) list.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + s("/listview-sorted.png"));
+}
