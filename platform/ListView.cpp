@@ -553,47 +553,47 @@ int ListView::SelectAll(bool selected) {
 void ListView::SetView(int view) {
     if (view < lvwIcon || view > lvwReport)
         throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
-    if (view != lvwReport && !m_icons) {
+    if (view != lvwReport && !m_iconView) {
         // The same rows and the same selection, shown as icons or a list.
-        m_icons = new QListView(this);
-        m_icons->setModel(m_tree->model());
-        m_icons->setSelectionModel(m_tree->selectionModel());
-        m_icons->setSelectionMode(m_tree->selectionMode());
-        m_icons->setUniformItemSizes(true);
-        layout()->addWidget(m_icons);
-        connect(m_icons, &QListView::clicked, this, [this](const QModelIndex& index) {
+        m_iconView = new QListView(this);
+        m_iconView->setModel(m_tree->model());
+        m_iconView->setSelectionModel(m_tree->selectionModel());
+        m_iconView->setSelectionMode(m_tree->selectionMode());
+        m_iconView->setUniformItemSizes(true);
+        layout()->addWidget(m_iconView);
+        connect(m_iconView, &QListView::clicked, this, [this](const QModelIndex& index) {
             if (QTreeWidgetItem* r = m_tree->topLevelItem(index.row()))
                 Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
         });
-        connect(m_icons, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
+        connect(m_iconView, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
     }
     m_viewMode = view;
     if (view == lvwReport) {
-        if (m_icons) m_icons->hide();
+        if (m_iconView) m_iconView->hide();
         m_tree->show();
         setFocusProxy(m_tree);
         return;
     }
-    m_icons->setSelectionMode(m_tree->selectionMode());
+    m_iconView->setSelectionMode(m_tree->selectionMode());
     const int small = 16, large = 32;
     if (view == lvwIcon) {
-        m_icons->setViewMode(QListView::IconMode);
-        m_icons->setIconSize(QSize(large, large));
-        m_icons->setFlow(QListView::LeftToRight);
-        m_icons->setWrapping(true);
+        m_iconView->setViewMode(QListView::IconMode);
+        m_iconView->setIconSize(QSize(large, large));
+        m_iconView->setFlow(QListView::LeftToRight);
+        m_iconView->setWrapping(true);
     } else if (view == lvwSmallIcon) {
-        m_icons->setViewMode(QListView::ListMode);
-        m_icons->setIconSize(QSize(small, small));
-        m_icons->setFlow(QListView::LeftToRight);
-        m_icons->setWrapping(true);
+        m_iconView->setViewMode(QListView::ListMode);
+        m_iconView->setIconSize(QSize(small, small));
+        m_iconView->setFlow(QListView::LeftToRight);
+        m_iconView->setWrapping(true);
     } else {
-        m_icons->setViewMode(QListView::ListMode);
-        m_icons->setIconSize(QSize(small, small));
-        m_icons->setFlow(QListView::TopToBottom);
-        m_icons->setWrapping(true);
+        m_iconView->setViewMode(QListView::ListMode);
+        m_iconView->setIconSize(QSize(small, small));
+        m_iconView->setFlow(QListView::TopToBottom);
+        m_iconView->setWrapping(true);
     }
-    m_icons->setResizeMode(QListView::Adjust);
+    m_iconView->setResizeMode(QListView::Adjust);
     m_tree->hide();
-    m_icons->show();
-    setFocusProxy(m_icons);
+    m_iconView->show();
+    setFocusProxy(m_iconView);
 }

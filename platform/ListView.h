@@ -198,7 +198,7 @@ public:
     // Codes outside 0 to 3 raise error 380 (invalid property value).
     void SetView(int view);
     // The widget showing the rows in the icon and list modes.
-    QListView* IconWidget() const { return m_icons; }
+    QListView* IconWidget() const { return m_iconView; }
 
 Q_SIGNALS:
     void ItemClick(const ListItem& item);
@@ -225,7 +225,7 @@ private:
     void sortRows();
 
     QTreeWidget* m_tree = nullptr;
-    QListView* m_icons = nullptr;  // created when an icon mode is first set
+    QListView* m_iconView = nullptr;  // created when an icon mode is first set
     int m_viewMode = lvwReport;
     QPointer<const ImageList> m_smallIcons;
     QStringList m_columnKeys;
