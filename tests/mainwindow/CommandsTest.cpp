@@ -485,6 +485,8 @@ TEST_F(CommandEffectsTest, PauseConnectAndTheClipboard) {
     EXPECT_FALSE(mMail::gDialUp->IsConnected());
     EXPECT_EQ(dial, (QStringList{s("DialPrepare(False)"), s("SetConnected(True)"), s("DialPrepare(False)"),
                                  s("SetConnected(False)")}));
+    // The window's close reaches the component too: a plain one from here on.
+    mMail::gDialUp = std::make_unique<DialUpConnection>();
 
     // COPY puts the body's selected text on the clipboard as plain text;
     // PASTE prefers the rich text.
