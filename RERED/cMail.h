@@ -80,6 +80,9 @@ public:
     // caller uses the program's own contacts picker.
     bool CDORecipientsGet(QString& pReturnNames, QString& pReturnEmailAddresses);
 
+    // True while an upload of the Outbox runs.
+    bool IsUploading() const { return m_uploading; }
+
 Q_SIGNALS:
     // The state of SMTP and FTP work. pFileSize and pTransferredBytes are 0
     // for SMTP reports; pPrecent runs from 0 to 100.

@@ -239,15 +239,7 @@ std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColum
 
 std::int32_t ListViewSelectAll(ListView& pListView, std::int32_t pState, std::int32_t) {
     try {
-        const bool target = pState == 1;
-        std::int32_t changed = 0;
-        for (int i = 1; i <= pListView.Count(); ++i) {
-            ListItem row = pListView.Item(i);
-            if (row.Selected() == target) continue;
-            row.SetSelected(target);
-            ++changed;
-        }
-        return changed;
+        return pListView.SelectAll(pState == 1);
     } catch (...) {
         return 0;
     }

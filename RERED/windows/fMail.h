@@ -65,6 +65,7 @@ class ImageList;
 class ListItem;
 struct ListRowData;
 class ListView;
+class Menus;
 class MimeMessage;
 class MimePart;
 class MsgBoxWindow;
@@ -208,10 +209,24 @@ public:
     QTimer* TimerFetchProgressBar = nullptr;
     QTimer* TimerSpeedShow = nullptr;
 
-    // Menus.
+    // Menus: the menu bar's six menus and the two right-click menus, every
+    // item by its name (MenuBar->Item("mnuEditSelectAll")).
+    ::Menus* MenuBar = nullptr;
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNewWindow = nullptr;
     QAction* mnuFileExit = nullptr;
+    QMenu* mnuRightClickFTPFiles = nullptr;
+    QMenu* mnuRightClickMessage = nullptr;
+
+    // Sets the File menu items' enabled states for the view entered
+    // (1 FTP viewer, 8 to 10 and 12 mail views, 11 browser).
+    void FileMenuStatesSet(std::int32_t pView);
+
+    // Tests only: receives every member the command table calls, as
+    // "Member(arguments)", and answers whether it runs; an empty function
+    // removes it.
+    using CommandHook = std::function<bool(const QString& call)>;
+    static void SetCommandHookForTesting(CommandHook hook);
 
     // ---- Objects the window owns ----------------------------------------------------------
 
@@ -255,7 +270,8 @@ private:
     // ---- Layout, side buttons and status panels (fMailLayout.cpp) ---------------------
     void Form_Resize();
     void WindowLayout();
-    void ProvisionalLayout();
+    void SideButtonsWire();
+    void HeaderBoxDesignPlace();
     void StatusBarPanelsSet();
     void StatusBarPanelsWidthsSet(int pWindowWidth);
     void btnSelect_Click(int Index);
@@ -266,6 +282,27 @@ private:
     void TrovToolBarMain_ButtonClick(cButton* Button, short Index);
     void TrovToolBarMain_HeightChanged(float NewHeight);
     void TrovToolBarMain_Resize();
+    void MenusCreate();
+    // Runs the command of a menu item (its name), a toolbar key ("key:" and
+    // the key) or a side button ("button:" and its tag) for the view shown.
+    void CommandRun(const QString& pCommand);
+    // The states that follow the window's work: Acounts and Options while
+    // mail work runs, the Pause check mark.
+    void MenuStatesRefresh();
+    bool MailWorkRunning() const;
+    void ToolsConnect();
+    void ToolsDisconnect();
+    void EditCopy();
+    void EditPaste();
+    void ListViewModeSet(int pView);
+    void MessagesMarkAsRead();
+    void FileRenameStart();
+    void MessageHtmlShow();
+    void MailLayoutRestore();
+    // Dialog openers: the options dialog, the signature editor, the find window.
+    void OptionsDialogShow();
+    void AutoSignatureEditorShow();
+    void FindWindowShow();
 
     // ---- Folder views and stored headers (fMailFolders.cpp) ---------------------------
     void EMailMessageListItemAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
@@ -429,6 +466,7 @@ private:
     bool bFirstActivate = false;
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
+    bool m_sideButtonLeaving = false;
     // This window's address history: the entries of cmbURL and their records.
     mMail::SiteHistory* oSiteHistory = nullptr;
     bool bBrowserViewSwitching = false;  // BrowserViewShow runs
@@ -454,5 +492,7 @@ private:
     static QPointer<fMail> s_instance;
 
     friend struct fMailTestAccess;  // the window's tests read its state
+    friend struct fMailCommandTable;  // the command table calls private members
+    friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

@@ -92,6 +92,7 @@ void fMail::FTPViewer() {
     const WindowBusy::Scope busy(Busy());
     if (IsClosing()) return;
     ModuleStatus = 1;
+    FileMenuStatesSet(1);
     for (QWidget* w : std::initializer_list<QWidget*>{lblListCaption, ListViewMessages, ListViewAttachments,
                                                       txtBodyMessage, picBodyTextCaption, WebBrowserPlace,
                                                       lblBrowserAddress, cmbURL})
