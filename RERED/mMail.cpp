@@ -174,16 +174,19 @@ bool folderExists(const QVariant& stored) {
 
 QString MailDatabasePath() { return AppPath() + QLatin1Char('/') + QLatin1String(kMailDatabaseFileName); }
 
+void MailFoldersSet(const QString& pBaseFolder) {
+    InboxFolder = pBaseFolder + QStringLiteral("/Inbox/");
+    SentItemsFolder = pBaseFolder + QStringLiteral("/SentItems/");
+    OutboxFolder = pBaseFolder + QStringLiteral("/Outbox/");
+    AttachmentsFolder = pBaseFolder + QStringLiteral("/Attachments/");
+    DownloadFolder = pBaseFolder + QStringLiteral("/Downloads/");
+    DeletedFolder = pBaseFolder + QStringLiteral("/DeletedItems/");
+}
+
 void GlobalsDefaults() {
     // The program folder keeps its case: on this system another case names
     // another folder.
-    const QString base = AppPath();
-    InboxFolder = base + QStringLiteral("/Inbox/");
-    SentItemsFolder = base + QStringLiteral("/SentItems/");
-    OutboxFolder = base + QStringLiteral("/Outbox/");
-    AttachmentsFolder = base + QStringLiteral("/Attachments/");
-    DownloadFolder = base + QStringLiteral("/Downloads/");
-    DeletedFolder = base + QStringLiteral("/DeletedItems/");
+    MailFoldersSet(AppPath());
     ProfileName = QStringLiteral("MS Exchange Settings");
     DownloadMessageType = 2;
     ServerDeleteMessageDefault = false;

@@ -81,6 +81,8 @@ constexpr int ExitNoDefaultAccount = 2;
 // The program's start. Returns False when it ended the start-up (the default
 // account's row is missing): the caller then leaves with ExitNoDefaultAccount.
 bool Main();
+// Points the six mail folders at their usual places inside pBaseFolder.
+void MailFoldersSet(const QString& pBaseFolder);
 void GlobalsDefaults();
 bool GlobalsLoad();
 // An empty FieldName writes every field; otherwise only that column is set to

@@ -103,13 +103,7 @@ int main(int argc, char** argv) {
     SetAppPathForTesting(program.path());
     for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
         QDir(program.path()).mkdir(QLatin1String(f));
-    const QString root = program.path() + QLatin1Char('/');
-    mMail::InboxFolder = root + QStringLiteral("Inbox/");
-    mMail::SentItemsFolder = root + QStringLiteral("SentItems/");
-    mMail::OutboxFolder = root + QStringLiteral("Outbox/");
-    mMail::DeletedFolder = root + QStringLiteral("DeletedItems/");
-    mMail::AttachmentsFolder = root + QStringLiteral("Attachments/");
-    mMail::DownloadFolder = root + QStringLiteral("Downloads/");
+    mMail::MailFoldersSet(program.path());
     mMail::MailUserName = QStringLiteral("bob");
     mMail::EmailAddress = QStringLiteral("bob@example.net");
     mMail::gDialUp = std::make_unique<DialUpConnection>();

@@ -73,13 +73,7 @@ struct Program {
         for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
             QDir(folder.path()).mkdir(QLatin1String(sub));
         SetAppPathForTesting(folder.path());
-        const QString root = folder.path() + QLatin1Char('/');
-        mMail::InboxFolder = root + QStringLiteral("Inbox/");
-        mMail::SentItemsFolder = root + QStringLiteral("SentItems/");
-        mMail::OutboxFolder = root + QStringLiteral("Outbox/");
-        mMail::DeletedFolder = root + QStringLiteral("DeletedItems/");
-        mMail::AttachmentsFolder = root + QStringLiteral("Attachments/");
-        mMail::DownloadFolder = root + QStringLiteral("Downloads/");
+        mMail::MailFoldersSet(folder.path());
         mMail::EmailAddress = QStringLiteral("bench@example.test");
         mMail::MailServerAddres = server;
         mMail::MailUserName = user;
