@@ -75,3 +75,18 @@ std::shared_ptr<cFile> cFile::Item(const QVariant& pIndex) {
     }
     return current;
 }
+
+std::shared_ptr<cFile> cFile::Find(const QString& pKey) {
+    if (Key == pKey) return shared_from_this();
+    // Every folder holds its children under their keys: one lookup per
+    // folder, walked without recursion so a deep tree cannot exhaust the stack.
+    std::vector<cFile*> folders{this};
+    while (!folders.empty()) {
+        cFile* folder = folders.back();
+        folders.pop_back();
+        if (auto child = folder->SubFiles.Find(QVariant(pKey))) return child;
+        for (const auto& child : folder->SubFiles.Items())
+            if (child->SubFiles.Count() > 0) folders.push_back(child.get());
+    }
+    return nullptr;
+}

@@ -48,7 +48,7 @@ public:
 
     QString Name;
     QDateTime DateModified;
-    std::int32_t Size = 0;
+    qint64 Size = 0;
     QString Permissions;
     QString Key;               // the full remote path
     std::int32_t Index = 0;    // position among the parent's children
@@ -71,4 +71,9 @@ public:
     // down from this entry, one "/"-separated step at a time (this entry when
     // the first step finds nothing); otherwise nullptr.
     std::shared_ptr<cFile> Item(const QVariant& pIndex);
+
+    // The entry of this subtree (this entry included) whose Key is exactly
+    // pKey; nullptr when there is none. Unlike Item, never an ancestor of
+    // the entry asked for.
+    std::shared_ptr<cFile> Find(const QString& pKey);
 };

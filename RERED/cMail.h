@@ -80,11 +80,18 @@ public:
     // caller uses the program's own contacts picker.
     bool CDORecipientsGet(QString& pReturnNames, QString& pReturnEmailAddresses);
 
+    // True while an upload of the Outbox runs.
+    bool IsUploading() const { return m_uploading; }
+
 Q_SIGNALS:
     // The state of SMTP and FTP work. pFileSize and pTransferredBytes are 0
     // for SMTP reports; pPrecent runs from 0 to 100.
     void ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
                    bool pComplete);
+    // Once per transfer started by FTPTransfer (codes 1 and 2), right before
+    // the ShowState report that completes it: whether the file arrived whole
+    // and, when not, what stopped it.
+    void FTPTransferEnded(bool pSucceeded, const QString& pError);
 
 private:
     // The SMTP control's events.
@@ -107,9 +114,10 @@ public:
     // pLocalFile, 8 close the session (stopping a transfer in progress
     // first), 9 remove a folder, 10 ask a size, 11 go to the parent folder,
     // 12 ask the current folder. The control's RemoteFile and LocalFile are
-    // set from the arguments that are not empty. True when the operation was
-    // issued: its failures, and the progress and end of a transfer, arrive
-    // as ShowState reports. False without a connection or after a failure.
+    // set from the arguments that are not empty. Codes 1 and 2 return True
+    // once the transfer started: its progress and end arrive as ShowState
+    // reports and FTPTransferEnded. The other commands return whether the
+    // server carried them out. False without a connection or after a failure.
     bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                      const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
 
@@ -121,4 +129,8 @@ private:
     void FtpOnHostResponse(int Code, const QString& Verb, const QString& Response);
     void FtpOnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& Verb, bool Complete);
     void FtpOnDirList(const QString& Block, bool Complete, int Code);
+    void FtpOnTransferEnded(bool Succeeded, const QString& Error);
+
+    // The outcome of the transfer whose completion report comes next.
+    bool m_transferFailed = false;
 };

@@ -37,6 +37,7 @@ void cMail::ftpBound(QObject* before, XTFtp* now) {
     connect(now, &XTFtp::OnHostResponse, this, &cMail::FtpOnHostResponse);
     connect(now, &XTFtp::OnAsyncEvent, this, &cMail::FtpOnAsyncEvent);
     connect(now, &XTFtp::OnDirList, this, &cMail::FtpOnDirList);
+    connect(now, &XTFtp::OnTransferEnded, this, &cMail::FtpOnTransferEnded);
 }
 
 bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
@@ -85,10 +86,15 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
         // its own; the transfer window waits for one, so it is reported here.
         auto refused = [&](const QString& verb) {
             if (!alive()) return;
+            Q_EMIT FTPTransferEnded(false, QStringLiteral("The transfer could not be started"));
+            if (!alive()) return;
             const QFileInfo localInfo(ftp->LocalFile);
             const qint64 total = verb == QLatin1String("STOR") && localInfo.exists() ? localInfo.size() : 0;
             Q_EMIT ShowState(sBytesTransferredCaption + QStringLiteral("0 / ") + QString::number(total), total, 0, 0, true);
         };
+        // The answer of a command that waits for it; the instance may have
+        // gone meanwhile.
+        bool answer = true;
         switch (pTransferMode) {
         case 1:
             ftp->AsyncMode = true;
@@ -100,23 +106,23 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
             break;
         case 3:
             synchronous();
-            ftp->CWD(ftp->RemoteFile);
+            answer = ftp->CWD(ftp->RemoteFile);
             break;
         case 4:
             synchronous();
-            ftp->DELE(ftp->RemoteFile);
+            answer = ftp->DELE(ftp->RemoteFile);
             break;
         case 5:
             synchronous();
-            ftp->MKD(ftp->RemoteFile);
+            answer = ftp->MKD(ftp->RemoteFile);
             break;
         case 6:
             synchronous();
-            ftp->LIST(ftp->RemoteFile == QLatin1String("/") ? QString() : ftp->RemoteFile);
+            answer = ftp->LIST(ftp->RemoteFile == QLatin1String("/") ? QString() : ftp->RemoteFile);
             break;
         case 7:
             synchronous();
-            ftp->RNFR(ftp->RemoteFile, ftp->LocalFile);
+            answer = ftp->RNFR(ftp->RemoteFile, ftp->LocalFile);
             break;
         case 8:
             if (!pTransferInProccess) ftp->AsyncMode = false;
@@ -130,26 +136,27 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
             break;
         case 9:
             synchronous();
-            ftp->RMD(ftp->RemoteFile);
+            answer = ftp->RMD(ftp->RemoteFile);
             break;
         case 10:
             synchronous();
-            ftp->SIZE(ftp->RemoteFile);  // the answer is not kept
+            answer = ftp->SIZE(ftp->RemoteFile) >= 0;  // the size itself is not kept
             break;
         case 11:
             synchronous();
-            ftp->CDUP();
+            answer = ftp->CDUP();
             break;
         case 12: {
             const QString folder = ftp->PWD();
             if (!self) return false;
             sFTPData = folder;
+            answer = !folder.isEmpty();
             break;
         }
         default:
             break;  // nothing is sent
         }
-        return !self.isNull();
+        return !self.isNull() && answer;
     } catch (...) {
         return false;
     }
@@ -195,11 +202,20 @@ void cMail::FtpOnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& V
         total = local.exists() ? local.size() : 0;
     }
     const QString text = sBytesTransferredCaption + QString::number(bytes) + QStringLiteral(" / ") + QString::number(total);
-    Q_EMIT ShowState(text, total, bytes, TransferPercent(bytes, total, Complete), Complete);
+    // A transfer that failed completes at 0 %, whatever arrived.
+    const bool failed = Complete && m_transferFailed;
+    if (Complete) m_transferFailed = false;
+    Q_EMIT ShowState(text, total, bytes, failed ? 0 : TransferPercent(bytes, total, Complete), Complete);
 }
 
 void cMail::FtpOnDirList(const QString& Block, bool Complete, int Code) {
     Q_UNUSED(Complete);
     Q_UNUSED(Code);
     if (!Block.isEmpty()) sFTPData = Block;  // the latest block replaces the text
+}
+
+void cMail::FtpOnTransferEnded(bool Succeeded, const QString& Error) {
+    // The completion report follows at once, from the same control.
+    m_transferFailed = !Succeeded;
+    Q_EMIT FTPTransferEnded(Succeeded, Error);
 }

@@ -4,6 +4,7 @@
 #include "Vantor.h"
 #include "Vb.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -21,6 +22,12 @@ constexpr qint64 kBytesPerK = 1009;
 qint64 fileLength(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.isFile() ? info.size() : -1;
+}
+
+// A header block's key in the session's index: a digest of the block as
+// blocks compare, so the index keeps no message texts.
+QByteArray blockKey(const QString& block) {
+    return QCryptographicHash::hash(headerBlockForComparison(block).toUtf8(), QCryptographicHash::Sha1);
 }
 
 // A message number as the control takes it; raises 6 when it does not fit.
@@ -135,6 +142,8 @@ bool cMessage::FetchContent(std::int32_t pMsgNumber) {
 }
 
 bool cMessage::Connect() {
+    // Numbers of an earlier session mean nothing in the next one.
+    IndexReset();
     try {
         Vantor& c = control();
         // A session still open is ended first, so that the log-in with new
@@ -157,6 +166,7 @@ bool cMessage::Disconnect() {
         return false;
     }
     if (!connected) return false;
+    IndexReset();
     PassOver([this] { control().Disconnect(); });
     PassOver([this] { m_connected = control().StatusText() != kDisconnected; });
     return !m_connected;
@@ -224,6 +234,53 @@ bool cMessage::IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHead
     } catch (...) {
         return false;
     }
+}
+
+void cMessage::IndexReset() {
+    m_index.clear();
+    m_indexed.clear();
+}
+
+std::int32_t cMessage::LocateMessage(std::int32_t pMsgNumber, const QString& pStoredHeader,
+                                     const std::function<bool()>& pCancelled) {
+    const QByteArray wanted = blockKey(storedHeaderBlock(pStoredHeader));
+    const auto known = m_index.constFind(wanted);
+    if (known != m_index.constEnd()) return known.value();
+    std::int32_t count = 0;
+    try {
+        count = MessagesCount();
+    } catch (...) {
+        return 0;
+    }
+    const std::int32_t start = std::min(pMsgNumber, count);
+    // 1: found; 0: not this one; -1: stop looking.
+    const auto test = [&](std::int32_t n) {
+        if (m_indexed.contains(n)) return 0;
+        m_indexed.insert(n);
+        const bool selected = FetchHeader(n);
+        if (pCancelled && pCancelled()) return -1;
+        if (!selected) {
+            bool alive = false;
+            PassOver([&] { alive = ConnectStatus(); });
+            return alive ? 0 : -1;
+        }
+        QByteArray key;
+        PassOver([&] { key = blockKey(GetHeader()); });
+        if (key.isEmpty()) return 0;
+        m_index.insert(key, n);
+        return key == wanted ? 1 : 0;
+    };
+    for (std::int32_t n = start; n >= 1; --n) {
+        const int r = test(n);
+        if (r < 0) return 0;
+        if (r > 0) return n;
+    }
+    for (std::int32_t n = std::max(start, 0) + 1; n <= count; ++n) {
+        const int r = test(n);
+        if (r < 0) return 0;
+        if (r > 0) return n;
+    }
+    return 0;
 }
 
 void cMessage::Timer_Timer() {

@@ -11,11 +11,15 @@
 // FetchHeader, FetchContent, DeleteFromServer and IsSameMessage each select
 // the message they are given; the getters read the message selected last.
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 class QTimer;
 class Vantor;
@@ -103,6 +107,20 @@ public:
     // the message; False when it cannot be selected or the blocks differ.
     QString GetUniqueID();
     bool IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHeader);
+    // The number that holds the message whose header block is stored in
+    // pStoredHeader (as IsSameMessage takes it), 0 when the mailbox no longer
+    // holds it or the session ended while looking. Numbers only fall while
+    // messages leave the mailbox, so the search runs from pMsgNumber (at most
+    // the count) downward, then over the numbers above. The session keeps an
+    // index of the blocks it has read (block to number) until it logs in or
+    // out again, so a message is selected at most once per session however
+    // many rows are looked for. After a selection that fails the session's
+    // status is tested; pCancelled, asked after every selection, ends the
+    // search with 0.
+    std::int32_t LocateMessage(std::int32_t pMsgNumber, const QString& pStoredHeader,
+                               const std::function<bool()>& pCancelled = {});
+    // How many messages the session has selected for LocateMessage.
+    int LocatedCount() const { return int(m_indexed.size()); }
 
 Q_SIGNALS:
     // A server response text for the window's status bar (the session itself
@@ -115,10 +133,15 @@ Q_SIGNALS:
 private:
     Vantor& control() const;
     void Timer_Timer();
+    void IndexReset();
 
     QPointer<QTimer> m_timer;
     QMetaObject::Connection m_timerConnection;
     qint64 m_expectedSize = 0;
     QString m_password;
     bool m_connected = false;
+    // The session's index: a digest of each header block read, as blocks
+    // compare, to its number; and the numbers already selected for it.
+    QHash<QByteArray, std::int32_t> m_index;
+    QSet<std::int32_t> m_indexed;
 };

@@ -54,45 +54,13 @@ QDateTime cellDate(const QString& text) {
     return mMail::EMailDateRead(text);
 }
 
-// "d/M/yyyy H:m" with optional ":s", each part one or two digits but the
-// four-digit year, and nothing else; an invalid QDateTime for any other text.
-// Gives what the store's date reader gives for these texts.
-QDateTime ListDateRead(QStringView text) {
-    qsizetype at = 0;
-    const auto number = [&](int minDigits, int maxDigits, int& value) {
-        int digits = 0;
-        value = 0;
-        while (at < text.size() && digits < maxDigits && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) {
-            value = value * 10 + (text[at].unicode() - '0');
-            ++at;
-            ++digits;
-        }
-        return digits >= minDigits;
-    };
-    const auto expect = [&](char c) {
-        if (at >= text.size() || text[at] != QLatin1Char(c)) return false;
-        ++at;
-        return true;
-    };
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (!(number(1, 2, day) && expect('/') && number(1, 2, month) && expect('/') && number(4, 4, year) && expect(' ') &&
-          number(1, 2, hour) && expect(':') && number(1, 2, minute)))
-        return QDateTime();
-    if (at < text.size() && !(expect(':') && number(1, 2, second))) return QDateTime();
-    if (at != text.size()) return QDateTime();
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
-}
-
 // A date cell read for the sort: "dd/MM/yyyy HH:mm[:ss]" after an optional
 // weekday at once, any other form through the store's date reader.
 QDateTime cellDateForSort(QString text) {
     // A weekday in front of the date goes.
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
-    const QDateTime fixed = ListDateRead(text);
+    const QDateTime fixed = mMail::EMailListDateRead(text);
     if (fixed.isValid()) return fixed;
     return mMail::EMailDateRead(DateMonthToNumber(text));
 }
@@ -246,7 +214,7 @@ std::int32_t ListViewFind(ListView& pListView, QString& pSearchText, std::int32_
     }
 }
 
-std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize,
+std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, qint64& pTotalSize,
                                     std::int32_t, bool pState) {
     try {
         std::int32_t count = 0;
@@ -261,10 +229,8 @@ std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColum
             if (!cellNumber(subItemGet(row, pSizeColumn), size)) size = 0;
             if (std::fabs(size) > 1e15) throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
             total += std::llround(size);
-            if (total > std::numeric_limits<std::int32_t>::max() || total < std::numeric_limits<std::int32_t>::min())
-                throw RuntimeError(Err::Overflow, QStringLiteral("Overflow"));
         }
-        pTotalSize = static_cast<std::int32_t>(total);
+        pTotalSize = total;
         return count;
     } catch (...) {
         return 0;
@@ -273,15 +239,7 @@ std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColum
 
 std::int32_t ListViewSelectAll(ListView& pListView, std::int32_t pState, std::int32_t) {
     try {
-        const bool target = pState == 1;
-        std::int32_t changed = 0;
-        for (int i = 1; i <= pListView.Count(); ++i) {
-            ListItem row = pListView.Item(i);
-            if (row.Selected() == target) continue;
-            row.SetSelected(target);
-            ++changed;
-        }
-        return changed;
+        return pListView.SelectAll(pState == 1);
     } catch (...) {
         return 0;
     }

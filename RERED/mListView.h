@@ -50,7 +50,7 @@ std::int32_t ListViewFind(ListView& pListView, QString& pSearchText, std::int32_
 // or more, adds up the numbers of that sub-item column into pTotalSize. A
 // failure (a column that does not exist, a total beyond 32 bits) gives 0 and
 // leaves pTotalSize as it was.
-std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize,
+std::int32_t ListViewSelectionCount(ListView& pListView, std::int16_t pSizeColumn, qint64& pTotalSize,
                                     std::int32_t pMode = 1, bool pState = true);
 
 // Selects every row (pState 1) or unselects every row (any other state);

@@ -346,12 +346,12 @@ bool Main() {
     return true;
 }
 
-std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize) {
+std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, qint64& pTotalSize) {
     const std::int32_t count = mListView::ListViewSelectionCount(pListView, pSizeColumn, pTotalSize, 1, true);
     if (MainWindowServices* window = MainWindowServices::Current()) {
         window->SetPanelText(QStringLiteral("ITEMS"), QString::number(count) + QStringLiteral(" Items"));
         window->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Selected Items Size: ") +
-                                                          FormatNumber(pTotalSize, QStringLiteral("#,###,###,##0")) +
+                                                          FormatNumber(static_cast<double>(pTotalSize), QStringLiteral("#,###,###,##0")) +
                                                           QStringLiteral(" Bytes"));
     }
     return count;

@@ -93,7 +93,7 @@ bool AccountsDialogShow();
 // column in the main window's status bar (panels "ITEMS" and "TEXT"); the sum
 // goes to pTotalSize. Returns the number of selected rows. Without a main
 // window only the counting is done.
-std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, std::int32_t& pTotalSize);
+std::int32_t StatusBarSelectionShow(ListView& pListView, std::int16_t pSizeColumn, qint64& pTotalSize);
 
 // Back to the values a new process has (for tests of start-up).
 void ResetForTesting();

@@ -18,4 +18,14 @@ QString EMailDateNormalize(const QString& pDateText, bool pWithFormat);
 // An invalid QDateTime when it does not read as a date.
 QDateTime EMailDateRead(const QString& text);
 
+// EMailDateNormalize(text, True) that tells its caller when the date does not
+// read instead of showing a box: ok False gives the text back as it came. The
+// usual header form is read directly, every other form as the loud one reads it.
+QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok);
+
+// A list date "dd/MM/yyyy HH:mm" with optional ":ss" (each part one or two
+// digits but the four-digit year) and nothing else, read directly; an invalid
+// QDateTime for any other text. Gives what EMailDateRead gives for these texts.
+QDateTime EMailListDateRead(QStringView text);
+
 }  // namespace mMail

@@ -1,8 +1,6 @@
 #include "mMailHeaders.h"
 
 #include "MimeMessage.h"
-#include "Runtime.h"
-#include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMailAddress.h"
 #include "mMailDates.h"
@@ -26,62 +24,6 @@ QString valueAt(const QString& text, qsizetype start, bool skipLineEnd) {
     if (skipLineEnd && QStringView(text).mid(start, 2) == kCrLf) start += 2;
     const qsizetype end = text.indexOf(kCrLf, start);
     return Vb::Trim(end < 0 ? text.mid(start) : text.mid(start, end - start));
-}
-
-// The usual Date header, "[Ddd, ]d Mon yyyy HH:mm[:ss][ +hhmm| -hhmm| Zone]"
-// and nothing else, read directly; an invalid QDateTime for any other text
-// (which the store's reader then reads as it does every date).
-QDateTime headerDateRead(QStringView t) {
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    qsizetype at = 0;
-    const auto isDigit = [&](qsizetype i) { return i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); };
-    const auto isUpper = [&](qsizetype i) { return i < t.size() && t[i] >= QLatin1Char('A') && t[i] <= QLatin1Char('Z'); };
-    const auto isLower = [&](qsizetype i) { return i < t.size() && t[i] >= QLatin1Char('a') && t[i] <= QLatin1Char('z'); };
-    const auto number = [&](int minDigits, int maxDigits, int& value) {
-        int digits = 0;
-        value = 0;
-        while (digits < maxDigits && isDigit(at)) {
-            value = value * 10 + (t[at++].unicode() - '0');
-            ++digits;
-        }
-        return digits >= minDigits;
-    };
-    const auto expect = [&](char c) {
-        if (at >= t.size() || t[at] != QLatin1Char(c)) return false;
-        ++at;
-        return true;
-    };
-    if (isUpper(0) && isLower(1) && isLower(2) && t.mid(3, 2) == QLatin1String(", ")) at = 5;
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    if (!number(1, 2, day) || !expect(' ')) return QDateTime();
-    for (int m = 0; m < 12 && month == 0; ++m)
-        if (t.mid(at, 3) == QLatin1String(kMonths[m])) month = m + 1;
-    if (month == 0) return QDateTime();
-    at += 3;
-    if (!(expect(' ') && number(4, 4, year) && !isDigit(at) && expect(' ') && number(1, 2, hour) && !isDigit(at) &&
-          expect(':') && number(1, 2, minute) && !isDigit(at)))
-        return QDateTime();
-    if (at < t.size() && t[at] == QLatin1Char(':') && !(expect(':') && number(1, 2, second) && !isDigit(at)))
-        return QDateTime();
-    if (at < t.size()) {
-        // One zone after a blank: a numeric offset, or a word of capitals.
-        if (!expect(' ')) return QDateTime();
-        if (at < t.size() && (t[at] == QLatin1Char('+') || t[at] == QLatin1Char('-'))) {
-            ++at;
-            int zone = 0;
-            if (!number(4, 4, zone)) return QDateTime();
-        } else {
-            const qsizetype start = at;
-            while (isUpper(at)) ++at;
-            if (at == start) return QDateTime();
-        }
-        if (at != t.size()) return QDateTime();
-    }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
 }
 
 }  // namespace
@@ -153,14 +95,6 @@ HeaderFile EMailHeaderFileLoad(const QString& path) {
     file.Loads = S_ISREG(st.st_mode) && MimeMessage::Loads(bytes);
     file.Text = QString::fromLatin1(bytes);
     return file;
-}
-
-QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok) {
-    QDateTime when = headerDateRead(pDateText);
-    if (!when.isValid()) when = EMailDateRead(UtilsMdl::MonthNameToNumber(EMailDateNormalize(pDateText, false)));
-    ok = when.isValid();
-    if (!ok) return pDateText;
-    return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
 }
 
 }  // namespace mMail

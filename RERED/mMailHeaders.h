@@ -36,8 +36,4 @@ struct HeaderFile {
 // it whole and closes it.
 HeaderFile EMailHeaderFileLoad(const QString& path);
 
-// EMailDateNormalize(text, True) that tells its caller when the date does not
-// read instead of showing a box: ok False gives the text back as it came.
-QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok);
-
 }  // namespace mMail

@@ -6,7 +6,9 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelection>
 #include <QKeyEvent>
+#include <QListView>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -521,4 +523,77 @@ void ListView::applyLook(QTreeWidgetItem* r, int onlyColumn) const {
         if (r->font(c) != font) r->setFont(c, font);
         if (r->foreground(c) != brush) r->setForeground(c, brush);
     }
+}
+
+// ---------------------------------------------------------------- whole-list selection and view modes
+
+int ListView::SelectAll(bool selected) {
+    const int rows = m_tree->topLevelItemCount();
+    if (rows == 0) return 0;
+    QItemSelectionModel* selection = m_tree->selectionModel();
+    QAbstractItemModel* model = m_tree->model();
+    if (!selected) {
+        const int changed = static_cast<int>(selection->selectedRows().size());
+        selection->clearSelection();
+        return changed;
+    }
+    if (!MultiSelect()) {
+        QTreeWidgetItem* first = m_tree->topLevelItem(0);
+        const bool was = first->isSelected();
+        m_tree->setCurrentItem(first);
+        return was ? 0 : 1;
+    }
+    const int before = static_cast<int>(selection->selectedRows().size());
+    const int lastColumn = qMax(0, model->columnCount() - 1);
+    const QItemSelection all(model->index(0, 0), model->index(rows - 1, lastColumn));
+    selection->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return rows - before;
+}
+
+void ListView::SetView(int view) {
+    if (view < lvwIcon || view > lvwReport)
+        throw RuntimeError(Err::InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    if (view != lvwReport && !m_iconView) {
+        // The same rows and the same selection, shown as icons or a list.
+        m_iconView = new QListView(this);
+        m_iconView->setModel(m_tree->model());
+        m_iconView->setSelectionModel(m_tree->selectionModel());
+        m_iconView->setSelectionMode(m_tree->selectionMode());
+        m_iconView->setUniformItemSizes(true);
+        layout()->addWidget(m_iconView);
+        connect(m_iconView, &QListView::clicked, this, [this](const QModelIndex& index) {
+            if (QTreeWidgetItem* r = m_tree->topLevelItem(index.row()))
+                Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
+        });
+        connect(m_iconView, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
+    }
+    m_viewMode = view;
+    if (view == lvwReport) {
+        if (m_iconView) m_iconView->hide();
+        m_tree->show();
+        setFocusProxy(m_tree);
+        return;
+    }
+    m_iconView->setSelectionMode(m_tree->selectionMode());
+    const int small = 16, large = 32;
+    if (view == lvwIcon) {
+        m_iconView->setViewMode(QListView::IconMode);
+        m_iconView->setIconSize(QSize(large, large));
+        m_iconView->setFlow(QListView::LeftToRight);
+        m_iconView->setWrapping(true);
+    } else if (view == lvwSmallIcon) {
+        m_iconView->setViewMode(QListView::ListMode);
+        m_iconView->setIconSize(QSize(small, small));
+        m_iconView->setFlow(QListView::LeftToRight);
+        m_iconView->setWrapping(true);
+    } else {
+        m_iconView->setViewMode(QListView::ListMode);
+        m_iconView->setIconSize(QSize(small, small));
+        m_iconView->setFlow(QListView::TopToBottom);
+        m_iconView->setWrapping(true);
+    }
+    m_iconView->setResizeMode(QListView::Adjust);
+    m_tree->hide();
+    m_iconView->show();
+    setFocusProxy(m_iconView);
 }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+class QListView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -185,6 +186,20 @@ public:
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
 
+    // Selects (true) or unselects (false) every row in one step; returns the
+    // number of rows whose state changed. A single-selection list selects
+    // only its first row.
+    int SelectAll(bool selected);
+
+    // How the rows are shown: 0 large icons, 1 small icons, 2 list, 3 report
+    // (the columns). The three icon modes show the rows' text only.
+    enum ViewCode { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
+    int View() const { return m_viewMode; }
+    // Codes outside 0 to 3 raise error 380 (invalid property value).
+    void SetView(int view);
+    // The widget showing the rows in the icon and list modes.
+    QListView* IconWidget() const { return m_iconView; }
+
 Q_SIGNALS:
     void ItemClick(const ListItem& item);
     void DblClick();
@@ -210,6 +225,8 @@ private:
     void sortRows();
 
     QTreeWidget* m_tree = nullptr;
+    QListView* m_iconView = nullptr;  // created when an icon mode is first set
+    int m_viewMode = lvwReport;
     QPointer<const ImageList> m_smallIcons;
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;

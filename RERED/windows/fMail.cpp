@@ -6,6 +6,7 @@
 #include "ImageList.h"
 #include "ListView.h"
 #include "MimeMessage.h"
+#include "Menus.h"
 #include "MsgBoxWindow.h"
 #include "OldComboBox.h"
 #include "PictureBox.h"
@@ -14,6 +15,8 @@
 #include "Smtp.h"
 #include "StatusBar.h"
 #include "ThreeDCommand.h"
+#include "TreeView.h"
+#include "cFile.h"
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
 #include "Vantor.h"
@@ -105,21 +108,12 @@ fMail::~fMail() {
 // Every control under its name, with the design values; the timers are off.
 void fMail::createControls() {
     resize(TwipsToPixels(12000), TwipsToPixels(8400));
+    setMinimumSize(TwipsToPixels(8000), TwipsToPixels(6500));
 
     QWidget* client = named(new QWidget(this), "fMailClient");
     setCentralWidget(client);
 
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileNewWindow = mnuFile->addAction(QStringLiteral("New Window"));
-    mnuFileNewWindow->setObjectName(QStringLiteral("mnuFileNewWindow"));
-    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuSeperator8"));
-    mnuFileExit = mnuFile->addAction(QStringLiteral("&Exit"));
-    mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
-    connect(mnuFileNewWindow, &QAction::triggered, this,
-            [this] { WindowEntry(m_busy, kSource, QStringLiteral("mnuFileNewWindow_Click"), [this] { mnuFileNewWindow_Click(); }); });
-    connect(mnuFileExit, &QAction::triggered, this,
-            [this] { WindowEntry(m_busy, kSource, QStringLiteral("mnuFileExit_Click"), [this] { mnuFileExit_Click(); }); });
+    MenusCreate();
 
     ImageListToolBars = named(new ImageList(this), "ImageListToolBars");
     ImageListView = named(NewViewImageList(this), "ImageListView");
@@ -167,6 +161,7 @@ void fMail::createControls() {
         button->setGeometry(TwipsToPixels(d.left), TwipsToPixels(d.top), TwipsToPixels(600), TwipsToPixels(540));
         button->show();
     }
+    SideButtonsWire();
 
     lblListCaption = named(new QLabel(client), "lblListCaption");
     ListViewMessages = named(new ListView(client), "ListViewMessages");
@@ -192,7 +187,7 @@ void fMail::createControls() {
     ListViewAttachments = named(new ListView(client), "ListViewAttachments");
 
     lblFolderCaption = named(new QLabel(client), "lblFolderCaption");
-    TreeViewDirectories = named(new QWidget(client), "TreeViewDirectories");
+    TreeViewDirectories = named(new TreeView(client), "TreeViewDirectories");
     lblFilesCaption = named(new QLabel(client), "lblFilesCaption");
     ListViewFiles = named(new ListView(client), "ListViewFiles");
     for (QLabel* label : {lblListCaption, lblFolderCaption, lblFilesCaption}) label->setTextFormat(Qt::PlainText);
@@ -200,6 +195,10 @@ void fMail::createControls() {
     lblBrowserAddress = named(new QLabel(QStringLiteral("Address:"), client), "lblBrowserAddress");
     cmbURL = named(new OldComboBox(client), "cmbURL");
     WebBrowserPlace = named(new QWidget(client), "WebBrowser");
+    // The FTP and browser panes show only in their views.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblFolderCaption, TreeViewDirectories, lblFilesCaption, ListViewFiles,
+                                                      lblBrowserAddress, cmbURL, WebBrowserPlace})
+        w->hide();
     BrowserControlsConnect();
 
     StatusBarState = named(new TrovStatusBar(client), "StatusBarState");
@@ -305,6 +304,7 @@ void fMail::Form_Load() {
         EMailListMessagesAddColumns();
         AttachmentsListAddColumns();
         FTPListFilesAddColumns();
+        FTPViewerConnect();
 
         // The browser view is created when it is first shown; until then the
         // pane stands on "about:blank".

@@ -39,6 +39,7 @@
 
 #include "ControlArray.h"
 #include "MainWindowServices.h"
+#include "TreeView.h"  // the folder tree is placed as a widget by every layout
 #include "WindowGuards.h"
 
 #include <QMainWindow>
@@ -64,6 +65,7 @@ class ImageList;
 class ListItem;
 struct ListRowData;
 class ListView;
+class Menus;
 class MimeMessage;
 class MimePart;
 class MsgBoxWindow;
@@ -187,7 +189,7 @@ public:
     RichTextBox* txtBodyMessage = nullptr;
     ListView* ListViewAttachments = nullptr;
     QLabel* lblFolderCaption = nullptr;
-    QWidget* TreeViewDirectories = nullptr;  // placeholder until the tree view arrives
+    TreeView* TreeViewDirectories = nullptr;
     QLabel* lblFilesCaption = nullptr;
     ListView* ListViewFiles = nullptr;
     QLabel* lblBrowserAddress = nullptr;
@@ -207,10 +209,24 @@ public:
     QTimer* TimerFetchProgressBar = nullptr;
     QTimer* TimerSpeedShow = nullptr;
 
-    // Menus.
+    // Menus: the menu bar's six menus and the two right-click menus, every
+    // item by its name (MenuBar->Item("mnuEditSelectAll")).
+    ::Menus* MenuBar = nullptr;
     QMenu* mnuFile = nullptr;
     QAction* mnuFileNewWindow = nullptr;
     QAction* mnuFileExit = nullptr;
+    QMenu* mnuRightClickFTPFiles = nullptr;
+    QMenu* mnuRightClickMessage = nullptr;
+
+    // Sets the File menu items' enabled states for the view entered
+    // (1 FTP viewer, 8 to 10 and 12 mail views, 11 browser).
+    void FileMenuStatesSet(std::int32_t pView);
+
+    // Tests only: receives every member the command table calls, as
+    // "Member(arguments)", and answers whether it runs; an empty function
+    // removes it.
+    using CommandHook = std::function<bool(const QString& call)>;
+    static void SetCommandHookForTesting(CommandHook hook);
 
     // ---- Objects the window owns ----------------------------------------------------------
 
@@ -254,7 +270,8 @@ private:
     // ---- Layout, side buttons and status panels (fMailLayout.cpp) ---------------------
     void Form_Resize();
     void WindowLayout();
-    void ProvisionalLayout();
+    void SideButtonsWire();
+    void HeaderBoxDesignPlace();
     void StatusBarPanelsSet();
     void StatusBarPanelsWidthsSet(int pWindowWidth);
     void btnSelect_Click(int Index);
@@ -265,6 +282,27 @@ private:
     void TrovToolBarMain_ButtonClick(cButton* Button, short Index);
     void TrovToolBarMain_HeightChanged(float NewHeight);
     void TrovToolBarMain_Resize();
+    void MenusCreate();
+    // Runs the command of a menu item (its name), a toolbar key ("key:" and
+    // the key) or a side button ("button:" and its tag) for the view shown.
+    void CommandRun(const QString& pCommand);
+    // The states that follow the window's work: Acounts and Options while
+    // mail work runs, the Pause check mark.
+    void MenuStatesRefresh();
+    bool MailWorkRunning() const;
+    void ToolsConnect();
+    void ToolsDisconnect();
+    void EditCopy();
+    void EditPaste();
+    void ListViewModeSet(int pView);
+    void MessagesMarkAsRead();
+    void FileRenameStart();
+    void MessageHtmlShow();
+    void MailLayoutRestore();
+    // Dialog openers: the options dialog, the signature editor, the find window.
+    void OptionsDialogShow();
+    void AutoSignatureEditorShow();
+    void FindWindowShow();
 
     // ---- Folder views and stored headers (fMailFolders.cpp) ---------------------------
     void EMailMessageListItemAdd(const tMessageHeader& pRecord, QString& pFile, const QString& pMode,
@@ -342,6 +380,16 @@ private:
     void ListViewFiles_DblClick();
     void ListViewFiles_MouseUp(int Button, int Shift, float X, float Y);
     void ListViewFiles_ItemClick(const ListItem& Item);
+    void TreeViewDirectories_NodeClick(const TreeNode& Node);
+    void TreeViewDirectories_Expand(const TreeNode& Node);
+    void TreeViewDirectories_Collapse(const TreeNode& Node);
+    void FTPViewerConnect();
+    // Adds the listed entries to the folder and, for folders, the tree.
+    void FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& pListing);
+    // Whether a listing's result still belongs to the tree shown.
+    bool FTPStillCurrent(std::uint64_t pGeneration) const;
+    // Runs, from the event queue, a refresh asked while the viewer was busy.
+    void FTPRefreshIfAsked();
 
     // ---- FTP file commands (fMailFtpCommands.cpp) ---------------------------------------
     void FTPFilesDelete();
@@ -403,13 +451,22 @@ private:
     std::int32_t iCheckTicks = 0;
     std::int32_t iIdleTicks = 0;
     bool bLinkOpened = false;
-    cFile* oFTPRoot = nullptr;
+    std::shared_ptr<cFile> oFTPRoot;
+    // The viewer's listing (and the FTP commands) run one at a time; a
+    // refresh asked meanwhile runs when the running one ends. The
+    // generation counts the trees built: a listing whose tree was rebuilt
+    // while it waited drops its result.
+    bool m_ftpBusy = false;
+    bool m_ftpRefreshPending = false;
+    QString m_ftpRefreshPath;
+    std::uint64_t m_ftpGeneration = 0;
     QVariant oOpenFolderNode;  // the tree node shown open (its key)
     bool bLabelEditAllowed = false;
     bool bLayoutEnabled = false;
     bool bFirstActivate = false;
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
+    bool m_sideButtonLeaving = false;
     // This window's address history: the entries of cmbURL and their records.
     mMail::SiteHistory* oSiteHistory = nullptr;
     bool bBrowserViewSwitching = false;  // BrowserViewShow runs
@@ -435,5 +492,7 @@ private:
     static QPointer<fMail> s_instance;
 
     friend struct fMailTestAccess;  // the window's tests read its state
+    friend struct fMailCommandTable;  // the command table calls private members
+    friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
 };

@@ -109,6 +109,7 @@ void fMail::BrowserViewSwitch() {
         TimerAutoDisconnect->stop();
         lblListCaption->hide();
     });
+    PassOver([this] { FileMenuStatesSet(11); });
     // Sizes are read from a window laid out now.
     if (QLayout* windowLayout = layout()) windowLayout->activate();
     const int w = PixelsToTwips(width());

@@ -19,6 +19,7 @@
 #include "mListView.h"
 #include "mMail.h"
 #include "mMailHeaders.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QAction>
@@ -318,13 +319,7 @@ void fMail::EMailControlsView() {
         }
     });
 
-    // The menu items of the file commands, where the menus hold them.
-    const auto enable = [this](const char* name, bool on) {
-        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(on);
-    };
-    enable("mnuFileCraeteNewFolder", false);
-    enable("mnuFileRenameFile", false);
-    enable("mnuFileAttachmentsSaveAs", true);
+    FileMenuStatesSet(8);
 
     bLinkOpened = false;
     pump();

@@ -2,26 +2,394 @@
 
 #include "fMail.h"
 
-void fMail::FTPViewer() {}
+#include "FtpListing.h"
+#include "ImageList.h"
+#include "ListView.h"
+#include "OldComboBox.h"
+#include "PictureBox.h"
+#include "RichTextBox.h"
+#include "Runtime.h"
+#include "TreeView.h"
+#include "UtilsMdl.h"
+#include "cFile.h"
+#include "cMail.h"
+#include "mListView.h"
+#include "mMail.h"
 
-void fMail::FTPViewRefresh(const QString& pPath) {}
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
 
-void fMail::FTPFolderClick(const QString& pKey) {}
+namespace {
 
-void fMail::FTPFolderContentGet(cFile* pFolder) {}
+const QString kFtpSource = QStringLiteral("fMail");
 
-void fMail::FTPListLineParse(QString& pLine, cFile* pFolder) {}
+// A remote name as the window shows it: control characters as "?".
+QString Shown(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return out;
+}
 
-void fMail::FTPFolderContentList(cFile* pFolder) {}
+// Lets pending window messages run.
+void Pump() { QCoreApplication::processEvents(); }
 
-void fMail::FTPListFilesAddColumns() {}
+// The viewer's busy flag, held for one listing.
+class FtpBusyScope {
+public:
+    explicit FtpBusyScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FtpBusyScope() { m_flag = false; }
+    FtpBusyScope(const FtpBusyScope&) = delete;
+    FtpBusyScope& operator=(const FtpBusyScope&) = delete;
 
-void fMail::FTPListFilesSetColumns() {}
+private:
+    bool& m_flag;
+};
 
-void fMail::ListViewFiles_ColumnClick(const ColumnHeader& pColumnHeader) {}
+// The key of an entry named name in the folder with that key.
+QString ChildKey(const QString& folderKey, const QString& name) {
+    return folderKey.endsWith(QLatin1Char('/')) ? folderKey + name : folderKey + QLatin1Char('/') + name;
+}
 
-void fMail::ListViewFiles_DblClick() {}
+}  // namespace
 
-void fMail::ListViewFiles_MouseUp(int Button, int Shift, float X, float Y) {}
+void fMail::FTPViewerConnect() {
+    connect(TreeViewDirectories, &TreeView::NodeClick, this, [this](const TreeNode& node) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("TreeViewDirectories_NodeClick"),
+                    [&] { TreeViewDirectories_NodeClick(node); });
+    });
+    connect(TreeViewDirectories, &TreeView::Expand, this, [this](const TreeNode& node) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("TreeViewDirectories_Expand"),
+                    [&] { TreeViewDirectories_Expand(node); });
+    });
+    connect(TreeViewDirectories, &TreeView::Collapse, this, [this](const TreeNode& node) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("TreeViewDirectories_Collapse"),
+                    [&] { TreeViewDirectories_Collapse(node); });
+    });
+    connect(TreeViewDirectories, &TreeView::BeforeLabelEdit, this, [this](bool* cancel) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("TreeViewDirectories_BeforeLabelEdit"),
+                    [&] { TreeViewDirectories_BeforeLabelEdit(*cancel); });
+    });
+    connect(TreeViewDirectories, &TreeView::AfterLabelEdit, this, [this](bool* cancel, const QString& text) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("TreeViewDirectories_AfterLabelEdit"),
+                    [&] { TreeViewDirectories_AfterLabelEdit(*cancel, text); });
+    });
+    connect(ListViewFiles, &ListView::DblClick, this, [this] {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_DblClick"), [&] { ListViewFiles_DblClick(); });
+    });
+    connect(ListViewFiles, &ListView::ColumnClick, this, [this](const ColumnHeader& column) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ColumnClick"),
+                    [&] { ListViewFiles_ColumnClick(column); });
+    });
+    connect(ListViewFiles, &ListView::ItemClick, this, [this](const ListItem& item) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ItemClick"), [&] { ListViewFiles_ItemClick(item); });
+    });
+}
 
-void fMail::ListViewFiles_ItemClick(const ListItem& Item) {}
+void fMail::FTPViewer() {
+    const WindowBusy::Scope busy(Busy());
+    if (IsClosing()) return;
+    ModuleStatus = 1;
+    FileMenuStatesSet(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblListCaption, ListViewMessages, ListViewAttachments,
+                                                      txtBodyMessage, picBodyTextCaption, WebBrowserPlace,
+                                                      lblBrowserAddress, cmbURL})
+        if (w) w->hide();
+
+    // The tree takes a quarter of the place beside the side buttons, the
+    // file list the rest; each under its caption.
+    QWidget* client = centralWidget();
+    const int captionH = lblFolderCaption->sizeHint().height();
+    const int top = picButtons->y();
+    const int left = picButtons->geometry().right() + 1 + TwipsToPixels(20);
+    const int paneW = qMax(0, client->width() - left - TwipsToPixels(80));
+    const int paneH = qMax(0, picButtons->height() - captionH);
+    const int treeW = paneW / 4;
+    TreeViewDirectories->PathSeparator = QStringLiteral("/");
+    TreeViewDirectories->SetImageList(ImageListView);
+    TreeViewDirectories->setGeometry(left, top + captionH, treeW, paneH);
+    lblFolderCaption->setGeometry(left + 1, top, qMax(0, treeW - 1), captionH);
+    ListViewFiles->setGeometry(left + treeW, top + captionH, paneW - treeW, paneH);
+    ListViewFiles->SetSmallIcons(ImageListView);
+    lblFilesCaption->setGeometry(left + treeW + 2, top, qMax(0, paneW - treeW - 4), captionH);
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeViewDirectories, lblFolderCaption, ListViewFiles, lblFilesCaption}) {
+        w->raise();
+        w->show();
+    }
+    FTPListFilesSetColumns();
+    Pump();
+}
+
+bool fMail::FTPStillCurrent(std::uint64_t pGeneration) const {
+    return !bClosing && pGeneration == m_ftpGeneration && oFTPRoot != nullptr;
+}
+
+void fMail::FTPRefreshIfAsked() {
+    if (!m_ftpRefreshPending || m_ftpBusy || bClosing) return;
+    m_ftpRefreshPending = false;
+    const QString path = m_ftpRefreshPath;
+    QPointer<fMail> self(this);
+    QTimer::singleShot(0, this, [self, path] {
+        if (!self) return;
+        WindowEntry(self->m_busy, kFtpSource, QStringLiteral("FTPViewRefresh"), [&] { self->FTPViewRefresh(path); });
+    });
+}
+
+void fMail::FTPViewRefresh(const QString& pPath) {
+    const WindowBusy::Scope busy(Busy());
+    if (IsClosing()) return;
+    if (m_ftpBusy) {
+        // Runs when the listing under way ends.
+        m_ftpRefreshPending = true;
+        m_ftpRefreshPath = pPath;
+        return;
+    }
+    {
+        const FtpBusyScope hold(m_ftpBusy);
+        const std::uint64_t generation = ++m_ftpGeneration;
+        TreeViewDirectories->Clear();
+        ListViewFiles->Clear();
+        lblFilesCaption->clear();
+        lblFolderCaption->clear();
+        oOpenFolderNode = QVariant();
+        oFTPRoot.reset();
+
+        SetPanelText(QStringLiteral("IMAGE"), QStringLiteral("FTP"));
+        SetPanelText(QStringLiteral("ACCOUNT"), mMail::FTPAddress);
+        SetPanelText(QStringLiteral("ITEMS"), QString());
+        SetProgressValue(0);
+        Pump();
+        if (bClosing || generation != m_ftpGeneration) return;
+
+        if (mMail::FTPAddress.isEmpty()) {
+            UtilsMdl::MsgBoxShow(QStringLiteral("There is No FTP Address"), 64);
+            return;
+        }
+        if (TimerAutoDisconnect) TimerAutoDisconnect->stop();
+        if (!mMail::gDialUp) return;
+        bool wanted = true;
+        mMail::gDialUp->SetConnected(wanted);
+        if (!mMail::gDialUp->IsConnected()) {
+            SetDefaultPointer();
+            return;
+        }
+
+        // A start folder that is not a full path is taken as none: the
+        // server's current folder after the log-in becomes the root.
+        QString folder = pPath.isEmpty() ? mMail::FTPInitFolder : pPath;
+        if (!folder.startsWith(QLatin1Char('/'))) folder.clear();
+        if (folder.isEmpty()) {
+            if (!oMail->FTPTransfer(6, QString(), QString())) return;
+            if (bClosing || generation != m_ftpGeneration) return;
+            if (!oMail->FTPTransfer(12, QString(), QString())) return;
+            if (bClosing || generation != m_ftpGeneration) return;
+            folder = oMail->sFTPData;
+            mMail::FTPInitFolder = folder;  // for this run only; the account keeps its own
+        }
+
+        TreeNode root = TreeViewDirectories->Add(TreeNode(), folder, Shown(folder));
+        root.EnsureVisible();
+        oFTPRoot = std::make_shared<cFile>();
+        oFTPRoot->Name = folder;
+        oFTPRoot->Key = folder;
+        oFTPRoot->FileType = 2;
+        oFTPRoot->SEPERATOR = TreeViewDirectories->PathSeparator;
+        Pump();
+        if (!FTPStillCurrent(generation)) return;
+
+        FTPFolderContentGet(oFTPRoot.get());
+        Pump();
+        if (!FTPStillCurrent(generation)) return;
+        if (TreeViewDirectories->isVisible() && TreeViewDirectories->isEnabled()) TreeViewDirectories->setFocus();
+        SetPanelText(QStringLiteral("TEXT"), QString());
+    }
+    FTPRefreshIfAsked();
+}
+
+void fMail::FTPFolderContentGet(cFile* pFolder) {
+    if (!pFolder) return;
+    SetHourglass();
+    SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Downloading Content of Folder  '") + Shown(pFolder->Name) +
+                                             QStringLiteral("' ..."));
+    // The folder is found again by its key after every wait.
+    const QString key = pFolder->Key;
+    const std::uint64_t generation = m_ftpGeneration;
+    bool listed = false;
+    for (int attempt = 0; attempt < 2 && !listed && !bClosing; ++attempt) {
+        listed = oMail->FTPTransfer(6, key, QString());
+        if (!FTPStillCurrent(generation)) {
+            SetDefaultPointer();
+            return;
+        }
+    }
+    if (listed) {
+        const QString data = oMail->sFTPData;
+        if (auto folder = oFTPRoot->Find(key)) {
+            FTPEntriesAdd(folder, data);
+            folder->Tag = QStringLiteral("YES");
+            FTPFolderContentList(folder.get());
+        }
+    }
+    SetDefaultPointer();
+}
+
+void fMail::FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& pListing) {
+    const std::vector<FtpListing::Entry> entries = FtpListing::Parse(pListing);
+    TreeNode parentNode = TreeViewDirectories->Find(pFolder->Key);
+    bool named = false;
+    TreeViewDirectories->BeginUpdate();
+    for (const FtpListing::Entry& e : entries) {
+        QString key = ChildKey(pFolder->Key, e.name);
+        if (pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
+        if (e.fileType == 2 && parentNode.IsValid() && !TreeViewDirectories->Find(key).IsValid()) {
+            TreeNode node = TreeViewDirectories->Add(parentNode, key, Shown(e.name), QStringLiteral("FOLDER_CLOSE"));
+            node.SetTag(QStringLiteral("NO"));
+        }
+        std::int32_t index = 0;
+        auto child = pFolder->Add(e.name, e.fileType, key, index);
+        child->Tag = QStringLiteral("NO");
+        child->DateModified = e.date;
+        child->Size = e.size;
+        child->Group = e.group;
+        child->Owner = e.owner;
+        child->Permissions = e.permissions;
+        if (!named) {
+            SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Listing Folder '") + Shown(e.name) + QLatin1Char('\''));
+            named = true;
+        }
+    }
+    TreeViewDirectories->EndUpdate();
+    if (parentNode.IsValid() && parentNode.Children() > 0) parentNode.Child(1).EnsureVisible();
+}
+
+void fMail::FTPListLineParse(QString& pLine, cFile* pFolder) {
+    if (pFolder) FTPEntriesAdd(pFolder->shared_from_this(), pLine);
+}
+
+void fMail::FTPFolderContentList(cFile* pFolder) {
+    if (!pFolder) return;
+    SetHourglass();
+    ListViewFiles->Clear();
+    QTreeWidget* rows = ListViewFiles->Widget();
+    rows->setUpdatesEnabled(false);
+    bool named = false;
+    for (const auto& entry : pFolder->SubFiles.Items()) {
+        const bool folder = entry->FileType == 2;
+        ListItem row = ListViewFiles->Add(entry->Key, Shown(entry->Name),
+                                          folder ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE"));
+        row.SetTag(QStringLiteral("NO"));
+        row.SetSubItem(2, QString::number(entry->Size));
+        row.SetSubItem(1, entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString());
+        if (!named) {
+            SetPanelText(QStringLiteral("TEXT"), (folder ? QStringLiteral("Listing Folder '") : QStringLiteral("Listing File '")) +
+                                                     Shown(entry->Name) + QLatin1Char('\''));
+            named = true;
+        }
+    }
+    rows->setUpdatesEnabled(true);
+    SetPanelText(QStringLiteral("ITEMS"), QString::number(ListViewFiles->Count()) + QStringLiteral(" Items"));
+    SetPanelText(QStringLiteral("TEXT"), QString());
+    SetDefaultPointer();
+}
+
+void fMail::FTPFolderClick(const QString& pKey) {
+    const WindowBusy::Scope busy(Busy());
+    if (IsClosing()) return;
+    if (m_ftpBusy || !oFTPRoot) return;  // a listing runs: the click is not taken
+    {
+        const FtpBusyScope hold(m_ftpBusy);
+        const QString key = pKey;
+        std::shared_ptr<cFile> entry = oFTPRoot->Find(key);
+        if (!entry) {
+            if (TreeViewDirectories->SelectedItem().Index() != 1) return;
+            entry = oFTPRoot;
+        }
+        if (entry->FileType != 2) return;
+        lblFilesCaption->setText(QStringLiteral(" Content of ") + Shown(key));
+        lblFolderCaption->setText(Shown(entry->Key));
+        const std::uint64_t generation = m_ftpGeneration;
+        const QString entryKey = entry->Key;
+        Pump();
+        if (!FTPStillCurrent(generation)) return;
+        entry = oFTPRoot->Find(entryKey);
+        if (!entry) return;
+        if (entry->Tag == QLatin1String("YES"))
+            FTPFolderContentList(entry.get());
+        else
+            FTPFolderContentGet(entry.get());
+    }
+    FTPRefreshIfAsked();
+}
+
+void fMail::FTPListFilesAddColumns() {
+    ListViewFiles->ClearColumns();
+    ListViewFiles->AddColumn(QStringLiteral("NAME"), QStringLiteral("File Name"));
+    ListViewFiles->AddColumn(QStringLiteral("DATE"), QStringLiteral("Date"));
+    ListViewFiles->AddColumn(QStringLiteral("SIZE"), QStringLiteral("Size"), 1440, Qt::AlignRight);
+}
+
+void fMail::FTPListFilesSetColumns() {
+    if (ListViewFiles->ColumnCount() < 3) return;
+    const int width = PixelsToTwips(ListViewFiles->width());
+    ListViewFiles->SetColumnWidth(1, static_cast<int>(width * 1.8 / 3));
+    ListViewFiles->SetColumnWidth(2, static_cast<int>(width * 0.8 / 3));
+    ListViewFiles->Widget()->headerItem()->setText(2, QStringLiteral("Size   "));
+    ListViewFiles->SetColumnWidth(3, qMax(0, width - ListViewFiles->ColumnLeft(3) - 90));
+}
+
+void fMail::ListViewFiles_ColumnClick(const ColumnHeader& pColumnHeader) {
+    // Sizes sort as numbers, dates as dates, names as text.
+    std::int32_t kind = pColumnHeader.Key() == QLatin1String("SIZE") ? mListView::SortNumber : mListView::SortText;
+    mListView::ListViewSortByColumn(*ListViewFiles, pColumnHeader, kind, QStringLiteral("########0"),
+                                    QStringLiteral("ddd, dd/MM/yyyy HH:mm"));
+}
+
+void fMail::ListViewFiles_DblClick() {
+    if (m_ftpBusy || !oFTPRoot) return;
+    const ListItem item = ListViewFiles->SelectedItem();
+    if (!item.IsValid()) return;
+    const QString key = item.Key();
+    const TreeNode node = TreeViewDirectories->Find(key);
+    if (node.IsValid()) {
+        TreeViewDirectories->SetSelectedItem(node);
+        node.EnsureVisible();
+    }
+    const auto entry = oFTPRoot->Find(key);
+    // A row the cache no longer holds counts as what its icon shows.
+    const bool folder = entry ? entry->FileType == 2 : item.SmallIcon() == QLatin1String("FOLDER_CLOSE");
+    if (folder) FTPFolderClick(entry ? entry->Key : key);
+}
+
+void fMail::ListViewFiles_MouseUp(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    Q_UNUSED(X);
+    Q_UNUSED(Y);
+    if (Button == 2) return;  // the pop-up menu belongs to the menu commands
+    qint64 total = 0;
+    mMail::StatusBarSelectionShow(*ListViewFiles, 2, total);
+}
+
+void fMail::ListViewFiles_ItemClick(const ListItem& Item) { Q_UNUSED(Item); }
+
+void fMail::TreeViewDirectories_NodeClick(const TreeNode& Node) {
+    if (m_ftpBusy || !Node.IsValid()) return;  // a listing runs: the click is not taken
+    TreeNode open = TreeViewDirectories->Find(oOpenFolderNode.toString());
+    if (open.IsValid() && open != Node) open.SetImage(QStringLiteral("FOLDER_CLOSE"));
+    TreeNode clicked = Node;
+    clicked.SetImage(QStringLiteral("FOLDER_OPEN"));
+    const QString key = Node.Key();
+    FTPFolderClick(key);
+    if (TreeViewDirectories->Find(key).IsValid()) oOpenFolderNode = key;
+}
+
+void fMail::TreeViewDirectories_Expand(const TreeNode& Node) {
+    TreeNode node = Node;
+    if (node.Children() > 0) node.SetImage(QStringLiteral("FOLDER_OPEN"));
+}
+
+void fMail::TreeViewDirectories_Collapse(const TreeNode& Node) {
+    TreeNode node = Node;
+    if (node.Children() > 0) node.SetImage(QStringLiteral("FOLDER_CLOSE"));
+}

@@ -9,14 +9,19 @@
 #include "RichTextBox.h"
 #include "Runtime.h"
 #include "StatusBar.h"
+#include "ThreeDCommand.h"
+#include "TreeView.h"
 #include "TrovToolBar.h"
+#include "cActiveBorder.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QHash>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -36,87 +41,229 @@ void fMail::resizeEvent(QResizeEvent* event) {
 }
 
 void fMail::Form_Resize() {
+    // The window keeps its minimum size itself (setMinimumSize at creation);
+    // a minimised window lays nothing out.
     if (isMinimized()) return;
     WindowLayout();
 }
 
+namespace {
+
+// Twips of a widget's rectangle in its parent.
+int leftOf(const QWidget* w) { return PixelsToTwips(w->x()); }
+int topOf(const QWidget* w) { return PixelsToTwips(w->y()); }
+int widthOf(const QWidget* w) { return PixelsToTwips(w->width()); }
+int heightOf(const QWidget* w) { return PixelsToTwips(w->height()); }
+void setLeft(QWidget* w, int twips) { w->move(TwipsToPixels(twips), w->y()); }
+void setTop(QWidget* w, int twips) { w->move(w->x(), TwipsToPixels(twips)); }
+void setWidth(QWidget* w, int twips) { w->resize(qMax(0, TwipsToPixels(twips)), w->height()); }
+void setHeight(QWidget* w, int twips) { w->resize(w->width(), qMax(0, TwipsToPixels(twips))); }
+
+// Tells the window when the pointer leaves a side button.
+class SideButtonLeave : public QObject {
+public:
+    SideButtonLeave(QObject* parent, std::function<void()> left) : QObject(parent), m_left(std::move(left)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Leave) m_left();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_left;
+};
+
+}  // namespace
+
 // Lays the whole window out, only while the layout switch is on.
 void fMail::WindowLayout() {
     if (!bLayoutEnabled) return;
-    ProvisionalLayout();
-    // The browser view lays itself out.
-    if (ModuleStatus == 11) BrowserViewShow();
-}
-
-// Toolbar on top, the side buttons on the left, the message list above the
-// preview, the status bar at the bottom, each pane visible and clickable.
-void fMail::ProvisionalLayout() {
-    // The central area follows the window's size at once, also before the
-    // window is first shown.
     if (layout()) layout()->activate();
-    QWidget* client = centralWidget();
-    const int W = PixelsToTwips(width());
-    const int clientW = client->width();
-    const int clientH = client->height();
+    const QWidget* client = centralWidget();
+    const int W = PixelsToTwips(frameGeometry().width());
+    const int H = PixelsToTwips(frameGeometry().height());
 
+    // The toolbar keeps to the top of the client area and the status bar to
+    // its bottom, both as wide as the window.
     const int toolbarH = static_cast<QWidget*>(TrovToolBarMain)->sizeHint().height();
-    TrovToolBarMain->setGeometry(0, 0, clientW, toolbarH);
-
+    TrovToolBarMain->setGeometry(0, 0, client->width(), toolbarH);
     const int statusH = TwipsToPixels(StatusBarState->Height());
-    StatusBarState->setGeometry(0, clientH - statusH, clientW, statusH);
+    StatusBarState->setGeometry(0, client->height() - statusH, client->width(), statusH);
+
+    setTop(picButtons, topOf(TrovToolBarMain) + heightOf(TrovToolBarMain) + 30);
+    setLeft(picButtons, 80);
+    setWidth(picButtons, 1335);
+    setHeight(picButtons, H - StatusBarState->Height() - 1200);
+
     StatusBarPanelsWidthsSet(W);
-    const QRect progress = StatusBarState->PanelRect(StatusBarState->Panels().Item("PROGRESS"));
-    ProgressBarState->setGeometry(progress.translated(StatusBarState->pos()).adjusted(1, 2, -1, -2));
+
+    // The progress bar over the panel "PROGRESS", above the status bar.
+    const StatusPanel progress = StatusBarState->Panels().Item("PROGRESS");
+    ProgressBarState->setGeometry(TwipsToPixels(progress.Left()) + StatusBarState->x(),
+                                  TwipsToPixels(topOf(StatusBarState) + 20), TwipsToPixels(progress.Width()),
+                                  TwipsToPixels(StatusBarState->Height() - 40));
     ProgressBarState->raise();
 
-    const int top = toolbarH + 1;
-    const int bottom = clientH - statusH - 1;
-    const int buttonsW = TwipsToPixels(1335);
-    picButtons->setGeometry(TwipsToPixels(80), top, buttonsW, qMax(0, bottom - top));
-
-    const int left = TwipsToPixels(80) + buttonsW + TwipsToPixels(20);
-    const int paneW = qMax(0, clientW - left - TwipsToPixels(80));
-    const int paneH = qMax(0, bottom - top);
-    const int captionH = lblListCaption->sizeHint().height();
-    const int rowH = lblBodyFrom->sizeHint().height();
-    const int gap = TwipsToPixels(30);
-
-    // Mail view: list, header box, body, attachments.
-    lblListCaption->setGeometry(left, top, paneW, captionH);
-    const int listTop = top + captionH;
-    const int listH = (paneH - captionH) / 3;
-    ListViewMessages->setGeometry(left, listTop, paneW, listH);
-    const int headerTop = listTop + listH + gap;
-    const int headerH = 2 * rowH + 3 * gap;
-    picBodyTextCaption->setGeometry(left, headerTop, paneW, headerH);
-    const int capW = qMax(lblBodySubjectCaption->sizeHint().width(), lblBodyFromCaption->sizeHint().width()) + 4;
-    const int dateW = TwipsToPixels(2600);
-    const int dateCapW = qMax(lblBodySentCaption->sizeHint().width(), lblBodyReciveCaption->sizeHint().width()) + 4;
-    const int rightCap = paneW - dateW - dateCapW - 2 * gap;
-    const int fieldW = qMax(0, rightCap - capW - 2 * gap);
-    lblBodyFromCaption->setGeometry(gap, gap, capW, rowH);
-    lblBodyFrom->setGeometry(gap + capW, gap, fieldW, rowH);
-    lblBodySubjectCaption->setGeometry(gap, 2 * gap + rowH, capW, rowH);
-    lblBodySubject->setGeometry(gap + capW, 2 * gap + rowH, fieldW, rowH);
-    lblBodySentCaption->setGeometry(rightCap, gap, dateCapW, rowH);
-    lblBodySent->setGeometry(rightCap + dateCapW, gap, dateW, rowH);
-    lblBodyReciveCaption->setGeometry(rightCap, 2 * gap + rowH, dateCapW, rowH);
-    lblBodyRecive->setGeometry(rightCap + dateCapW, 2 * gap + rowH, dateW, rowH);
-    const int bodyTop = headerTop + headerH;
-    const int remaining = qMax(0, top + paneH - bodyTop);
-    const int bodyH = remaining * 2 / 3;
-    txtBodyMessage->setGeometry(left, bodyTop, paneW, bodyH);
-    ListViewAttachments->setGeometry(left, bodyTop + bodyH + gap, paneW, qMax(0, remaining - bodyH - gap));
-
-    // The FTP and browser panes share the same place; hidden in the mail views.
-    for (QWidget* w : std::initializer_list<QWidget*>{lblFolderCaption, TreeViewDirectories, lblFilesCaption, ListViewFiles,
-                                                      lblBrowserAddress, cmbURL, WebBrowserPlace}) {
-        w->setGeometry(left, top, paneW, paneH);
-        w->hide();
+    switch (ModuleStatus) {
+    case 1:
+        FTPViewer();
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 12: {
+        EMailControlsPosion();
+        const bool recive = ModuleStatus == 8 || ModuleStatus == 12;
+        lblBodySentCaption->setVisible(true);
+        lblBodySent->setVisible(true);
+        lblBodyReciveCaption->setVisible(recive);
+        lblBodyRecive->setVisible(recive);
+        const char* key = ModuleStatus == 8    ? "INBOX"
+                          : ModuleStatus == 9  ? "SENT_ITEMS"
+                          : ModuleStatus == 10 ? "OUTBOX"
+                                               : "DELETED";
+        EMailListMessagesSetColumns(QString::fromLatin1(key));
+        AttachmentsListSetColumns();
+        break;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{lblListCaption, ListViewMessages, picBodyTextCaption, txtBodyMessage,
-                                                      ListViewAttachments})
-        w->show();
+    case 11:
+        BrowserViewShow();
+        break;
+    default:
+        break;
+    }
+}
+
+// The preview header box's own design: two lines of captions and values.
+void fMail::HeaderBoxDesignPlace() {
+    if (picBodyTextCaption->property("designPlaced").toBool()) return;
+    picBodyTextCaption->setProperty("designPlaced", true);
+    const int rowH = PixelsToTwips(lblBodyFrom->sizeHint().height());
+    const int gap = 30;
+    const int capW = PixelsToTwips(qMax(lblBodySubjectCaption->sizeHint().width(), lblBodyFromCaption->sizeHint().width()) + 4);
+    const int dateCapW =
+        PixelsToTwips(qMax(lblBodySentCaption->sizeHint().width(), lblBodyReciveCaption->sizeHint().width()) + 4);
+    const auto place = [](QWidget* w, int l, int t, int width, int height) {
+        w->setGeometry(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(width), TwipsToPixels(height));
+    };
+    place(lblBodyFromCaption, gap, gap, capW, rowH);
+    place(lblBodyFrom, gap + capW + 20, gap, 3000, rowH);
+    place(lblBodySubjectCaption, gap, 2 * gap + rowH, capW, rowH);
+    place(lblBodySubject, gap + capW + 40, 2 * gap + rowH, 3000, rowH);
+    place(lblBodySentCaption, 0, gap, dateCapW, rowH);
+    place(lblBodySent, 0, gap, 2600, rowH);
+    place(lblBodyReciveCaption, 0, 2 * gap + rowH, dateCapW, rowH);
+    place(lblBodyRecive, 0, 2 * gap + rowH, 2600, rowH);
+    setHeight(picBodyTextCaption, 3 * gap + 2 * rowH);
+    setHeight(lblListCaption, PixelsToTwips(lblListCaption->sizeHint().height()));
+}
+
+// Places the controls of the mail views from the button column as laid out.
+void fMail::EMailControlsPosion() {
+    HeaderBoxDesignPlace();
+    const int W = PixelsToTwips(frameGeometry().width());
+    const QWidget* P = picButtons;
+
+    setTop(lblListCaption, topOf(P));
+    setLeft(lblListCaption, leftOf(P) + widthOf(P) + 50);
+    setWidth(lblListCaption, W - widthOf(P) - 330);
+
+    setTop(ListViewMessages, topOf(P) + heightOf(lblListCaption) + 15);
+    setLeft(ListViewMessages, leftOf(P) + widthOf(P) + 20);
+    setHeight(ListViewMessages, 2 * (heightOf(P) - heightOf(lblListCaption)) / 6);
+    setWidth(ListViewMessages, W - widthOf(P) - 280);
+
+    setLeft(picBodyTextCaption, leftOf(ListViewMessages) + 10);
+    setTop(picBodyTextCaption, topOf(ListViewMessages) + heightOf(ListViewMessages) + 30);
+    setWidth(picBodyTextCaption, widthOf(ListViewMessages) - 30);
+
+    const int headerW = widthOf(picBodyTextCaption);
+    setTop(lblBodySentCaption, topOf(lblBodyFromCaption));
+    setLeft(lblBodySentCaption, headerW - (widthOf(lblBodySentCaption) + widthOf(lblBodySent) + 200));
+    setTop(lblBodySent, topOf(lblBodySentCaption));
+    setLeft(lblBodySent, leftOf(lblBodySentCaption) + widthOf(lblBodySentCaption) + 50);
+    setTop(lblBodyReciveCaption, topOf(lblBodySubjectCaption));
+    setLeft(lblBodyReciveCaption, leftOf(lblBodySentCaption));
+    setTop(lblBodyRecive, topOf(lblBodyReciveCaption));
+    setLeft(lblBodyRecive, leftOf(lblBodySent));
+    setWidth(lblBodySubject, leftOf(lblBodySentCaption) - leftOf(lblBodyFrom) - 100);
+    setWidth(lblBodyFrom, widthOf(lblBodySubject) - 50);
+    setLeft(lblBodyFrom, leftOf(lblBodySubject) - 20);
+
+    setTop(txtBodyMessage, topOf(picBodyTextCaption) + heightOf(picBodyTextCaption) - 20);
+    setLeft(txtBodyMessage, leftOf(ListViewMessages));
+    setHeight(txtBodyMessage, static_cast<int>(std::lround(heightOf(P) * 2.1 / 6)));
+    setWidth(txtBodyMessage, widthOf(ListViewMessages));
+
+    setLeft(ListViewAttachments, leftOf(ListViewMessages));
+    setTop(ListViewAttachments, topOf(txtBodyMessage) + heightOf(txtBodyMessage) + 10);
+    setHeight(ListViewAttachments, (topOf(P) + heightOf(P)) - topOf(ListViewAttachments) + 15);
+    setWidth(ListViewAttachments, widthOf(txtBodyMessage));
+}
+
+// ---- Side buttons -----------------------------------------------------------------------
+
+void fMail::SideButtonsWire() {
+    connect(picButtons, &PictureBox::MouseMove, this, [this](std::int16_t button, std::int16_t shift, float x, float y) {
+        WindowEntry(m_busy, QStringLiteral("Mail"), QStringLiteral("picButtons_MouseMove"),
+                    [&] { picButtons_MouseMove(button, shift, x, y); });
+    });
+    // Leaving a button straight onto another control removes its frame too.
+    auto* leave = new SideButtonLeave(this, [this] {
+        WindowEntry(m_busy, QStringLiteral("Mail"), QStringLiteral("btnSelect_MouseMove"), [this] {
+            if (oActiveBorder) oActiveBorder->ParentActiveOFF();
+        });
+    });
+    for (int i = 1; i <= 8; ++i) {
+        ThreeDCommand* button = (btnSelect->Exists(i) ? (*btnSelect)(i) : nullptr);
+        if (!button) continue;
+        button->setMouseTracking(true);
+        button->installEventFilter(leave);
+        connect(button, &ThreeDCommand::MouseMove, this, [this, i](std::int16_t b, std::int16_t shift, float x, float y) {
+            WindowEntry(m_busy, QStringLiteral("Mail"), QStringLiteral("btnSelect_MouseMove"),
+                        [&] { btnSelect_MouseMove(i, b, shift, x, y); });
+        });
+    }
+}
+
+// The restore after a link opened the browser: the mail layout comes back
+// with the list last shown, and the view code follows that list.
+void fMail::MailLayoutRestore() {
+    static const QHash<QString, int> kCodes{{QStringLiteral("INBOX"), 8},
+                                            {QStringLiteral("SENT_ITEMS"), 9},
+                                            {QStringLiteral("OUTBOX"), 10},
+                                            {QStringLiteral("DELETED"), 12}};
+    ModuleStatus = kCodes.value(sFolderKey, 8);
+    EMailControlsView();
+    EMailControlsPosion();
+}
+
+void fMail::btnSelect_Click(int Index) {
+    ThreeDCommand* button = (btnSelect->Exists(Index) ? (*btnSelect)(Index) : nullptr);
+    if (!button) return;
+    const QString tag = button->property("Tag").toString();
+    const bool folder =
+        tag == QLatin1String("INBOX") || tag == QLatin1String("OUTBOX") || tag == QLatin1String("SENT_ITEM");
+    CommandRun(folder && bLinkOpened ? QStringLiteral("button:MAIL_RESTORE") : QStringLiteral("button:") + tag);
+}
+
+// X, Y: twips in the button; the border test works in the column's twips.
+void fMail::btnSelect_MouseMove(int Index, int Button, int Shift, float X, float Y) {
+    ThreeDCommand* button = (btnSelect->Exists(Index) ? (*btnSelect)(Index) : nullptr);
+    if (!button || !oActiveBorder) return;
+    oActiveBorder->IsBordersCrossed(button, X + PixelsToTwips(button->x()), Y + PixelsToTwips(button->y()), Button,
+                                    Shift);
+}
+
+void fMail::picButtons_MouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    // A move over a button that the button passed on to the column is the
+    // button's own.
+    if (qobject_cast<ThreeDCommand*>(picButtons->childAt(TwipsToPixels(static_cast<int>(X)), TwipsToPixels(static_cast<int>(Y)))))
+        return;
+    if (oActiveBorder) oActiveBorder->ParentActiveOFF();
 }
 
 // The five panels, each with style 1, width 0 and an empty text.
@@ -140,10 +287,3 @@ void fMail::StatusBarPanelsWidthsSet(int pWindowWidth) {
     panels.Item("IMAGE").SetWidth(pWindowWidth - (fourth.Left() + fourth.Width()) - 310);
 }
 
-void fMail::EMailControlsPosion() {}
-
-void fMail::btnSelect_Click(int Index) {}
-
-void fMail::btnSelect_MouseMove(int Index, int Button, int Shift, float X, float Y) {}
-
-void fMail::picButtons_MouseMove(int Button, int Shift, float X, float Y) {}

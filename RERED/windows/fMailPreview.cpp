@@ -81,9 +81,11 @@ void fMail::EMailMessagePreView() {
     if (bClosing) return;
     WindowBusy::Scope busy(m_busy);
     // The busy state this preview owns (the opener's 2 included); another
-    // procedure's state found at the end is left alone.
-    std::int32_t owned = iMailState == 2 ? 2 : -1;
-    const bool askedToFetch = iMailState == 2;
+    // procedure's state found at the end is left alone. A 2 found while a
+    // download holds the session is the download's (this preview came from a
+    // click during its wait), not an opener's.
+    const bool askedToFetch = iMailState == 2 && m_pop3Hold.Kind() != Pop3HoldKind::Fetch;
+    std::int32_t owned = askedToFetch ? 2 : -1;
     try {
         // 2.
         ProgressBarState->setValue(0);
@@ -140,8 +142,11 @@ void fMail::EMailMessagePreView() {
         }
         case Mode::Stored: {
             text.SetText(previewText);
-            iMailState = 3;
-            owned = 3;
+            // The state of a download in progress is left to it.
+            if (iMailState == 0 || owned >= 0) {
+                iMailState = 3;
+                owned = 3;
+            }
             pump();
             if (bClosing) return;
             if (!row.IsValid()) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
@@ -177,41 +182,17 @@ void fMail::EMailMessagePreView() {
 }
 
 // Makes sure the number still names the message of the header file before
-// anything is downloaded or deleted by it. Numbers only fall when messages
-// leave the mailbox, so the message is looked for from its number downward,
-// then over the numbers above; each message is selected once. Returns the
+// anything is downloaded or deleted by it: a number this session's receive
+// saw for the header is taken as it is; otherwise the session looks for the
+// message (each message selected at most once per session). Returns the
 // number that holds it, 0 when the mailbox no longer holds it.
 std::int32_t fMail::EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber) {
     const auto seen = m_sessionNumbers.constFind(pHeaderFile);
     if (seen != m_sessionNumbers.constEnd() && seen.value() == pNumber) return pNumber;
-    const QString stored = storedHeaderBlock(mMail::FileLoadBinary(pHeaderFile, 0));
-    const std::int32_t count = oMessage->MessagesCount();
-    const std::int32_t start = std::min(pNumber, count);
-    // 1: found; 0: not this one; -1: the session is gone.
-    const auto test = [&](std::int32_t n) {
-        if (oMessage->IsSameMessage(n, stored)) return 1;
-        if (bClosing) return -1;
-        bool alive = false;
-        PassOver([&] { alive = oMessage->ConnectStatus(); });
-        return alive ? 0 : -1;
-    };
-    for (std::int32_t n = start; n >= 1; --n) {
-        const int r = test(n);
-        if (r < 0) return 0;
-        if (r > 0) {
-            m_sessionNumbers.insert(pHeaderFile, n);
-            return n;
-        }
-    }
-    for (std::int32_t n = start + 1; n <= count; ++n) {
-        const int r = test(n);
-        if (r < 0) return 0;
-        if (r > 0) {
-            m_sessionNumbers.insert(pHeaderFile, n);
-            return n;
-        }
-    }
-    return 0;
+    const QString stored = mMail::FileLoadBinary(pHeaderFile, 0);
+    const std::int32_t found = oMessage->LocateMessage(pNumber, stored, [this] { return bClosing; });
+    if (found > 0) m_sessionNumbers.insert(pHeaderFile, found);
+    return found;
 }
 
 bool fMail::EMailMessageFetch() {

@@ -16,6 +16,7 @@
 #include "cMail.h"
 #include "cToolBar.h"
 #include "mMail.h"
+#include "mMailDates.h"
 #include "mMailHeaders.h"
 #include "mMailStore.h"
 

@@ -114,6 +114,7 @@ struct Wire {
     QList<std::pair<int, QString>> replies;  // of the running command
 
     QByteArray listing;
+    bool listingTooLong = false;
     std::unique_ptr<QFile> file;
     bool localFailed = false;
     qint64 total = 0, done = 0, reported = 0;
@@ -210,6 +211,11 @@ struct Wire {
         auto* self = static_cast<Wire*>(p);
         const size_t n = size * nmemb;
         if (self->job.kind == Kind::List) {
+            // A listing past the cap is no folder anyone browses: the LIST fails.
+            if (self->listing.size() + static_cast<qsizetype>(n) > XTFtp::MaxListingBytes) {
+                self->listingTooLong = true;
+                return 0;
+            }
             self->listing.append(ptr, static_cast<qsizetype>(n));
         } else if (self->job.kind == Kind::Retr) {
             if (!self->file && !self->openLocalForWrite()) return 0;
@@ -274,6 +280,7 @@ struct Wire {
         for (const QByteArray& c : j.commands) quote = curl_slist_append(quote, ("*" + c).constData());
         localFailed = false;
         listing.clear();
+        listingTooLong = false;
         replies.clear();
         lastCode = 0;
         lastText.clear();
@@ -364,14 +371,17 @@ struct Wire {
             if (!file->flush()) localFailed = true;
             file->close();
         }
-        const bool good = ok && !localFailed;
+        const bool good = ok && !localFailed && !listingTooLong;
+        QString failure;  // what ended a transfer that failed
 
         if (!aborted && !good) {
             if (localFailed) {
-                queueError(XTFtp::ErrLocalFile,
-                           QStringLiteral("The local file '%1' cannot be %2")
-                               .arg(job.localPath,
-                                    kind == Kind::Stor ? QStringLiteral("read") : QStringLiteral("written")));
+                failure = QStringLiteral("The local file '%1' cannot be %2")
+                              .arg(job.localPath, kind == Kind::Stor ? QStringLiteral("read") : QStringLiteral("written"));
+                queueError(XTFtp::ErrLocalFile, failure);
+            } else if (listingTooLong) {
+                queueError(int(XTFtp::ErrNetworkBase) + int(CURLE_WRITE_ERROR),
+                           QStringLiteral("The listing is longer than %1 bytes").arg(XTFtp::MaxListingBytes));
             } else {
                 // The refusal: the first of a quoted command list; otherwise the
                 // last reply (a refused EPSV before PASV is no failure).
@@ -381,6 +391,7 @@ struct Wire {
                 const QString what = c ? QString::number(c) + QLatin1Char(' ') + t
                                      : errbuf[0] ? QString::fromLatin1(errbuf)
                                                  : QString::fromLatin1(curl_easy_strerror(rc));
+                failure = what;
                 queueError(int(XTFtp::ErrNetworkBase) + int(rc == CURLE_OK ? CURLE_QUOTE_ERROR : rc), what);
             }
         }
@@ -418,6 +429,8 @@ struct Wire {
             if (t < 0) t = 0;
             const QString v = job.verb;
             const qint64 fileSize = t, bytes = n;
+            if (aborted && failure.isEmpty()) failure = QStringLiteral("The transfer was stopped");
+            queue([o, good, failure] { Q_EMIT o->OnTransferEnded(good, failure); });
             queue([o, fileSize, bytes, v] { Q_EMIT o->OnAsyncEvent(fileSize, bytes, v, true); });
         }
         file.reset();

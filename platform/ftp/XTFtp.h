@@ -58,6 +58,9 @@ public:
         ErrNetworkBase = Err::NetworkBase,
     };
 
+    // A LIST whose data passes this many bytes fails.
+    static constexpr qint64 MaxListingBytes = 64LL * 1024 * 1024;
+
     // Session settings, read by Connect and the commands.
     QString UserName;
     QString PassWord;
@@ -98,6 +101,9 @@ Q_SIGNALS:
     // FileSize is 0 when the size is not known.
     void OnAsyncEvent(qint64 FileSize, qint64 BytesSoFar, const QString& Verb, bool Complete);
     void OnDirList(const QString& Block, bool Complete, int Code);
+    // Raised once per transfer (STOR, RETR), right before its completing
+    // OnAsyncEvent: whether it succeeded and, when not, what ended it.
+    void OnTransferEnded(bool Succeeded, const QString& Error);
 
 private:
     struct Impl;

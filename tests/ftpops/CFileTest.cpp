@@ -184,3 +184,28 @@ TEST(CFile, ItemAppendsTheRootsSeparator) {
     EXPECT_EQ(root->Item(QStringLiteral("/r/d/f")), d);  // "f\" holds no "/" after "d"
     EXPECT_EQ(root->Item(QStringLiteral("/r/d/f/")), f);
 }
+
+TEST(CFile, FindReturnsOnlyTheEntryWithThatKey) {
+    auto root = Root(QStringLiteral("/pub/"));
+    auto a = AddAt(*root, QStringLiteral("a"), 2, QStringLiteral("/pub/a"));
+    auto readme = AddAt(*root, QStringLiteral("README"), 1, QStringLiteral("/pub/README"));
+    auto deep = AddAt(*a, QStringLiteral("b.txt"), 1, QStringLiteral("/pub/a/b.txt"));
+    auto odd = AddAt(*a, QStringLiteral("x"), 1, QStringLiteral("elsewhere"));  // a key outside the path scheme
+
+    EXPECT_EQ(root->Find(QStringLiteral("/pub/")), root);
+    EXPECT_EQ(root->Find(QStringLiteral("/pub/a")), a);
+    EXPECT_EQ(root->Find(QStringLiteral("/pub/a/b.txt")), deep);
+    EXPECT_EQ(root->Find(QStringLiteral("elsewhere")), odd);
+    EXPECT_EQ(a->Find(QStringLiteral("/pub/a/b.txt")), deep);
+    // Unknown keys, other letter case, the renamed file: nothing, never the folder
+    // that holds them (Item's walk stops at the parent).
+    for (const char* key : {"/pub/a/gone.txt", "/pub/readme", "/pub//a", "/pub", ""})
+        EXPECT_EQ(root->Find(QString::fromUtf8(key)), nullptr) << key;
+    EXPECT_EQ(root->Item(QStringLiteral("/pub/a/gone.txt")), a);
+    EXPECT_EQ(a->Find(QStringLiteral("/pub/README")), nullptr);  // outside the subtree
+    EXPECT_EQ(readme->Find(QStringLiteral("/pub/README")), readme);
+
+    // Sizes past 32 bits are kept.
+    deep->Size = Q_INT64_C(3) << 32;
+    EXPECT_EQ(root->Find(QStringLiteral("/pub/a/b.txt"))->Size, Q_INT64_C(12884901888));
+}

@@ -50,11 +50,36 @@ public:
                              list.push_back({t, size, bytes, percent, complete});
                              if (onReport) onReport(list.back());
                          });
+        QObject::connect(&mail, &cMail::FTPTransferEnded, &m_context, [this](bool ok, const QString& error) {
+            ended.push_back({ok, error, list.size()});
+        });
     }
     std::vector<Report> list;
+    // Every FTPTransferEnded, with the number of reports that came before it.
+    struct Ended {
+        bool ok = false;
+        QString error;
+        size_t reportsBefore = 0;
+    };
+    std::vector<Ended> ended;
     std::function<void(const Report&)> onReport;
 
-    void clear() { list.clear(); }
+    void clear() {
+        list.clear();
+        ended.clear();
+    }
+    // One transfer's end: a single FTPTransferEnded with this outcome, right
+    // before the single completion, which is the last report.
+    void expectEnded(bool ok) const {
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended[0].ok, ok) << ended[0].error.toStdString();
+        EXPECT_EQ(ended[0].error.isEmpty(), ok) << ended[0].error.toStdString();
+        ASSERT_EQ(completions(), 1);
+        ASSERT_FALSE(list.empty());
+        EXPECT_TRUE(list.back().complete);
+        EXPECT_EQ(ended[0].reportsBefore, list.size() - 1);
+        if (!ok) EXPECT_EQ(list.back().percent, 0);
+    }
     int completions() const {
         int n = 0;
         for (const Report& r : list) n += r.complete;

@@ -193,9 +193,9 @@ TEST_F(FtpOpsTest, ListingsArriveWholeInTheData) {
     ASSERT_TRUE(s->run(6, QStringLiteral("/")));
     EXPECT_TRUE(s->mail.sFTPData.contains(QStringLiteral(" at root.txt\r\n")));
 
-    // A folder that is not there: issued, the refusal reported, no data.
+    // A folder that is not there: refused, the refusal reported, no data.
     s->reports.clear();
-    EXPECT_TRUE(s->run(6, dir + QStringLiteral("/missing")));
+    EXPECT_FALSE(s->run(6, dir + QStringLiteral("/missing")));
     EXPECT_TRUE(s->mail.sFTPData.isEmpty());
     EXPECT_TRUE(s->reports.startsWith(QStringLiteral("In Error: ")));
     EXPECT_TRUE(s->reports.startsWith(QStringLiteral("Error: ")));
@@ -282,6 +282,7 @@ TEST_F(FtpOpsTest, TransfersKeepEveryByteAndEndWithOneCompletion) {
             ASSERT_TRUE(s->run(1, remote, up));
             ASSERT_TRUE(WaitFor([&] { return s->reports.completions() > 0; }));
             ExpectOneTransfer(s->reports, caption, c.size);
+            s->reports.expectEnded(true);
             EXPECT_EQ(ReadFile(OnDisk(remote)), bytes);
             EXPECT_EQ(QFileInfo(OnDisk(remote)).size(), c.size);
 
@@ -289,6 +290,7 @@ TEST_F(FtpOpsTest, TransfersKeepEveryByteAndEndWithOneCompletion) {
             ASSERT_TRUE(s->run(2, remote, down));
             ASSERT_TRUE(WaitFor([&] { return s->reports.completions() > 0; }));
             ExpectOneTransfer(s->reports, caption, c.size);
+            s->reports.expectEnded(true);
             EXPECT_TRUE(QFileInfo::exists(down));
             EXPECT_EQ(ReadFile(down), bytes);
 
@@ -320,6 +322,10 @@ TEST_F(FtpOpsTest, CloseStopsARunningTransfer) {
     ASSERT_TRUE(s->run(8, QString(), QString(), true));
     EXPECT_EQ(s->reports.completions(), 1);  // the end came before the close returned
     EXPECT_LT(s->reports.progress(QString()).back().bytes, size);
+    // Stopped: a failure, ended once, the completion at 0 %.
+    ASSERT_EQ(s->reports.ended.size(), 1u);
+    EXPECT_FALSE(s->reports.ended[0].ok);
+    EXPECT_EQ(s->reports.progress(QString()).back().percent, 0);
     EXPECT_FALSE(s->control.Connected());
     EXPECT_EQ(dialUp->asked, asked);  // closing never dials
     const size_t seen = s->reports.list.size();
@@ -434,13 +440,40 @@ TEST_F(FtpOpsTest, FailuresArriveAsReports) {
     auto s = Transfer();
     ASSERT_TRUE(s->run(3, dir));
 
-    // What the server refuses: issued, and its refusal reported.
-    for (int code : {3, 4, 9, 10}) {
-        SCOPED_TRACE(code);
+    // What the server refuses: False, and its refusal reported; the same
+    // commands accepted: True.
+    WriteFile(OnDisk(dir + QStringLiteral("/there.txt")), "x");
+    struct Sync {
+        int code;
+        const char* refused;   // remote argument the server refuses
+        const char* accepted;  // and one it carries out
+        const char* local;     // new name for a rename
+    } syncs[] = {
+        {3, "/gone", "", ""},
+        {4, "/gone", "/there.txt", ""},
+        {5, "/gone/deeper", "/made", ""},
+        {6, "/gone", "", ""},
+        {7, "/gone", "/made", "/made2"},
+        {9, "/gone", "/made2", ""},
+        {10, "/gone", "/victim", ""},
+    };
+    for (const Sync& c : syncs) {
+        SCOPED_TRACE(c.code);
         s->reports.clear();
-        EXPECT_TRUE(s->run(code, dir + QStringLiteral("/gone")));
+        const QString local = *c.local ? dir + QString::fromLatin1(c.local) : QString();
+        EXPECT_FALSE(s->run(c.code, dir + QString::fromLatin1(c.refused), local));
         EXPECT_TRUE(s->reports.startsWith(QStringLiteral("In Error: ")));
+        EXPECT_TRUE(s->mail.sFTPData.isEmpty());
+        s->reports.clear();
+        EXPECT_TRUE(s->run(c.code, dir + QString::fromLatin1(c.accepted), local));
+        EXPECT_FALSE(s->reports.startsWith(QStringLiteral("In Error: ")));
     }
+    EXPECT_FALSE(QFileInfo::exists(OnDisk(dir + QStringLiteral("/there.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(OnDisk(dir + QStringLiteral("/made2"))));
+    ASSERT_TRUE(s->run(3, dir));
+    EXPECT_TRUE(s->run(11));
+    EXPECT_TRUE(s->run(12));
+    ASSERT_TRUE(s->run(3, dir));
 
     // A download the server refuses ends once, leaving the local file as it was.
     WriteFile(localFile(QStringLiteral("keep.txt")), "old content");
@@ -448,12 +481,21 @@ TEST_F(FtpOpsTest, FailuresArriveAsReports) {
     ASSERT_TRUE(s->run(2, dir + QStringLiteral("/gone.bin"), localFile(QStringLiteral("keep.txt"))));
     ASSERT_TRUE(WaitFor([&] { return s->reports.completions() > 0; }));
     EXPECT_TRUE(s->reports.startsWith(QStringLiteral("In Error: ")));
+    s->reports.expectEnded(false);
     EXPECT_EQ(ReadFile(localFile(QStringLiteral("keep.txt"))), QByteArray("old content"));
+
+    // A download into a folder that does not exist fails, never at 100 %.
+    s->reports.clear();
+    WriteFile(OnDisk(dir + QStringLiteral("/five.bin")), "12345");
+    ASSERT_TRUE(s->run(2, dir + QStringLiteral("/five.bin"), localFile(QStringLiteral("no folder/five.bin"))));
+    ASSERT_TRUE(WaitFor([&] { return s->reports.completions() > 0; }));
+    s->reports.expectEnded(false);
 
     // An upload whose local file cannot be read is refused at once, and still ends once.
     s->reports.clear();
     EXPECT_TRUE(s->run(1, dir + QStringLiteral("/x.bin"), localFile(QStringLiteral("no such file"))));
     EXPECT_TRUE(s->reports.startsWith(QStringLiteral("Error: ")));
+    s->reports.expectEnded(false);
     ASSERT_EQ(s->reports.completions(), 1);
     EXPECT_EQ(s->reports.list.back().text, QStringLiteral("0 / 0"));
     EXPECT_EQ(s->reports.list.back().percent, 0);
@@ -488,7 +530,8 @@ TEST_F(FtpOpsTest, NamesWithLineBreaksOrNulNeverReachTheServer) {
             SCOPED_TRACE(testing::Message() << "code " << c.code << " " << c.remote.toStdString() << " -> "
                                             << c.local.toStdString());
             s->reports.clear();
-            EXPECT_TRUE(s->run(c.code, c.remote, c.local));  // issued; the refusal comes as a report
+            // Transfers are issued and end as a failure; other commands are refused at once.
+            EXPECT_EQ(s->run(c.code, c.remote, c.local), c.code == 1 || c.code == 2);
             ASSERT_FALSE(s->reports.list.empty());
             EXPECT_TRUE(s->reports.list[0].text.startsWith(QStringLiteral("Error: ")));
             // Nothing reached the server: no reply was reported.

@@ -303,7 +303,7 @@ TEST(ListViewSelection, CountsSumsAndSelectsAll) {
         std::int16_t sizeColumn;
         bool state;
         std::int32_t count;
-        std::int32_t total;  // -1: left as it was
+        qint64 total;  // -1: left as it was
     } cases[] = {
         {4, true, 3, 6000},
         {4, false, 2, 999},   // the unselected rows; an empty size adds nothing
@@ -312,17 +312,17 @@ TEST(ListViewSelection, CountsSumsAndSelectsAll) {
         {0, true, 0, -1},     // the rows' text is no sub-item
     };
     for (const auto& c : cases) {
-        std::int32_t total = -1;
+        qint64 total = -1;
         EXPECT_EQ(ListViewSelectionCount(list, c.sizeColumn, total, 1, c.state), c.count) << c.sizeColumn;
         EXPECT_EQ(total, c.total) << c.sizeColumn;
     }
 
-    // A total beyond 32 bits.
+    // A total beyond 32 bits is counted in full.
     list.Item(s("a")).SetSubItem(4, s("2,000,000,000"));
-    list.Item(s("b")).SetSubItem(4, s("2,000,000,000"));
-    std::int32_t total = -1;
-    EXPECT_EQ(ListViewSelectionCount(list, 4, total, 1, true), 0);
-    EXPECT_EQ(total, -1);
+    list.Item(s("b")).SetSubItem(4, s("3,000,000,000"));
+    qint64 total = -1;
+    EXPECT_EQ(ListViewSelectionCount(list, 4, total, 1, true), 3);
+    EXPECT_EQ(total, Q_INT64_C(5000004500));
 
     // Select All on five rows, three selected: two change; Invert Selection (2)
     // and the listing (0) unselect every row.
@@ -344,7 +344,7 @@ TEST(StatusBarSelectionShow, ShowsCountAndSizeInTheMainWindow) {
     fill(list, {{"a", "", "", "", "", "1,200"}, {"b", "", "", "", "", "300"}, {"c", "", "", "", "", "4,500"}});
     {
         MainWindowDouble window;
-        std::int32_t total = -1;
+        qint64 total = -1;
         EXPECT_EQ(mMail::StatusBarSelectionShow(list, 4, total), 0);
         EXPECT_EQ(total, 0);
         EXPECT_EQ(window.PanelText(s("ITEMS")), s("0 Items"));
@@ -359,7 +359,7 @@ TEST(StatusBarSelectionShow, ShowsCountAndSizeInTheMainWindow) {
     }
     // Without a main window: counted, and no window is made.
     ASSERT_EQ(MainWindowServices::Current(), nullptr);
-    std::int32_t total = 0;
+    qint64 total = 0;
     EXPECT_EQ(mMail::StatusBarSelectionShow(list, 4, total), 3);
     EXPECT_EQ(total, 6000);
     EXPECT_EQ(MainWindowServices::Current(), nullptr);

@@ -1,6 +1,7 @@
 // The mailbox session against a real Dovecot on loopback, with the message
 // store's names for the header and content files.
 
+#include "MailboxHelpers.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "Vantor.h"
@@ -13,8 +14,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
-#include <signal.h>
-#include <sys/resource.h>
 
 using testsupport::DovecotServer;
 using testsupport::ReadFile;
@@ -47,25 +46,7 @@ struct ProgressEvent {
     bool operator==(const ProgressEvent& o) const { return percent == o.percent && bytes == o.bytes && total == o.total; }
 };
 
-// A file-size limit for this process while it lives: writes past it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    sighandler_t m_oldHandler;
-};
+using testsupport::FileSizeLimit;
 
 class MailboxDovecot : public ::testing::Test {
 protected:
@@ -106,20 +87,8 @@ protected:
 
     // The subjects in bob's mailbox as a new session sees them.
     QStringList subjects() {
-        Vantor other;
-        other.setPOPHostname(QStringLiteral("127.0.0.1:%1").arg(server->port()));
-        other.setPOPUsername(QStringLiteral("bob"));
-        other.setPOPPassword(QStringLiteral("bobs pass"));
-        other.Connect();
-        if (other.Error() != 0) return {QStringLiteral("error ") + other.ErrorText()};
-        QStringList out;
-        for (qint16 n = 1; n <= other.MsgCount(); ++n) {
-            qint16 k = n;
-            other.SetCurrentMsg(k);
-            out << other.MsgSubject();
-        }
-        other.Disconnect();
-        return out;
+        return testsupport::MailboxSubjects(QStringLiteral("127.0.0.1:%1").arg(server->port()), QStringLiteral("bob"),
+                                            QStringLiteral("bobs pass"));
     }
 
     // The store's names for message n as the main window makes them.
@@ -282,3 +251,57 @@ TEST_F(MailboxDovecot, ConnectOnAnOpenSessionLogsInAgain) {
 }
 
 }  // namespace
+
+// Looking for messages whose numbers shifted: each message is selected at
+// most once per session, however many are looked for, and a new log-in
+// starts afresh.
+TEST_F(MailboxDovecot, LocateMessageSelectsEachMessageOncePerSession) {
+    const char* names[] = {"A", "B", "C", "D", "E"};
+    for (const char* s : names) deliver(message(s, "body\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    QStringList stored;  // the header blocks as the receive stores them
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(session.FetchHeader(n));
+        stored << session.GetHeader();
+    }
+    session.Disconnect();
+    for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
+        const QString dir = server->mailRoot() + QLatin1String(sub);
+        for (const QString& f : QDir(dir).entryList(QDir::Files))
+            if (ReadFile(dir + f).contains("Subject: B\r\n")) QFile::remove(dir + f);
+    }
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    ASSERT_EQ(session.MessagesCount(), 4);
+    struct Step {
+        int stored;       // the row's number: the message's number before B left
+        int asked;        // the number asked for
+        int found;
+        int selectedSoFar;
+    };
+    const Step steps[] = {
+        {4, 4, 3, 2},  // D: 4 (E) read, then 3 (D)
+        {5, 5, 4, 2},  // E: already read, nothing selected
+        {3, 3, 2, 3},  // C: 3 was read, 2 is new
+        {2, 2, 0, 4},  // B is gone: only 1 was left to read
+        {1, 1, 1, 4},  // A: read while looking for B
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.stored);
+        EXPECT_EQ(session.LocateMessage(s.asked, stored.at(s.stored - 1)), s.found);
+        EXPECT_EQ(session.LocatedCount(), s.selectedSoFar);
+    }
+    // The header file's text (prefix and "Size: " line) is found as its block.
+    const QString file = QString(QChar(8)) + QChar(0) + QChar(0) + QChar(0) + stored.at(4) + QStringLiteral("\r\nSize: 120");
+    EXPECT_EQ(session.LocateMessage(5, file), 4);
+
+    // A new log-in forgets the numbers of the last session.
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    EXPECT_EQ(session.LocatedCount(), 0);
+    // A number beyond the count starts the search at the count.
+    EXPECT_EQ(session.LocateMessage(9, stored.at(4)), 4);
+    EXPECT_EQ(session.LocatedCount(), 1);
+    // A search the caller cancels ends at once with nothing found.
+    EXPECT_EQ(session.LocateMessage(3, stored.at(0), [] { return true; }), 0);
+    EXPECT_EQ(session.LocatedCount(), 2);
+    session.Disconnect();
+}

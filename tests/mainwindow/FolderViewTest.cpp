@@ -14,6 +14,7 @@
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
 #include "WindowDriver.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QDir>

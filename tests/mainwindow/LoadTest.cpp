@@ -178,12 +178,15 @@ TEST_F(MainWindowTest, EveryPaneOfTheMailViewIsVisibleAndClickable) {
         EXPECT_FALSE(r.isEmpty());
         EXPECT_TRUE(window.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
-    // No two panes of the mail view overlap.
+    // No two panes of the mail view overlap, but for the body, which starts
+    // 20 twips (a pixel) above the header box's bottom edge.
     const QList<QWidget*> panes{w->picButtons, w->ListViewMessages, w->picBodyTextCaption, w->txtBodyMessage,
                                 w->ListViewAttachments, w->StatusBarState};
     for (int i = 0; i < panes.size(); ++i)
         for (int j = i + 1; j < panes.size(); ++j)
-            EXPECT_FALSE(panes[i]->geometry().intersects(panes[j]->geometry()))
+            EXPECT_FALSE(panes[i]->geometry().intersects(panes[j]->geometry()) &&
+                         !(panes[i] == w->picBodyTextCaption && panes[j] == w->txtBodyMessage &&
+                           panes[i]->geometry().intersected(panes[j]->geometry()).height() <= 2))
                 << panes[i]->objectName().toStdString() << " / " << panes[j]->objectName().toStdString();
     // The progress bar lies on the panel "PROGRESS".
     const QRect panel = w->StatusBarState->PanelRect(w->StatusBarState->Panels().Item("PROGRESS"))

@@ -33,6 +33,7 @@ struct fMailTestAccess {
     static bool& Pause(fMail& w) { return w.bPause; }
     static std::int32_t NewMessages(fMail& w) { return w.iNewMessages; }
     static QString NewestKey(fMail& w) { return w.sNewestMessageKey; }
+    static QString FolderKey(fMail& w) { return w.sFolderKey; }
     static void IdleTick(fMail& w) { w.TimerAutoDisconnect_Timer(); }
     static void CheckTick(fMail& w) { w.TimerCheckMailInterval_Timer(); }
 };

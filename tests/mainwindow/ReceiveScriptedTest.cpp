@@ -5,6 +5,8 @@
 #include "MainWindowFixture.h"
 
 #include "ListView.h"
+#include "Runtime.h"
+#include "mMailStore.h"
 #include "ScriptedServer.h"
 #include "StatusBar.h"
 #include "TestSupport.h"
@@ -12,6 +14,7 @@
 #include "WindowDriver.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -113,6 +116,9 @@ TEST_F(ReceiveScriptedTest, NothingInterleavesWhileAReplyIsHeld) {
             A::ListIndex(*w) = 1;
             EXPECT_TRUE(A::Open(*w, true));
             EXPECT_EQ(A::MailState(*w), 1);
+            // The user lists the Outbox and switches accounts.
+            w->EMailFolderView(QStringLiteral("OUTBOX"));
+            mMail::MailUserName = QStringLiteral("carl");
             EXPECT_EQ(server.commands().size(), sentBefore);
             server.answer("TOP 3 0");
         });
@@ -123,7 +129,12 @@ TEST_F(ReceiveScriptedTest, NothingInterleavesWhileAReplyIsHeld) {
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(server.commands().count("USER bob"), 1);
     EXPECT_EQ(selections(), (QList<QByteArray>{"TOP 1 0", "TOP 2 0", "TOP 3 0", "TOP 4 0", "TOP 5 0"}));
+    // Every header is stored under the account the run started with, and no
+    // Inbox row went into the Outbox listing.
     EXPECT_EQ(headerFiles().size(), 5);
+    EXPECT_EQ(QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_") + mMail::UserNameForFiles(QStringLiteral("bob")) + QStringLiteral("_*")}, QDir::Files).size(), 5);
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
     EXPECT_EQ(A::MailState(*w), 0);
     EXPECT_FALSE(w->Pop3().IsHeld());
     EXPECT_EQ(boxes.shown().size(), 1u);
@@ -175,6 +186,83 @@ TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
     EXPECT_TRUE(server.received("RETR 1"));
     EXPECT_FALSE(QFileInfo::exists(row.Key()));
     EXPECT_TRUE(row.Bold());
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+}
+
+// The window closed while a download's reply is half sent: the fetch ends
+// without touching the window, deletes nothing, and the window is released.
+TEST_F(ReceiveScriptedTest, CloseDuringFetchDeferredRelease) {
+    mMail::ServerDeleteMessageDefault = true;
+    server.messages = {message(1) + QByteArray(20000, 'x') + "\r\n"};
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    ASSERT_EQ(w->ListViewMessages->Count(), 1);
+    boxes.answer(7);
+    const size_t boxesBefore = boxes.shown().size();
+    const QString header = mMail::EMailHeaderFileName(w->ListViewMessages->Item(1).Key(), 1);
+    server.onCommand = [&](const QByteArray& line) {
+        if (!line.startsWith("RETR")) return server.answer(line);
+        const QByteArray reply = "+OK 20100 octets\r\n" + ScriptedServer::retrReply(server.messages.at(0));
+        server.send(reply.left(reply.size() / 2));
+        QTimer::singleShot(0, w, [&, reply] {
+            w->close();
+            server.send(reply.mid(reply.size() / 2));
+        });
+    };
+    ListItem row = w->ListViewMessages->Item(1);
+    row.SetSelected(true);
+    A::ListIndex(*w) = 1;
+    A::Open(*w, true);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_TRUE(server.received("RETR 1"));
+    EXPECT_FALSE(server.received("DELE"));
+    EXPECT_EQ(boxes.shown().size(), boxesBefore);
+    EXPECT_TRUE(mMail::EMailIsOnServer(header));
+}
+
+// A click on another row while a download waits previews that row from its
+// header only: no second download, and the fetched row still gets its size
+// and icon.
+TEST_F(ReceiveScriptedTest, ClickDuringDownloadSendsNothing) {
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    ASSERT_EQ(w->ListViewMessages->Count(), 5);
+    boxes.answer(7);
+    const auto rowOf = [&](const QString& subject) {
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i)
+            if (w->ListViewMessages->Item(i).SubItem(2) == subject) return w->ListViewMessages->Item(i);
+        return ListItem();
+    };
+    ListItem fetched = rowOf(QStringLiteral("Scripted 1"));
+    const ListItem other = rowOf(QStringLiteral("Scripted 2"));
+    ASSERT_TRUE(fetched.IsValid() && other.IsValid());
+    bool clicked = false;
+    server.onCommand = [&](const QByteArray& line) {
+        if (!line.startsWith("RETR")) return server.answer(line);
+        QTimer::singleShot(0, w, [&, line] {
+            clicked = testsupport::ClickListRow(*w->ListViewMessages, other.Index());
+            EXPECT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Scripted 2"); }));
+            // The download still owns the window's state.
+            EXPECT_NE(A::MailState(*w), 0);
+            server.answer(line);
+        });
+    };
+    fetched.SetSelected(true);
+    A::ListIndex(*w) = fetched.Index();
+    EXPECT_TRUE(A::Open(*w, true));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(server.commands().count("RETR 1"), 1);
+    EXPECT_FALSE(server.received("RETR 2"));
+    ASSERT_TRUE(QFileInfo::exists(fetched.Key()));
+    EXPECT_EQ(fetched.SubItem(4), FormatNumber(static_cast<double>(QFileInfo(fetched.Key()).size()),
+                                               QStringLiteral("#,###,###,##0")));
+    EXPECT_EQ(fetched.SmallIcon(), QStringLiteral("MESSAGE_OPEN"));
+    EXPECT_FALSE(fetched.Bold());
+    EXPECT_TRUE(other.Bold());
     EXPECT_EQ(A::MailState(*w), 0);
     EXPECT_FALSE(w->Pop3().IsHeld());
 }

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "ListView.h"
+#include "MailboxHelpers.h"
 #include "MessageWindowFactory.h"
 #include "MsgBoxWindow.h"
 #include "RichTextBox.h"
@@ -106,19 +107,7 @@ protected:
     }
     // Subjects a new session sees.
     QStringList serverSubjects() {
-        Vantor other;
-        other.setPOPHostname(mMail::MailServerAddres);
-        other.setPOPUsername(QStringLiteral("bob"));
-        other.setPOPPassword(QStringLiteral("bobs pass"));
-        other.Connect();
-        QStringList out;
-        for (qint16 n = 1; n <= other.MsgCount(); ++n) {
-            qint16 k = n;
-            other.SetCurrentMsg(k);
-            out << other.MsgSubject();
-        }
-        other.Disconnect();
-        return out;
+        return testsupport::MailboxSubjects(mMail::MailServerAddres, QStringLiteral("bob"), QStringLiteral("bobs pass"));
     }
     QStringList headerFiles() const {
         return QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files, QDir::Name);
@@ -488,4 +477,73 @@ TEST_F(ReceiveTest, StoredMessagePreviewsFromCompanionsOrTheMessage) {
         EXPECT_EQ(w->lblBodyRecive->text(), time);
         EXPECT_EQ(A::MailState(*w), 0);
     }
+}
+
+// A fetched message with an attachment keeps the clip icon its load set, and
+// its companions list the attachment.
+TEST_F(ReceiveTest, FetchedMessageWithAttachmentShowsTheClip) {
+    testsupport::ModelessBoxes boxes;
+    deliver("From: alice@example.test\r\nTo: bob@example.test\r\nSubject: Clip\r\n"
+            "Date: Thu, 17 Dec 2026 10:00:05 +0000\r\nMessage-ID: <clip@example.test>\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+            "--b1\r\nContent-Type: text/plain\r\n\r\nSee the file\r\n"
+            "--b1\r\nContent-Type: application/octet-stream; name=\"notes.bin\"\r\n"
+            "Content-Disposition: attachment; filename=\"notes.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+            "AAECAwQFBgc=\r\n--b1--\r\n");
+    A::Receive(*w);
+    ASSERT_TRUE(boxes.answer(6));
+    const ListItem row = rowWithSubject(QStringLiteral("Clip"));
+    ASSERT_TRUE(row.IsValid());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()) && A::MailState(*w) == 0; }));
+    EXPECT_EQ(row.SmallIcon(), QStringLiteral("MESSAGE_ATTACHMENT_OPEN"));
+    EXPECT_FALSE(row.Bold());
+    EXPECT_TRUE(testsupport::ReadFile(mMail::EMailCompanionFileName(row.Key(), mMail::kAttExtension)).contains("notes.bin"));
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(QStringLiteral("See the file")));
+    ASSERT_EQ(w->ListViewAttachments->Count(), 1);
+    EXPECT_EQ(w->ListViewAttachments->Item(1).Text(), QStringLiteral("notes.bin"));
+}
+
+// An Outbox row previews its addressee where an Inbox row shows the sender.
+TEST_F(ReceiveTest, OutboxPreviewShowsTheAddressee) {
+    const QString header = mMail::OutboxFolder + QStringLiteral("SENT_H_bob_05012024100000.822");
+    mMail::FileSaveBinary(header, QStringLiteral("From: bob@example.test\r\nTo: Cy <cy@example.test>\r\n"
+                                                 "Subject: Out\r\nDate: Fri, 05 Jan 2024 10:00:00 +0000\r\n\r\n"));
+    w->EMailFolderView(QStringLiteral("OUTBOX"));
+    ASSERT_EQ(w->ListViewMessages->Count(), 1);
+    // The list position is cleared so that the click previews the row.
+    const ListItem row = w->ListViewMessages->Item(1);
+    A::ListIndex(*w) = 0;
+    clickRow(row);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == QStringLiteral("Out"); }));
+    EXPECT_TRUE(w->lblBodyFrom->text().contains(QStringLiteral("cy@example.test"))) << w->lblBodyFrom->text().toStdString();
+    EXPECT_FALSE(w->lblBodyFrom->text().contains(QStringLiteral("bob@example.test")));
+}
+
+// A disk that fills in the middle of a run: the run ends at the header that
+// could not be written, with one entry, and counts only what was stored.
+TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Small", 1));
+    deliver("From: alice@example.test\r\nSubject: Large\r\nX-Filler: " + QByteArray(16000, 'x') +
+            "\r\nDate: Thu, 17 Dec 2026 10:00:02 +0000\r\n\r\nBody\r\n");
+    deliver(message("After", 3));
+    const QString log = folder().file(QStringLiteral("Errors.Txt"));
+    const QByteArray before = testsupport::ReadFile(log);
+    {
+        testsupport::FileSizeLimit limit(8 * 1024 + before.size());
+        A::Receive(*w);
+    }
+    const QByteArray added = testsupport::ReadFile(log).mid(before.size());
+    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_EQ(headerFiles().size(), 1);
+    EXPECT_EQ(A::NewMessages(*w), 1);
+    ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
+    EXPECT_FALSE(rowWithSubject(QStringLiteral("Large")).IsValid());
+    EXPECT_FALSE(rowWithSubject(QStringLiteral("After")).IsValid());
+    boxes.answer(7);
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+    // With room again the next run stores the rest.
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 3);
 }

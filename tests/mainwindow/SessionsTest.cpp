@@ -144,7 +144,7 @@ TEST_F(MainWindowSessions, ClosingTheNewWindowLeavesTheFirstReachable) {
     // The engine's status writer still reaches the first window.
     ListView list;
     list.AddColumn(QStringLiteral("A"), QStringLiteral("A"));
-    std::int32_t total = 0;
+    qint64 total = 0;
     mMail::StatusBarSelectionShow(list, 1, total);
     EXPECT_EQ(first->PanelText(QStringLiteral("ITEMS")), QStringLiteral("0 Items"));
     EXPECT_EQ(first->PanelText(QStringLiteral("TEXT")), QStringLiteral("Selected Items Size: 0 Bytes"));
@@ -161,7 +161,7 @@ TEST_F(MainWindowSessions, ClosingTheFirstLeavesNoReferenceAndTheSecondWorking) 
 
     // Nothing takes the first's place; the engine's writer does nothing.
     ListView list;
-    std::int32_t total = 0;
+    qint64 total = 0;
     const QString itemsBefore = second->PanelText(QStringLiteral("ITEMS"));
     EXPECT_NO_THROW(mMail::StatusBarSelectionShow(list, 1, total));
     EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")), itemsBefore);

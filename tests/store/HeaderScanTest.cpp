@@ -8,6 +8,7 @@
 #include "mMailAddress.h"
 #include "mMailDates.h"
 #include "mMailHeaders.h"
+#include "mMailDates.h"
 #include "mMailStore.h"
 
 #include <QDir>
@@ -227,6 +228,17 @@ TEST_F(StoreTest, DirectDateReadingGivesWhatTheLoudNormalizeGives) {
         EXPECT_EQ(ok, boxes.shown().size() == before) << text.toStdString();
         if (ok) EXPECT_EQ(direct, loud) << text.toStdString();
     }
+}
+
+TEST_F(StoreTest, ListDateReaderGivesWhatTheStoresReaderGives) {
+    for (const char* text : {"02/01/2024 10:00", "2/1/2024 9:05:07", "31/12/1999 23:59:59", "29/02/2023 10:00",
+                             "02/01/2024 10:00 ", "02/01/24 10:00", "02-01-2024 10:00", "02/01/2024", "02/01/2024 24:00",
+                             "Tue, 02/01/2024 10:00", "02/01/2024 10:00:00:00"}) {
+        const QDateTime direct = EMailListDateRead(QString::fromLatin1(text));
+        if (direct.isValid()) EXPECT_EQ(direct, EMailDateRead(QLatin1String(text))) << text;
+    }
+    EXPECT_TRUE(EMailListDateRead(QString::fromLatin1("02/01/2024 10:00")).isValid());
+    EXPECT_FALSE(EMailListDateRead(QString::fromLatin1("29/02/2023 10:00")).isValid());
 }
 
 TEST_F(StoreTest, DirectDateFormatsMatchTheLocaleFormats) {

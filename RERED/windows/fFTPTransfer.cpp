@@ -1,0 +1,354 @@
+#include "fFTPTransfer.h"
+
+#include "ListView.h"
+#include "MsgBox.h"
+#include "Runtime.h"
+#include "SafeNames.h"
+#include "TreeView.h"
+#include "UtilsMdl.h"
+#include "XTFtp.h"
+#include "cMail.h"
+#include "fMail.h"
+#include "mMail.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+const QString kSource = QStringLiteral("fFTPTransfer");
+
+QString WithThousands(qint64 n) {
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// Where an existing file is kept before a download replaces it: name & "2",
+// or the first free name & "2_1", "2_2", ...
+QString BackupName(const QString& path) {
+    QString candidate = path + QLatin1Char('2');
+    for (int i = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++i)
+        candidate = path + QStringLiteral("2_") + QString::number(i);
+    return candidate;
+}
+
+}  // namespace
+
+fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("fFTPTransfer"));
+    setWindowTitle(QStringLiteral("Files Transfer"));
+    setFixedSize(TwipsToPixels(5625), TwipsToPixels(2940));
+    auto label = [this](const char* name, const QString& text, int l, int t, int w, int h) {
+        auto* x = new QLabel(text, this);
+        x->setObjectName(QString::fromLatin1(name));
+        x->setTextFormat(Qt::PlainText);
+        x->setGeometry(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h) + 2);
+        return x;
+    };
+    label("lblCaptionFileName", QStringLiteral("Transfering:"), 240, 840, 870, 195);
+    lblFileName = label("lblFileName", QStringLiteral("File Name"), 1200, 840, 4215, 195);
+    ProgressBarTrans = new QProgressBar(this);
+    ProgressBarTrans->setObjectName(QStringLiteral("ProgressBarTrans"));
+    ProgressBarTrans->setRange(0, 100);
+    ProgressBarTrans->setGeometry(TwipsToPixels(240), TwipsToPixels(1095), TwipsToPixels(4335), TwipsToPixels(270));
+    label("lblCaptionDestination", QStringLiteral("Destination:"), 240, 1455, 1095, 195);
+    lblDestination = label("lblDestination", QStringLiteral("Target Folder"), 1440, 1455, 4005, 195);
+    label("lblCaptionBytesTransfer", QStringLiteral("Bytes"), 240, 1710, 1095, 195);
+    lblBytesTransfer = label("lblBytesTransfer", QStringLiteral("Bytes Transferred"), 1440, 1710, 3045, 195);
+    label("lblCaptionTimeLeft", QStringLiteral("Time Left   :"), 240, 1965, 1095, 195);
+    lblTimeLeft = label("lblTimeLeft", QStringLiteral("Time Left"), 1440, 1965, 1845, 195);
+    label("lblCaptionTransferRate", QStringLiteral("Transfer Rate:"), 240, 2235, 1095, 195);
+    lblTransferRate = label("lblTransferRate", QStringLiteral("Transfer Rate"), 1440, 2235, 1725, 195);
+    btnSkipFile = new QPushButton(QStringLiteral("Skip"), this);
+    btnSkipFile->setObjectName(QStringLiteral("btnSkipFile"));
+    btnSkipFile->setToolTip(QStringLiteral("Skip this File"));
+    btnSkipFile->setGeometry(TwipsToPixels(3600), TwipsToPixels(1965), TwipsToPixels(855), TwipsToPixels(350));
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setToolTip(QStringLiteral("Quit the Trasfer"));
+    btnCancel->setGeometry(TwipsToPixels(4600), TwipsToPixels(1960), TwipsToPixels(855), TwipsToPixels(350));
+    chkQuitTrasAfterThisFile = new QCheckBox(QStringLiteral("Quit After This File"), this);
+    chkQuitTrasAfterThisFile->setObjectName(QStringLiteral("chkQuitTrasAfterThisFile"));
+    chkQuitTrasAfterThisFile->setGeometry(TwipsToPixels(3570), TwipsToPixels(2380), TwipsToPixels(1890), TwipsToPixels(255));
+    chkDisconnectInternet = new QCheckBox(QStringLiteral("Disconnect Internet"), this);
+    chkDisconnectInternet->setObjectName(QStringLiteral("chkDisconnectInternet"));
+    chkDisconnectInternet->setGeometry(TwipsToPixels(3570), TwipsToPixels(2630), TwipsToPixels(1890), TwipsToPixels(255));
+    TimerFTPComplete = new QTimer(this);
+    TimerFTPComplete->setInterval(2000);  // a fallback: files step at their completion
+    XTFtpTransfer = new XTFtp(this);
+    XTFtpTransfer->setObjectName(QStringLiteral("XTFtpTransfer"));
+    oMail = new cMail(this);
+    oMail->sBytesTransferredCaption.clear();
+    oMail->oFTPControl = XTFtpTransfer;
+
+    connect(TimerFTPComplete, &QTimer::timeout, this, [this] {
+        WindowEntry(m_busy, kSource, QStringLiteral("TimerFTPComplete_Timer"), [&] { TimerFTPComplete_Timer(); });
+    });
+    connect(btnSkipFile, &QPushButton::clicked, this, [this] {
+        WindowEntry(m_busy, kSource, QStringLiteral("btnSkipFile_Click"), [&] { btnSkipFile_Click(); });
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        WindowEntry(m_busy, kSource, QStringLiteral("btnCancel_Click"), [&] { btnCancel_Click(); });
+    });
+    connect(oMail, &cMail::ShowState, this, [this](const QString& t, qint64 size, qint64 bytes, int percent, bool complete) {
+        HandlerTrap(kSource, QStringLiteral("oMail_ShowState"), [&] { oMail_ShowState(t, size, bytes, percent, complete); });
+    });
+    connect(oMail, &cMail::FTPTransferEnded, this, [this](bool ok, const QString& error) {
+        HandlerTrap(kSource, QStringLiteral("oMail_FTPTransferEnded"), [&] { oMail_FTPTransferEnded(ok, error); });
+    });
+}
+
+fFTPTransfer::~fFTPTransfer() { removeTemporary(); }
+
+void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadFolder, const QString& pTransMode) {
+    const WindowBusy::Scope busy(m_busy);
+    if (m_closing) return;
+    m_mode = pTransMode;
+    m_files.clear();
+    const bool download = m_mode == QLatin1String("DOWNLOAD");
+    for (int i = 1; i <= pListView.Count(); ++i) {
+        const ListItem item = pListView.Item(i);
+        if (!item.Selected()) continue;
+        QueuedFile f;
+        if (download) {
+            f.remote = item.Key();
+            f.local = SafeNames::SafeJoin(pDownloadFolder, SafeNames::SafeFileName(item.Text()));
+        } else {
+            f.local = item.Text();
+            f.remote = (pDownloadFolder == QLatin1String("/") ? QString() : pDownloadFolder) + QLatin1Char('/') +
+                       UtilsMdl::PathGetFileName(f.local);
+        }
+        m_files.push_back(f);
+    }
+    QCoreApplication::processEvents();
+    if (m_closing) return;
+    TimerFTPComplete->start();
+    stepSoon();
+}
+
+void fFTPTransfer::stepSoon() {
+    QPointer<fFTPTransfer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        WindowEntry(self->m_busy, kSource, QStringLiteral("TimerFTPComplete_Timer"), [&] { self->TimerFTPComplete_Timer(); });
+    });
+}
+
+void fFTPTransfer::TimerFTPComplete_Timer() {
+    if (!bComplete || m_finished) return;
+    bComplete = false;
+    ++iFTPFilesCounter;
+    if (iFTPFilesCounter > static_cast<std::int32_t>(m_files.size()) || chkQuitTrasAfterThisFile->isChecked()) {
+        m_running = false;
+        TransferFinish();
+        return;
+    }
+    const QueuedFile f = m_files[static_cast<size_t>(iFTPFilesCounter) - 1];
+    Send(f.remote, f.local);
+}
+
+bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) {
+    const bool download = m_mode == QLatin1String("DOWNLOAD");
+    m_source = download ? pRemotelFile : pLocalFile;
+    lblFileName->setText(m_source);
+    lblDestination->setText(download ? pLocalFile : pRemotelFile);
+    lblBytesTransfer->clear();
+    lblTimeLeft->clear();
+    lblTransferRate->clear();
+    ProgressBarTrans->setValue(0);
+    m_currentName = UtilsMdl::PathGetFileName(pLocalFile);
+    m_currentFailed = false;
+    m_sampleClock.invalidate();
+    m_sampleBytes = 0;
+    QCoreApplication::processEvents();
+    if (m_closing || m_finished) return false;
+
+    QString into = pLocalFile;
+    if (download) {
+        if (pLocalFile.isEmpty()) {
+            fileFailed(QStringLiteral("No local file name"));
+            return false;
+        }
+        const QFileInfo target(pLocalFile);
+        if (target.isDir()) {
+            fileFailed(QStringLiteral("'%1' is a folder").arg(pLocalFile));
+            return false;
+        }
+        // The old file is kept first; without that copy nothing is fetched.
+        if (target.exists() && !target.isSymLink() && !QFile::copy(pLocalFile, BackupName(pLocalFile))) {
+            fileFailed(QStringLiteral("'%1' could not be kept").arg(pLocalFile));
+            return false;
+        }
+        QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part"));
+        part.setAutoRemove(false);
+        if (!part.open()) {
+            fileFailed(QStringLiteral("The folder '%1' cannot be written").arg(target.absolutePath()));
+            return false;
+        }
+        m_temporary = part.fileName();
+        m_target = pLocalFile;
+        into = m_temporary;
+    }
+    TimerFTPComplete->start();
+    const bool started = oMail->FTPTransfer(download ? 2 : 1, pRemotelFile, into);
+    if (started) {
+        m_running = true;
+    } else {
+        fileFailed(QStringLiteral("The transfer could not be started"));
+    }
+    return started;
+}
+
+void fFTPTransfer::fileFailed(const QString& why) {
+    removeTemporary();
+    lblBytesTransfer->setText(why);
+    m_currentFailed = true;
+    m_failed << m_source;
+    bComplete = true;
+    stepSoon();
+}
+
+void fFTPTransfer::removeTemporary() {
+    if (!m_temporary.isEmpty()) QFile::remove(m_temporary);
+    m_temporary.clear();
+}
+
+void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError) {
+    m_running = false;
+    if (m_stopping) {  // Skip or Cancel: no failure
+        removeTemporary();
+        return;
+    }
+    if (pSucceeded && !m_temporary.isEmpty()) {
+        // rename(2) replaces the target itself (a link is replaced, never written through).
+        if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) == 0) {
+            m_temporary.clear();
+        } else {
+            pSucceeded = false;
+        }
+    }
+    if (pSucceeded) {
+        m_completedAny = true;
+        return;
+    }
+    removeTemporary();
+    m_currentFailed = true;
+    m_failed << m_source;
+    lblBytesTransfer->setText(pError.isEmpty() ? QStringLiteral("The file was not transferred") : pError);
+}
+
+void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
+                                   bool pComplete) {
+    Q_UNUSED(pStatString);  // the texts are not shown here
+    // Status, error and server reports carry no counts: they change nothing.
+    if (!pComplete && pFileSize <= 0 && pTransferredBytes <= 0) return;
+    if (m_stopping) return;
+    const bool failed = pComplete && m_currentFailed;
+    if (pComplete) {
+        bComplete = true;
+        if (!failed) {
+            pPrecent = 100;
+            if (pFileSize > 0) pTransferredBytes = pFileSize;
+        }
+    }
+    // Rate: bytes since the sample at least a second old, over that time.
+    if (pTransferredBytes > 0) {
+        if (!m_sampleClock.isValid()) {
+            m_sampleClock.start();
+            m_sampleBytes = pTransferredBytes;
+        } else if (m_sampleClock.elapsed() >= 1000) {
+            const double seconds = m_sampleClock.elapsed() / 1000.0;
+            const qint64 delta = pTransferredBytes - m_sampleBytes;
+            if (delta >= 1) {
+                const qint64 rate = static_cast<qint64>(delta / seconds);
+                if (rate > 0) {
+                    lblTransferRate->setText(QString::number(rate) + QStringLiteral("  bytes/sec"));
+                    const qint64 left = pFileSize > pTransferredBytes ? (pFileSize - pTransferredBytes) / rate : 0;
+                    lblTimeLeft->setText(QString::number(left / 60) + QLatin1Char(':') + QString::number(left % 60));
+                }
+            }
+            m_sampleClock.restart();
+            m_sampleBytes = pTransferredBytes;
+        }
+    }
+    if (!failed)
+        lblBytesTransfer->setText(WithThousands(pTransferredBytes) + QStringLiteral("  of  ") + WithThousands(pFileSize));
+    if (pPrecent < 101 && pPrecent >= 0) ProgressBarTrans->setValue(pPrecent);
+    setWindowTitle(QString::number(pPrecent) + QStringLiteral("% '") + m_currentName + QStringLiteral("'  Trasferred"));
+    if (pComplete) stepSoon();  // the next file at once; the timer stays as a fallback
+}
+
+void fFTPTransfer::stopCurrent() {
+    if (!m_running) return;
+    m_stopping = true;
+    XTFtpTransfer->ABOR();
+    m_stopping = false;
+    m_running = false;
+    removeTemporary();
+}
+
+void fFTPTransfer::btnSkipFile_Click() {
+    TimerFTPComplete->stop();
+    QCoreApplication::processEvents();
+    if (m_closing || m_finished) return;
+    stopCurrent();
+    bComplete = true;
+    TimerFTPComplete->start();
+    TimerFTPComplete_Timer();
+}
+
+void fFTPTransfer::btnCancel_Click() {
+    stopCurrent();
+    TransferFinish();
+}
+
+void fFTPTransfer::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_finished) return;
+    WindowEntry(m_busy, kSource, QStringLiteral("Form_Unload"), [&] { btnCancel_Click(); });
+}
+
+void fFTPTransfer::TransferFinish() {
+    if (m_finished) return;
+    m_finished = true;
+    TimerFTPComplete->stop();
+    const QPointer<fFTPTransfer> self(this);
+    oMail->FTPTransfer(8, QString(), QString(), QVariant(), false);
+    if (!self) return;
+    bool hungUp = false;
+    if (chkDisconnectInternet->isChecked() && mMail::gDialUp) {
+        bool wanted = false;
+        mMail::gDialUp->SetConnected(wanted);
+        hungUp = true;
+    }
+    SetDefaultPointer();
+    const QStringList failed = m_failed;
+    const bool refresh = m_completedAny && !hungUp;
+    m_closing = true;
+    hide();
+    m_busy.ReleaseWhenIdle();
+    if (!failed.isEmpty())
+        MsgBox(QStringLiteral("These files were not transferred:\n") + failed.join(QLatin1Char('\n')),
+               MsgBoxStyle::Information, QString());
+    if (refresh) {
+        // After this window has gone, through the main window reference.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            fMail* main = fMail::Existing();
+            if (!main || main->IsClosing()) return;
+            if (main->ModuleStatus < 1 || main->ModuleStatus > 3) return;
+            if (!main->TreeViewDirectories->isVisible()) main->FTPViewer();
+            if (fMail::Existing() == main) main->FTPViewRefresh(QString());
+        });
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The "Files Transfer" window: one queue of FTP downloads or uploads, one
+// file after the other, over a session of its own, with the current file's
+// progress. Made for every queue; several can run at once. The creator shows
+// it and calls FillFilesArray, which starts the queue; at the end the window
+// closes its session, names the files that failed, goes away and has the
+// main window list its FTP folder again.
+//
+// A download goes into a temporary file beside the target and takes the
+// target's name only once it arrived whole; an existing file of that name is
+// kept first under the name with "2" appended (or "2_1", "2_2", ...).
+
+#include "WindowGuards.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class ListView;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class XTFtp;
+class cMail;
+
+class fFTPTransfer : public QWidget {
+    Q_OBJECT
+public:
+    explicit fFTPTransfer(QWidget* parent = nullptr);
+    ~fFTPTransfer() override;
+
+    // Queues the selected items of the list (their Key and Text taken now)
+    // and starts. Downloads: the remote path is the Key, the local one the
+    // folder joined with the Text made safe. Uploads ("UPLOAD" or any mode
+    // but "DOWNLOAD"): the local path is the Text, the remote one the folder
+    // (nothing for "/") & "/" & its file name.
+    void FillFilesArray(ListView& pListView, const QString& pDownloadFolder, const QString& pTransMode);
+    // Starts one file; True when its transfer started.
+    bool Send(const QString& pRemotelFile, const QString& pLocalFile);
+
+    // The current file is finished (or never started).
+    bool bComplete = true;
+    // Column of the current file in the queue, from 1; 0 before the first.
+    std::int32_t iFTPFilesCounter = 0;
+
+    // The queue: remote and local path of each file.
+    struct QueuedFile {
+        QString remote;
+        QString local;
+    };
+    const std::vector<QueuedFile>& Files() const { return m_files; }
+    // The source paths of the files that failed so far.
+    const QStringList& FailedFiles() const { return m_failed; }
+    WindowBusy& Busy() { return m_busy; }
+
+    QLabel* lblFileName = nullptr;
+    QLabel* lblDestination = nullptr;
+    QLabel* lblBytesTransfer = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QLabel* lblTransferRate = nullptr;
+    QProgressBar* ProgressBarTrans = nullptr;
+    QPushButton* btnSkipFile = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QCheckBox* chkQuitTrasAfterThisFile = nullptr;
+    QCheckBox* chkDisconnectInternet = nullptr;
+    QTimer* TimerFTPComplete = nullptr;
+    XTFtp* XTFtpTransfer = nullptr;
+    cMail* oMail = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void TimerFTPComplete_Timer();
+    void btnSkipFile_Click();
+    void btnCancel_Click();
+    void oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
+                         bool pComplete);
+    void oMail_FTPTransferEnded(bool pSucceeded, const QString& pError);
+    void TransferFinish();
+    // The current file failed before or without a transfer.
+    void fileFailed(const QString& why);
+    void stopCurrent();
+    void removeTemporary();
+    void stepSoon();
+
+    QString m_mode;
+    std::vector<QueuedFile> m_files;
+    QString m_currentName;
+    QString m_source;      // what the current file is read from
+    QString m_target;      // the download's final name
+    QString m_temporary;   // the download's file while it arrives
+    bool m_running = false;
+    bool m_stopping = false;  // Skip or Cancel stops the current file: no failure
+    bool m_currentFailed = false;
+    bool m_completedAny = false;
+    bool m_finished = false;
+    bool m_closing = false;
+    QStringList m_failed;
+    QElapsedTimer m_sampleClock;
+    qint64 m_sampleBytes = 0;
+    WindowBusy m_busy{this, &m_closing};
+};

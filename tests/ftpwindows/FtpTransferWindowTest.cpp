@@ -1,0 +1,187 @@
+// The "Files Transfer" window against a real FTP server: downloads and
+// uploads compared byte for byte, files kept before being replaced, names
+// that would leave the folder, failures named at the end, Skip, Cancel and
+// the close box.
+
+#include "FtpWindowFixture.h"
+#include "ListView.h"
+#include "MsgBox.h"
+#include "TestSupport.h"
+#include "fFTPTransfer.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ftpwindowstest;
+using testsupport::FtpOnDisk;
+using testsupport::ReadFile;
+using testsupport::WaitFor;
+using testsupport::WriteFile;
+
+namespace {
+
+// A list whose selected rows are the queue: (key, text) each.
+void Fill(ListView& list, const std::vector<std::pair<QString, QString>>& rows) {
+    list.SetMultiSelect(true);
+    list.AddColumn(s("NAME"), s("Name"));
+    for (const auto& [key, text] : rows) list.Add(key, text).SetSelected(true);
+}
+
+class FtpTransferWindowTest : public FtpWindowTest {
+protected:
+    void SetUp() override {
+        FtpWindowTest::SetUp();
+        previous = SetMsgBoxHandler([this](const QString& prompt, int style, const QString&) {
+            boxes << prompt;
+            EXPECT_EQ(style, 64);
+            return 1;
+        });
+        ASSERT_TRUE(local.isValid());
+    }
+    void TearDown() override {
+        SetMsgBoxHandler(previous);
+        FtpWindowTest::TearDown();
+    }
+
+    // Runs one queue to its end; the window is gone afterwards.
+    void Run(const std::vector<std::pair<QString, QString>>& rows, const QString& folder, const QString& mode) {
+        ListView list;
+        Fill(list, rows);
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->show();
+        w->FillFilesArray(list, folder, mode);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }, std::chrono::seconds(60)));
+    }
+
+    QStringList LocalNames() const {
+        return QDir(local.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    MsgBoxHandler previous;
+    QStringList boxes;
+    QTemporaryDir local;
+};
+
+}  // namespace
+
+TEST_F(FtpTransferWindowTest, DownloadsKeepEveryByteAndOldFiles) {
+    const QString dir = testsupport::FreshFtpFolder(s("down"));
+    const QByteArray five = testsupport::RandomBytes(5 * 1024 * 1024, 7);
+    WriteFile(FtpOnDisk(dir + s("/five.bin")), five);
+    WriteFile(FtpOnDisk(dir + s("/empty")), QByteArray());
+    WriteFile(FtpOnDisk(dir + s("/x")), "new x");
+    WriteFile(local.filePath(s("x")), "old x");
+    WriteFile(local.filePath(s("x2")), "the user's own x2");
+
+    // The folder given without a separator still holds the files.
+    Run({{dir + s("/five.bin"), s("five.bin")}, {dir + s("/empty"), s("empty")}, {dir + s("/x"), s("x")}},
+        local.path(), s("DOWNLOAD"));
+    EXPECT_EQ(ReadFile(local.filePath(s("five.bin"))), five);
+    EXPECT_TRUE(QFileInfo(local.filePath(s("empty"))).isFile());
+    EXPECT_EQ(QFileInfo(local.filePath(s("empty"))).size(), 0);
+    EXPECT_EQ(ReadFile(local.filePath(s("x"))), QByteArray("new x"));
+    EXPECT_EQ(ReadFile(local.filePath(s("x2"))), QByteArray("the user's own x2"));
+    EXPECT_EQ(ReadFile(local.filePath(s("x2_1"))), QByteArray("old x"));
+    EXPECT_EQ(LocalNames(), (QStringList{s("empty"), s("five.bin"), s("x"), s("x2"), s("x2_1")}));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FtpTransferWindowTest, FailedFilesAreNamedAndLeaveNothingBehind) {
+    const QString dir = testsupport::FreshFtpFolder(s("fail"));
+    WriteFile(FtpOnDisk(dir + s("/ok.txt")), "fine");
+    WriteFile(FtpOnDisk(dir + s("/evil.txt")), "evil");
+    WriteFile(FtpOnDisk(dir + s("/d.txt")), "dir");
+    WriteFile(FtpOnDisk(dir + s("/l.txt")), "through the link");
+    QDir().mkpath(local.filePath(s("sub")));
+    QDir().mkpath(local.filePath(s("d.txt")));  // a folder where the file should go
+    WriteFile(local.filePath(s("sub/linked")), "link target");
+    ASSERT_TRUE(QFile::link(local.filePath(s("sub/linked")), local.filePath(s("l.txt"))));
+    const QString sub = local.filePath(s("sub"));
+
+    Run({{dir + s("/missing.txt"), s("missing.txt")},
+         {dir + s("/evil.txt"), s("../../evil.txt")},
+         {dir + s("/ok.txt"), s("ok.txt")},
+         {dir + s("/d.txt"), s("d.txt")},
+         {dir + s("/l.txt"), s("l.txt")}},
+        local.path() + s("/"), s("DOWNLOAD"));
+
+    // Names stay inside the folder; the link is replaced, its target untouched.
+    EXPECT_EQ(ReadFile(local.filePath(s("ok.txt"))), QByteArray("fine"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(local.path()).absoluteFilePath(s("../../evil.txt"))));
+    EXPECT_EQ(ReadFile(local.filePath(s("sub/linked"))), QByteArray("link target"));
+    EXPECT_FALSE(QFileInfo(local.filePath(s("l.txt"))).isSymLink());
+    EXPECT_EQ(ReadFile(local.filePath(s("l.txt"))), QByteArray("through the link"));
+    EXPECT_TRUE(QFileInfo(local.filePath(s("d.txt"))).isDir());
+    for (const QString& name : LocalNames()) EXPECT_FALSE(name.endsWith(s(".part"))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local.filePath(s("missing.txt"))));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/missing.txt\n") + dir + s("/d.txt"));
+
+    // A folder that does not exist: failed and named.
+    boxes.clear();
+    Run({{dir + s("/ok.txt"), s("ok.txt")}}, local.filePath(s("no such folder")), s("DOWNLOAD"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/ok.txt"));
+}
+
+TEST_F(FtpTransferWindowTest, UploadsToTheRootAndAFolder) {
+    const QString dir = testsupport::FreshFtpFolder(s("up"));
+    const QByteArray bytes = testsupport::RandomBytes(300000, 3);
+    WriteFile(local.filePath(s("u.bin")), bytes);
+    QFile::remove(FtpOnDisk(s("/u.bin")));
+    Run({{QString(), local.filePath(s("u.bin"))}}, s("/"), s("UPLOAD"));
+    EXPECT_EQ(ReadFile(FtpOnDisk(s("/u.bin"))), bytes);
+    Run({{QString(), local.filePath(s("u.bin"))}}, dir, s("UPLOAD"));
+    EXPECT_EQ(ReadFile(FtpOnDisk(dir + s("/u.bin"))), bytes);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FtpTransferWindowTest, QuitCancelAndCloseStopTheQueue) {
+    const QString dir = testsupport::FreshFtpFolder(s("stop"));
+    for (const char* n : {"a", "b"}) WriteFile(FtpOnDisk(dir + s("/") + s(n)), "data");
+
+    // "Quit After This File" before the start: nothing is transferred.
+    {
+        ListView list;
+        Fill(list, {{dir + s("/a"), s("a")}, {dir + s("/b"), s("b")}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->chkQuitTrasAfterThisFile->setChecked(true);
+        w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }));
+        EXPECT_TRUE(LocalNames().isEmpty());
+    }
+    // Cancel and the close box while a big file arrives: the file is not
+    // kept, nothing is named.
+    ASSERT_TRUE(testsupport::MakeFtpFile(dir + s("/big"), 512LL * 1024 * 1024));
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        ListView list;
+        Fill(list, {{dir + s("/big"), s("big")}, {dir + s("/a"), s("a")}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->show();
+        w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
+        ASSERT_TRUE(WaitFor([&] { return w && w->ProgressBarTrans->value() > 0; }));
+        if (closeBox)
+            w->close();
+        else
+            QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }));
+        EXPECT_TRUE(LocalNames().isEmpty()) << LocalNames().join(s(",")).toStdString();
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}

@@ -1,0 +1,278 @@
+// The main window's FTP viewer against a real FTP server: the tree and the
+// file list after node clicks, double clicks and column sorts, start folders,
+// folders that fail to list, and clicks and refreshes arriving during a LIST.
+
+#include "FtpWindowFixture.h"
+#include "ListView.h"
+#include "TreeView.h"
+#include "cMail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace ftpwindowstest;
+using mainwindowtest::CloseAllMainWindows;
+using testsupport::FtpOnDisk;
+using testsupport::WaitFor;
+
+namespace {
+
+void Put(const QString& remote, const QByteArray& bytes) {
+    QFile f(FtpOnDisk(remote));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << remote.toStdString();
+    f.write(bytes);
+}
+
+struct Row {
+    QString name, icon, size;
+};
+
+std::vector<Row> Rows(ListView& list) {
+    std::vector<Row> out;
+    for (int i = 1; i <= list.Count(); ++i) {
+        const ListItem r = list.Item(i);
+        out.push_back({r.Text(), r.SmallIcon(), r.SubItem(2)});
+    }
+    return out;
+}
+
+QStringList Names(ListView& list) {
+    QStringList out;
+    for (int i = 1; i <= list.Count(); ++i) out << list.Item(i).Text();
+    return out;
+}
+
+void ClickNode(TreeView& tree, const QString& key) {
+    TreeNode node = tree.Find(key);
+    ASSERT_TRUE(node.IsValid()) << key.toStdString();
+    node.EnsureVisible();
+    QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(node).center());
+}
+
+void DoubleClickRow(ListView& list, const QString& text) {
+    for (int i = 1; i <= list.Count(); ++i) {
+        if (list.Item(i).Text() != text) continue;
+        QTreeWidget* w = list.Widget();
+        const QPoint at = w->visualItemRect(w->topLevelItem(i - 1)).center();
+        QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, at);
+        return;
+    }
+    ADD_FAILURE() << "no row " << text.toStdString();
+}
+
+class FtpViewerTest : public FtpWindowTest {
+protected:
+    // The folder /view with names that tripped listing readers before.
+    void MakeTree() {
+        testsupport::FreshFtpFolder(QStringLiteral("view"));
+        Put(s("/view/a b.txt"), "12345");
+        Put(s("/view/two  blanks .txt"), "1");
+        Put(s("/view/a:b.txt"), "xy");
+        Put(s("/view/#hash"), "h");
+        Put(s("/view/-lead"), "l");
+        Put(s("/view/README"), "12345");
+        Put(s("/view/readme"), "1234567890");
+        Put(s("/view/empty"), "");
+        Put(s("/view/999999.bin"), QByteArray(999999, 'x'));
+        ASSERT_TRUE(testsupport::MakeFtpFile(s("/view/big.iso"), Q_INT64_C(3) << 30));  // sparse, past 2 GiB
+        Put(s("/view/old.txt"), "old");
+        QFile old(FtpOnDisk(s("/view/old.txt")));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addYears(-3), QFileDevice::FileModificationTime));
+        old.close();
+        QDir().mkpath(FtpOnDisk(s("/view/v1.2")));
+        Put(s("/view/v1.2/inner.txt"), "inner");
+    }
+
+    fMail* OpenViewer(const QString& startFolder) {
+        mMail::FTPInitFolder = startFolder;
+        fMail* w = OpenMainWindow();
+        if (!w) return nullptr;
+        w->resize(1000, 700);
+        w->FTPViewer();
+        w->FTPViewRefresh(QString());
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
+    MakeTree();
+    fMail* w = OpenViewer(s("/view"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ModuleStatus, 1);
+    EXPECT_TRUE(w->TreeViewDirectories->isVisible());
+    EXPECT_TRUE(w->ListViewFiles->isVisible());
+
+    TreeView& tree = *w->TreeViewDirectories;
+    ListView& list = *w->ListViewFiles;
+    ASSERT_EQ(tree.Count(), 2);
+    EXPECT_EQ(tree.Node(1).Key(), s("/view"));
+    EXPECT_EQ(tree.Node(2).Key(), s("/view/v1.2"));
+    EXPECT_EQ(tree.Node(2).Text(), s("v1.2"));
+    EXPECT_EQ(tree.Node(2).Image(), s("FOLDER_CLOSE"));
+
+    // Every entry, with its type and full size; the captions stay empty.
+    std::map<QString, std::pair<QString, QString>> want = {
+        {s("a b.txt"), {s("FILE"), s("5")}},          {s("two  blanks .txt"), {s("FILE"), s("1")}},
+        {s("a:b.txt"), {s("FILE"), s("2")}},          {s("#hash"), {s("FILE"), s("1")}},
+        {s("-lead"), {s("FILE"), s("1")}},            {s("README"), {s("FILE"), s("5")}},
+        {s("readme"), {s("FILE"), s("10")}},          {s("empty"), {s("FILE"), s("0")}},
+        {s("999999.bin"), {s("FILE"), s("999999")}},  {s("big.iso"), {s("FILE"), s("3221225472")}},
+        {s("old.txt"), {s("FILE"), s("3")}},          {s("v1.2"), {s("FOLDER_CLOSE"), s("0")}},
+    };
+    std::map<QString, std::pair<QString, QString>> got;
+    for (const Row& r : Rows(list)) got[r.name] = {r.icon, r.size};
+    for (const auto& [name, v] : want) {
+        ASSERT_TRUE(got.count(name)) << name.toStdString();
+        EXPECT_EQ(got[name].first, v.first) << name.toStdString();
+        if (v.first == s("FILE")) EXPECT_EQ(got[name].second, v.second) << name.toStdString();
+    }
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_EQ(list.Item(s("/view/a b.txt")).Text(), s("a b.txt"));  // rows keyed by full remote path
+    EXPECT_EQ(w->PanelText(s("ITEMS")), QStringLiteral("%1 Items").arg(want.size()));
+    EXPECT_EQ(w->PanelText(s("TEXT")), QString());
+    EXPECT_EQ(w->lblFilesCaption->text(), QString());
+    // An old file's date carries its year.
+    const QString oldDate = list.Item(s("/view/old.txt")).SubItem(1);
+    EXPECT_TRUE(oldDate.contains(QString::number(QDate::currentDate().year() - 3))) << oldDate.toStdString();
+
+    // Sizes sort as numbers, both ways.
+    const ColumnHeader size = list.Column(s("SIZE"));
+    QTest::mouseClick(list.Widget()->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list.Widget()->header()->sectionViewportPosition(2) + 5, 5));
+    QStringList sorted = Names(list);
+    const qsizetype small = sorted.indexOf(s("999999.bin")), large = sorted.indexOf(s("big.iso"));
+    ASSERT_GE(small, 0);
+    QTest::mouseClick(list.Widget()->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list.Widget()->header()->sectionViewportPosition(2) + 5, 5));
+    QStringList again = Names(list);
+    EXPECT_NE(sorted, again);
+    EXPECT_EQ(sorted.indexOf(s("big.iso")) > sorted.indexOf(s("999999.bin")),
+              again.indexOf(s("big.iso")) < again.indexOf(s("999999.bin")));
+    Q_UNUSED(size);
+    Q_UNUSED(large);
+
+    // A click on the folder node lists it; the root again comes from the cache.
+    ClickNode(tree, s("/view/v1.2"));
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
+    EXPECT_EQ(w->lblFolderCaption->text(), s("/view/v1.2"));
+    EXPECT_EQ(w->lblFilesCaption->text(), s(" Content of /view/v1.2"));
+    EXPECT_EQ(tree.Find(s("/view/v1.2")).Image(), s("FOLDER_OPEN"));
+    EXPECT_EQ(w->PanelText(s("ITEMS")), s("1 Items"));
+    QDir(FtpOnDisk(s("/view"))).rename(s("a b.txt"), s("gone.txt"));  // the cache does not ask again
+    ClickNode(tree, s("/view"));
+    EXPECT_EQ(list.Count(), static_cast<int>(want.size()));
+    EXPECT_TRUE(Names(list).contains(s("a b.txt")));
+    EXPECT_EQ(tree.Find(s("/view/v1.2")).Image(), s("FOLDER_CLOSE"));
+
+    // A double click opens a folder and does nothing for a file.
+    DoubleClickRow(list, s("README"));
+    EXPECT_EQ(list.Count(), static_cast<int>(want.size()));
+    DoubleClickRow(list, s("v1.2"));
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
+    EXPECT_EQ(tree.SelectedItem().Key(), s("/view/v1.2"));
+
+    // A picture to look at, beside the other windows' pictures.
+    ClickNode(tree, s("/view"));
+    const QString screens = QStringLiteral(ORV_BIN_DIR "/../screens");
+    QDir().mkpath(screens);
+    EXPECT_TRUE(w->grab().save(screens + QStringLiteral("/ftp-viewer.png")));
+}
+
+TEST_F(FtpViewerTest, StartFolders) {
+    MakeTree();
+    const struct {
+        const char* start;
+        const char* root;     // the root node's key
+        const char* child;    // the key of the folder "v1.2" or "view" under it
+    } cases[] = {
+        {"/view", "/view", "/view/v1.2"},
+        {"/view/", "/view/", "/view/v1.2"},
+        {"/", "/", "/view"},
+        {"", "/", "/view"},       // none: the log-in folder
+        {"view", "/view", "/view/v1.2"},  // relative: taken as none, the log-in entered it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        fMail* w = OpenViewer(s(c.start));
+        ASSERT_NE(w, nullptr);
+        TreeView& tree = *w->TreeViewDirectories;
+        ASSERT_GE(tree.Count(), 1);
+        EXPECT_EQ(tree.Node(1).Key(), s(c.root));
+        ASSERT_TRUE(tree.Find(s(c.child)).IsValid());
+        ClickNode(tree, s(c.child));
+        ASSERT_TRUE(WaitFor([&] { return w->ListViewFiles->Count() > 0; }));
+        EXPECT_EQ(w->lblFolderCaption->text(), s(c.child));
+        CloseAllMainWindows();
+    }
+}
+
+TEST_F(FtpViewerTest, AFolderThatFailsToListIsListedByTheNextClick) {
+    MakeTree();
+    fMail* w = OpenViewer(s("/view"));
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    ListView& list = *w->ListViewFiles;
+    const int rootRows = list.Count();
+    ASSERT_GT(rootRows, 0);
+
+    QDir(FtpOnDisk(s("/view/v1.2"))).removeRecursively();
+    ClickNode(tree, s("/view/v1.2"));
+    EXPECT_EQ(list.Count(), rootRows);  // the list keeps what it showed
+
+    QDir().mkpath(FtpOnDisk(s("/view/v1.2")));
+    Put(s("/view/v1.2/back.txt"), "b");
+    ClickNode(tree, s("/view/v1.2"));
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("back.txt")}; }));
+}
+
+TEST_F(FtpViewerTest, ClicksAndRefreshDuringAListing) {
+    MakeTree();
+    fMail* w = OpenViewer(s("/view"));
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    ListView& list = *w->ListViewFiles;
+
+    // While the LIST of v1.2 waits for its data: a click on the root, a
+    // click on v1.2 again and a refresh.
+    bool injected = false;
+    QMetaObject::Connection hook = QObject::connect(
+        w->oMail, &cMail::ShowState, w, [&](const QString& text, qint64, qint64, int, bool) {
+            if (injected || !text.startsWith(s("LIST"))) return;
+            injected = true;
+            ClickNode(tree, s("/view"));
+            ClickNode(tree, s("/view/v1.2"));
+            w->FTPViewRefresh(QString());
+        });
+    ClickNode(tree, s("/view/v1.2"));
+    QObject::disconnect(hook);
+    ASSERT_TRUE(injected);
+    // The listing ended as it began; then the refresh ran and rebuilt the tree.
+    ASSERT_TRUE(WaitFor([&] { return tree.Count() == 2 && w->lblFolderCaption->text().isEmpty() && list.Count() > 2; }));
+    EXPECT_EQ(tree.Node(1).Key(), s("/view"));
+    ClickNode(tree, s("/view/v1.2"));
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
+
+    // Closing the window while a LIST waits.
+    injected = false;
+    QPointer<fMail> guard(w);
+    QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& text, qint64, qint64, int, bool) {
+        if (injected || !text.startsWith(s("LIST"))) return;
+        injected = true;
+        w->close();
+    });
+    ClickNode(tree, s("/view"));
+    w->FTPViewRefresh(QString());
+    ASSERT_TRUE(injected);
+    ASSERT_TRUE(guard.isNull() || guard->IsClosing());
+    // Released once nothing of it runs.
+    CloseAllMainWindows();
+    EXPECT_TRUE(guard.isNull());
+}

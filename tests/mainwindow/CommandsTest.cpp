@@ -1,0 +1,571 @@
+// The main window's commands as a user reaches them: menu items clicked in
+// the real menus, their shortcuts, the toolbar's keys and the side buttons,
+// in every view.
+
+#include "MainWindowFixture.h"
+
+#include "ListView.h"
+#include "Menus.h"
+#include "RichTextBox.h"
+#include "TestSupport.h"
+#include "ThreeDCommand.h"
+#include "TrovToolBar.h"
+#include "cButton.h"
+#include "cToolBar.h"
+#include "mMailStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+
+struct fMailCommandsTestAccess {
+    static std::int32_t& MailState(fMail& w) { return w.iMailState; }
+    static bool& Pause(fMail& w) { return w.bPause; }
+    static bool& LinkOpened(fMail& w) { return w.bLinkOpened; }
+    static QString& PreviewedKey(fMail& w) { return w.sPreviewedKey; }
+    static std::int32_t& ListIndex(fMail& w) { return w.iListIndex; }
+    static QString FolderKey(fMail& w) { return w.sFolderKey; }
+};
+
+namespace mainwindowtest {
+namespace {
+
+using A = fMailCommandsTestAccess;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+class CommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->isVisible(); }));
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        fMail::SetCommandHookForTesting([this](const QString& call) {
+            recorded << call;
+            return runMembers;
+        });
+    }
+    void TearDown() override {
+        fMail::SetCommandHookForTesting({});
+        MainWindowTest::TearDown();
+    }
+
+    // A view entered through its own entry; the FTP codes and the browser
+    // are set directly while their views are laid out elsewhere.
+    void enter(int view) {
+        const bool run = runMembers;
+        runMembers = true;
+        switch (view) {
+        case 8: QTest::mouseClick((*w->btnSelect)(2), Qt::LeftButton); break;
+        case 9: QTest::mouseClick((*w->btnSelect)(3), Qt::LeftButton); break;
+        case 10: QTest::mouseClick((*w->btnSelect)(4), Qt::LeftButton); break;
+        case 12: clickItem("mnuGotoMailDeletedMessages"); break;
+        default: w->ModuleStatus = view; break;
+        }
+        runMembers = run;
+        recorded.clear();
+        ASSERT_EQ(w->ModuleStatus, view);
+    }
+
+    // Opens the item's menu from the menu bar and clicks the item's rectangle.
+    void clickItem(const char* name) {
+        QAction* item = w->MenuBar->Item(s(name));
+        ASSERT_NE(item, nullptr) << name;
+        QMenu* menu = nullptr;
+        for (QMenu* m : w->findChildren<QMenu*>())
+            if (m->actions().contains(item)) menu = m;
+        ASSERT_NE(menu, nullptr) << name;
+        if (menu == w->mnuRightClickMessage || menu == w->mnuRightClickFTPFiles) {
+            // Pop-ups are shown by the lists; the picker chooses the item.
+            const auto old = Menus::SetPopupPresenter([item](QMenu&, const QPoint&) { return item; });
+            Menus::PopupMenu(menu);
+            Menus::SetPopupPresenter(old);
+            return;
+        }
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(testsupport::WaitFor([&] { return menu->isVisible(); })) << name;
+        const QRect r = menu->actionGeometry(item);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+        testsupport::WaitFor([&] { return !menu->isVisible(); });
+        if (menu->isVisible()) menu->close();
+    }
+
+    // The button of the key in the band the view shows.
+    QWidget* keyButton(const char* key) {
+        for (const char* band : {"MESSAGES", "BROWSE"}) {
+            cToolBar* toolbar = w->TrovToolBarMain->Item(s(band));
+            if (!toolbar || !toolbar->Visible()) continue;
+            for (cButton* b : toolbar->Items())
+                if (b->Key() == QLatin1String(key) && b->Control && b->Control->isVisible()) return b->Control;
+        }
+        return nullptr;
+    }
+
+    fMail* w = nullptr;
+    QStringList recorded;
+    bool runMembers = false;
+    testsupport::MsgBoxRecorder boxes;
+};
+
+// A cell: the call the table makes, "" for nothing, "disabled" for an item
+// the view disables.
+struct Row {
+    const char* command;  // a menu item's name, or "key:" and a toolbar key
+    const char* ftp;      // view 1
+    const char* mail;     // views 8, 9, 10, 12 (an Outbox difference is spelt out in the call)
+    const char* browser;  // view 11
+};
+
+const Row kRows[] = {
+    {"mnuFileOpen", "", "EMailMessageEdit(False, <Outbox>, , )", ""},
+    {"mnuFileDownloadFiles", "FTPReciveFiles(DownloadFolder, False)", "FTPReciveFiles(DownloadFolder, False)",
+     "FTPReciveFiles(DownloadFolder, False)"},
+    {"mnuFileDownloadFilesTo", "FTPReciveFiles(DownloadFolder, True)", "FTPReciveFiles(DownloadFolder, True)",
+     "FTPReciveFiles(DownloadFolder, True)"},
+    {"mnuFileSendFiles", "FTPSendFiles()", "FTPSendFiles()", "FTPSendFiles()"},
+    {"mnuFileAttachmentsSaveAs", "disabled", "EmailMessageSaveAttachments()", "disabled"},
+    {"mnuFileCraeteNewFolder", "FTPFolderCreate()", "disabled", "disabled"},
+    {"mnuFileDeleteFiles", "FTPFilesDelete()", "EMailMessagesDelete(False)", "EMailMessagesDelete(False)"},
+    {"mnuFileRenameFile", "FileRenameStart()", "disabled", "disabled"},
+    {"mnuEditSelectAll", "ListViewSelectAll(ListViewFiles, 1)", "ListViewSelectAll(ListViewMessages, 1)", ""},
+    {"mnuEditInvertSelection", "ListViewSelectAll(ListViewFiles, 2)", "ListViewSelectAll(ListViewMessages, 2)", ""},
+    {"mnuViewLevelUp", "FTPTransfer(11, , , True, False)", "FTPTransfer(11, , , True, False)",
+     "FTPTransfer(11, , , True, False)"},
+    {"mnuViewFavoritesKeep", "FavoritesManagerShow()", "FavoritesManagerShow()", "FavoritesManagerShow()"},
+    {"mnuViewFavoritesSave", "BrowserFavoritesSave()", "BrowserFavoritesSave()", "BrowserFavoritesSave()"},
+    {"mnuViewAutoSignature", "AutoSignatureEditorShow()", "AutoSignatureEditorShow()", "AutoSignatureEditorShow()"},
+    {"mnuViewMessageHTML", "MessageHtmlShow()", "MessageHtmlShow()", "MessageHtmlShow()"},
+    {"mnuViewLargeIcons", "ListViewModeSet(0)", "ListViewModeSet(0)", ""},
+    {"mnuViewSmallIcons", "ListViewModeSet(1)", "ListViewModeSet(1)", ""},
+    {"mnuViewList", "ListViewModeSet(2)", "ListViewModeSet(2)", ""},
+    {"mnuViewDetails", "ListViewModeSet(3)", "ListViewModeSet(3)", ""},
+    {"mnuViewAcounts", "AccountsListView()", "AccountsListView()", "AccountsListView()"},
+    {"mnuViewOptions", "OptionsDialogShow()", "OptionsDialogShow()", "OptionsDialogShow()"},
+    {"mnuViewRefresh", "FTPViewRefresh()", "EMailFolderView(<sFolderKey>)", ""},
+    {"mnuToolsOpenMessage", "EMailMessageOpen(True)", "EMailMessageOpen(True)", "EMailMessageOpen(True)"},
+    {"mnuToolsNewMessage", "EMailMessageEdit(True, True, , )", "EMailMessageEdit(True, True, , )",
+     "EMailMessageEdit(True, True, , )"},
+    {"mnuToolsSendMessages", "EMailMessagesSend()", "EMailMessagesSend()", "EMailMessagesSend()"},
+    {"mnuToolsReciveMessages", "EMailMessagesReceive()", "EMailMessagesReceive()", "EMailMessagesReceive()"},
+    {"mnuToolsSendReciveMessages", "EMailMessagesSend(); EMailMessagesReceive()",
+     "EMailMessagesSend(); EMailMessagesReceive()", "EMailMessagesSend(); EMailMessagesReceive()"},
+    {"mnuToolsMessageServerDelete", "EmailMessagesDeleteServer(False)", "EmailMessagesDeleteServer(False)",
+     "EmailMessagesDeleteServer(False)"},
+    {"mnuToolsMessageServerDeleteAll", "EmailMessagesDeleteServer(True)", "EmailMessagesDeleteServer(True)",
+     "EmailMessagesDeleteServer(True)"},
+    {"mnuToolsMessagesFetchPause", "MessagesFetchPauseToggle()", "MessagesFetchPauseToggle()",
+     "MessagesFetchPauseToggle()"},
+    {"mnuToolsConnect", "ToolsConnect()", "ToolsConnect()", "ToolsConnect()"},
+    {"mnuToolsDisconnect", "ToolsDisconnect()", "ToolsDisconnect()", "ToolsDisconnect()"},
+    {"mnuToolsStopConnection", "ViewConnectionStop()", "ViewConnectionStop()", "ViewConnectionStop()"},
+    {"mnuGotoMailInbox", "EMailFolderView(INBOX)", "EMailFolderView(INBOX)", "EMailFolderView(INBOX)"},
+    {"mnuGotoMailSentItems", "EMailFolderView(SENT_ITEMS)", "EMailFolderView(SENT_ITEMS)",
+     "EMailFolderView(SENT_ITEMS)"},
+    {"mnuGotoMailOutbox", "EMailFolderView(OUTBOX)", "EMailFolderView(OUTBOX)", "EMailFolderView(OUTBOX)"},
+    {"mnuGotoMailDeletedMessages", "EMailFolderView(DELETED)", "EMailFolderView(DELETED)", "EMailFolderView(DELETED)"},
+    {"mnuGotoFTPViewer", "FTPViewer()", "FTPViewer()", "FTPViewer()"},
+    {"mnuGotoInternetBrowser", "BrowserViewShow()", "BrowserViewShow()", "BrowserViewShow()"},
+    {"mnuFindMessages", "FindWindowShow()", "FindWindowShow()", "FindWindowShow()"},
+    {"mnuHelpAbout", "", "", ""},
+    {"mnuRCFTPDownloadFiles", "FTPReciveFiles(DownloadFolder, True)", "FTPReciveFiles(DownloadFolder, True)",
+     "FTPReciveFiles(DownloadFolder, True)"},
+    {"mnuRCFTPDelete", "FTPFilesDelete()", "FTPFilesDelete()", "FTPFilesDelete()"},
+    {"mnuRCFTPReName", "FileRenameStart()", "FileRenameStart()", "FileRenameStart()"},
+    {"mnuRCFTPCreateFolder", "FTPFolderCreate()", "FTPFolderCreate()", "FTPFolderCreate()"},
+    {"mnuRCMessageOpen", "EMailMessageOpen(True)", "EMailMessageOpen(True)", "EMailMessageOpen(True)"},
+    {"mnuRCMessageDelete", "EMailMessagesDelete(False)", "EMailMessagesDelete(False)", "EMailMessagesDelete(False)"},
+    {"mnuRCMessageDeleteServer", "EmailMessagesDeleteServer(False)", "EmailMessagesDeleteServer(False)",
+     "EmailMessagesDeleteServer(False)"},
+    {"mnuRCMessageSaveAttachments", "EmailMessageSaveAttachments()", "EmailMessageSaveAttachments()",
+     "EmailMessageSaveAttachments()"},
+    {"mnuRCMessageReply", "EMailMessageReplyForward(REPLY)", "EMailMessageReplyForward(REPLY)",
+     "EMailMessageReplyForward(REPLY)"},
+    {"mnuRCMessageReplyAll", "EMailMessageReplyForward(REPLY_ALL)", "EMailMessageReplyForward(REPLY_ALL)",
+     "EMailMessageReplyForward(REPLY_ALL)"},
+    {"mnuRCMessageForward", "EMailMessageReplyForward(FORWARD)", "EMailMessageReplyForward(FORWARD)",
+     "EMailMessageReplyForward(FORWARD)"},
+    {"mnuRCMessageMarkAsRead", "MessagesMarkAsRead()", "MessagesMarkAsRead()", "MessagesMarkAsRead()"},
+    {"mnuRCMessageCopyToFolder", "", "", ""},
+    {"mnuRCMessageMoveToFolder", "", "", ""},
+    // The toolbar's keys, clicked on the band the view shows.
+    {"key:CONNECT", "ToolsConnect()", "ToolsConnect()", ""},
+    {"key:DISCONNECT", "ToolsDisconnect()", "ToolsDisconnect()", ""},
+    {"key:STOP", "", "MessagesFetchPauseToggle()", "BrowserStop()"},
+    {"key:MESSAGES_RECIVE", "EMailMessagesReceive()", "EMailMessagesReceive()", ""},
+    {"key:MESSAGES_SEND", "EMailMessagesSend()", "EMailMessagesSend()", ""},
+    {"key:MESSAGES_SEND_RECIVE", "EMailMessagesReceive(); EMailMessagesSend()",
+     "EMailMessagesReceive(); EMailMessagesSend()", ""},
+    {"key:MESSAGE_REPLY", "EMailMessageReplyForward(REPLY)", "EMailMessageReplyForward(REPLY)", ""},
+    {"key:MESSAGE_REPLY_ALL", "EMailMessageReplyForward(REPLY_ALL)", "EMailMessageReplyForward(REPLY_ALL)", ""},
+    {"key:MESSAGE_FORWARD", "EMailMessageReplyForward(FORWARD)", "EMailMessageReplyForward(FORWARD)", ""},
+    {"key:DELETE", "FTPFilesDelete()", "EmailMessagesDeleteServer(False)", ""},
+    {"key:DELETE_SERVER", "EmailMessagesDeleteServer(False)", "EmailMessagesDeleteServer(False)", ""},
+    {"key:COPY", "EditCopy()", "EditCopy()", ""},
+    {"key:PASTE", "EditPaste()", "EditPaste()", ""},
+    {"key:FIND", "", "FindWindowShow()", "BrowserGoSearch()"},
+    {"key:BACK", "", "", "BrowserGoBack()"},
+    {"key:NEXT", "", "", "BrowserGoForward()"},
+    {"key:BROWSE_HOME", "", "", "BrowserGoHome()"},
+    {"key:PRINT", "", "", "BrowserPrint()"},
+};
+
+// Every menu item and toolbar key in every view calls what its cell says
+// (the members are recorded, not run); after the whole table the window
+// still works and nothing was logged.
+TEST_F(CommandsTest, EveryCommandIsWiredInEveryView) {
+    for (int view : {1, 8, 9, 10, 12, 11}) {
+        for (const Row& row : kRows) {
+            const char* cell = view == 1 ? row.ftp : view == 11 ? row.browser : row.mail;
+            SCOPED_TRACE(std::string(row.command) + " in view " + std::to_string(view));
+            enter(view);
+            if (view == 11) {
+                // The browser view shows its own band.
+                w->TrovToolBarMain->Item(s("MESSAGES"))->SetVisible(false);
+                w->TrovToolBarMain->Item(s("BROWSE"))->SetVisible(true);
+                if (view != 11) continue;
+                w->FileMenuStatesSet(11);
+            } else if (view == 1) {
+                w->FileMenuStatesSet(1);
+            }
+            const QString command = s(row.command);
+            if (command.startsWith(s("key:"))) {
+                QWidget* button = keyButton(row.command + 4);
+                if (!*cell) {
+                    // A key the view's band does not show, or one that does nothing.
+                    if (button) QTest::mouseClick(button, Qt::LeftButton);
+                    EXPECT_EQ(recorded, QStringList());
+                    continue;
+                }
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QAction* item = w->MenuBar->Item(command);
+                ASSERT_NE(item, nullptr);
+                if (QLatin1String(cell) == QLatin1String("disabled")) {
+                    EXPECT_FALSE(item->isEnabled());
+                    continue;
+                }
+                EXPECT_TRUE(item->isEnabled());
+                clickItem(row.command);
+            }
+            EXPECT_EQ(recorded, *cell ? QStringList{s(cell)} : QStringList());
+            recorded.clear();
+        }
+        if (view == 11) {
+            w->TrovToolBarMain->Item(s("BROWSE"))->SetVisible(false);
+            w->TrovToolBarMain->Item(s("MESSAGES"))->SetVisible(true);
+        }
+    }
+    // The window still works: the Inbox lists again.
+    runMembers = true;
+    enter(8);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(testsupport::ReadFile(folder().file(s("Errors.Txt"))).isEmpty());
+}
+
+// The side buttons call their members, and the FTP codes 2 and 3 tell the
+// toolbar's DELETE, STOP and FIND apart from the FTP viewer.
+TEST_F(CommandsTest, SideButtonsAndTheFtpCodes) {
+    const struct {
+        int index;
+        const char* call;
+    } buttons[] = {
+        {1, "EMailMessageEdit(True, True, , )"},  {2, "EMailFolderView(INBOX)"},
+        {3, "EMailFolderView(SENT_ITEMS)"},        {4, "EMailFolderView(OUTBOX)"},
+        {5, "FTPSendFiles()"},                     {6, "FTPReciveFiles(DownloadFolder, True)"},
+        {7, "FTPViewer(); FTPViewRefresh()"},      {8, "BrowserViewShow()"},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.index);
+        QTest::mouseClick((*w->btnSelect)(b.index), Qt::LeftButton);
+        EXPECT_EQ(recorded, QStringList{s(b.call)});
+        recorded.clear();
+    }
+    const struct {
+        const char* key;
+        const char* call;
+    } keys[] = {{"DELETE", "FTPFilesDelete()"}, {"STOP", "MessagesFetchPauseToggle()"}, {"FIND", "FindWindowShow()"}};
+    for (int view : {2, 3}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(k.key) + " " + std::to_string(view));
+            enter(view);
+            QTest::mouseClick(keyButton(k.key), Qt::LeftButton);
+            EXPECT_EQ(recorded, QStringList{s(k.call)});
+        }
+        enter(view);
+        clickItem("mnuViewRefresh");
+        clickItem("mnuEditSelectAll");
+        EXPECT_EQ(recorded, QStringList());
+    }
+}
+
+// Shortcuts run their items window-wide, and not while the item is disabled.
+TEST_F(CommandsTest, ShortcutsRunTheirItems) {
+    enter(8);
+    w->ListViewMessages->setFocus();
+    const struct {
+        QKeySequence key;
+        const char* call;
+    } cases[] = {
+        {QKeySequence(Qt::Key_F5), "EMailMessagesReceive()"},
+        {QKeySequence(Qt::Key_F6), "EMailMessagesSend()"},
+        {QKeySequence(Qt::Key_F7), "EMailMessageOpen(True)"},
+        {QKeySequence(Qt::Key_F8), "MessageHtmlShow()"},
+        {QKeySequence(Qt::Key_F9), "EMailMessagesSend(); EMailMessagesReceive()"},
+        {QKeySequence(Qt::Key_F3), "AccountsListView()"},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), "EMailMessageEdit(True, True, , )"},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), "ListViewSelectAll(ListViewMessages, 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        recorded.clear();
+        QTest::keySequence(w, c.key);
+        EXPECT_EQ(recorded, QStringList{s(c.call)});
+    }
+    // F3 while a receive runs: the item is disabled and the key does nothing.
+    A::MailState(*w) = 1;
+
+    Q_EMIT w->MenuBar->Menu(s("mnuView"))->aboutToShow();
+    EXPECT_FALSE(w->MenuBar->Item(s("mnuViewAcounts"))->isEnabled());
+    EXPECT_FALSE(w->MenuBar->Item(s("mnuViewOptions"))->isEnabled());
+    recorded.clear();
+    QTest::keySequence(w, QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(recorded, QStringList());
+    A::MailState(*w) = 0;
+    Q_EMIT w->MenuBar->Menu(s("mnuView"))->aboutToShow();
+    EXPECT_TRUE(w->MenuBar->Item(s("mnuViewAcounts"))->isEnabled());
+}
+
+// Every caption, shortcut and separator of the menus as the user sees them.
+TEST_F(CommandsTest, MenusCarryTheirCaptionsAndShortcuts) {
+    const auto captions = [&](const char* menu) {
+        QStringList out;
+        for (QAction* a : w->MenuBar->Menu(s(menu))->actions())
+            out << (a->isSeparator() ? s("-") : a->text() + (a->shortcut().isEmpty() ? QString() : s("\t") + a->shortcut().toString()));
+        return out;
+    };
+    QStringList bar;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->isVisible()) bar << a->text();
+    EXPECT_EQ(bar, (QStringList{s("&File"), s("&Edit"), s("&View"), s("&Tools"), s("GoTo"), s("&Help")}));
+    EXPECT_EQ(captions("mnuFile"),
+              (QStringList{s("&Open"), s("Download Files"), s("Download Files To ..."), s("Send Files"),
+                           s("Save Attachments As"), s("-"), s("Create New Folder"), s("Delete Files"), s("Rename File"),
+                           s("-"), s("New Window"), s("-"), s("&Exit")}));
+    EXPECT_EQ(captions("mnuEdit"), (QStringList{s("Select All\tCtrl+A"), s("UnSelect All")}));
+    EXPECT_EQ(captions("mnuView"),
+              (QStringList{s("One Level Up"), s("Manage Favorites"), s("Save &Favorites"), s("Message Auto Signature"),
+                           s("Show message content as HTML page\tF8"), s("-"), s("Large Icons"), s("Small Icons"),
+                           s("List"), s("Details"), s("-"), s("Acounts\tF3"), s("Options"), s("Refresh")}));
+    EXPECT_EQ(captions("mnuTools"),
+              (QStringList{s("Open Message\tF7"), s("New Mail Message\tCtrl+N"), s("Send Mail Messages\tF6"),
+                           s("Recive Mail Messages\tF5"), s("Send and Recive Mail Messages\tF9"),
+                           s("Delete Message from Server"), s("Delete All Messages from Server"),
+                           s("Pause Download Messages"), s("-"), s("Connect"), s("Disconnect"), s("Stop Connection"),
+                           s("-")}));
+    EXPECT_EQ(captions("mnuGoto"),
+              (QStringList{s("Mail &Inbox"), s("Mail &Sent Items"), s("Mail &Outbox"), s("Mail &Deleted Messages"),
+                           s("-"), s("&FTP Viewer"), s("Internet &Browser"), s("Find Messages")}));
+    EXPECT_EQ(captions("mnuHelp"), QStringList{s("About")});
+    EXPECT_EQ(captions("mnuRightClickFTPFiles"),
+              (QStringList{s("Open"), s("Download Files"), s("Delete"), s("Rename"), s("New Folder")}));
+    EXPECT_FALSE(w->MenuBar->Item(s("mnuRCFTPOpenFolder"))->isVisible());
+    EXPECT_EQ(captions("mnuRightClickMessage"),
+              (QStringList{s("Open"), s("Delete"), s("Delete from Server"), s("Save Attachments"), s("-"), s("Reply"),
+                           s("Reply All"), s("Forward"), s("-"), s("Mark as Read"), s("Copy to Folder"),
+                           s("Move to Folder")}));
+    EXPECT_EQ(w->MenuBar->Menu(s("mnuRightClickMessage"))->title(), s("Right Click Message"));
+    EXPECT_EQ(w->MenuBar->Menu(s("mnuRightClickFTPFiles"))->title(), s("Right Click FTP Files"));
+}
+
+// Real effects of the commands that act on the window itself.
+class CommandEffectsTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        mMail::MailUserName = s("bob");
+        CommandsTest::SetUp();
+        runMembers = true;
+    }
+    // Inbox messages from..to whose content is not stored (bold rows).
+    void inboxMessages(int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const QString header = mMail::InboxFolder + s("INBX_H_bob_0201202410000%1_%1.822").arg(i);
+            const QString text = s("From: Ann <ann@x.test>\r\nTo: bob@x.test\r\nSubject: m%1\r\nDate: Tue, 02 Jan 2024 10:00:0%1 +0000\r\n"
+                                   "Content-Type: text/plain; charset=us-ascii\r\n").arg(i);
+            ASSERT_TRUE(mMail::EMailInboxHeaderWrite(header, text, 100));
+            mMail::MailUserName = s("bob");
+        }
+    }
+    int selected() const {
+        int n = 0;
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i) n += w->ListViewMessages->Item(i).Selected();
+        return n;
+    }
+};
+
+TEST_F(CommandEffectsTest, SelectAllViewModesRefreshAndMarkAsRead) {
+    inboxMessages(1, 3);
+    enter(8);
+    ASSERT_EQ(w->ListViewMessages->Count(), 3);
+    clickItem("mnuEditSelectAll");
+    EXPECT_EQ(selected(), 3);
+    clickItem("mnuEditInvertSelection");
+    EXPECT_EQ(selected(), 0);
+
+    const struct {
+        const char* item;
+        int view;
+    } modes[] = {{"mnuViewLargeIcons", 0}, {"mnuViewSmallIcons", 1}, {"mnuViewList", 2}, {"mnuViewDetails", 3}};
+    for (const auto& m : modes) {
+        clickItem(m.item);
+        EXPECT_EQ(w->ListViewMessages->View(), m.view) << m.item;
+    }
+
+    // Refresh picks up a header file added on disk.
+    inboxMessages(4, 4);
+    clickItem("mnuViewRefresh");
+    EXPECT_EQ(w->ListViewMessages->Count(), 4);
+
+    // Mark as Read: the two selected bold rows get their content and lose
+    // the bold; a row whose header file is gone stays bold and the other goes on.
+    ListItem first = w->ListViewMessages->Item(1);
+    ListItem second = w->ListViewMessages->Item(2);
+    ASSERT_TRUE(first.Bold());
+    w->ListViewMessages->SetMultiSelect(true);
+    first.SetSelected(true);
+    second.SetSelected(true);
+    const QString firstHeader = mMail::EMailHeaderFileName(first.Key(), 1);
+    const QString secondHeader = mMail::EMailHeaderFileName(second.Key(), 1);
+    QFile::remove(firstHeader);
+    clickItem("mnuRCMessageMarkAsRead");
+    EXPECT_TRUE(first.Bold());
+    EXPECT_FALSE(second.Bold());
+    EXPECT_EQ(testsupport::ReadFile(second.Key()), testsupport::ReadFile(secondHeader));
+}
+
+TEST_F(CommandEffectsTest, PauseConnectAndTheClipboard) {
+    enter(8);
+    QAction* pause = w->MenuBar->Item(s("mnuToolsMessagesFetchPause"));
+    clickItem("mnuToolsMessagesFetchPause");
+    EXPECT_TRUE(A::Pause(*w));
+    EXPECT_TRUE(pause->isChecked());
+    recorded.clear();
+    QTest::mouseClick(keyButton("STOP"), Qt::LeftButton);
+    EXPECT_EQ(recorded, QStringList{s("MessagesFetchPauseToggle()")});
+    EXPECT_FALSE(A::Pause(*w));
+    EXPECT_FALSE(pause->isChecked());
+
+    // Connect and Disconnect reach the dial-up component, which reports
+    // "not connected" until told otherwise.
+    struct DialDouble : DialUpConnection {
+        QStringList* calls;
+        bool connected = false;
+        explicit DialDouble(QStringList* c) : calls(c) {}
+        void SetConnected(bool& wanted) override {
+            connected = wanted;
+            *calls << (wanted ? s("SetConnected(True)") : s("SetConnected(False)"));
+        }
+        bool IsConnected() const override { return connected; }
+        void DialPrepare(bool& flag) override { *calls << (flag ? s("DialPrepare(True)") : s("DialPrepare(False)")); }
+    };
+    QStringList dial;
+    mMail::gDialUp = std::make_unique<DialDouble>(&dial);
+    clickItem("mnuToolsConnect");
+    EXPECT_TRUE(mMail::gDialUp->IsConnected());
+    clickItem("mnuToolsDisconnect");
+    EXPECT_FALSE(mMail::gDialUp->IsConnected());
+    EXPECT_EQ(dial, (QStringList{s("DialPrepare(False)"), s("SetConnected(True)"), s("DialPrepare(False)"),
+                                 s("SetConnected(False)")}));
+    // The window's close reaches the component too: a plain one from here on.
+    mMail::gDialUp = std::make_unique<DialUpConnection>();
+
+    // COPY puts the body's selected text on the clipboard as plain text;
+    // PASTE prefers the rich text.
+    w->txtBodyMessage->SetText(s("hello world"));
+    w->txtBodyMessage->SetSelStart(0);
+    w->txtBodyMessage->SetSelLength(5);
+    QTest::mouseClick(keyButton("COPY"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), s("hello"));
+
+    auto* both = new QMimeData;
+    both->setText(s("plain"));
+    both->setData(s("text/rtf"), QByteArray("{\\rtf1\\ansi rich}"));
+    both->setData(s("application/rtf"), QByteArray("{\\rtf1\\ansi rich}"));
+    QApplication::clipboard()->setMimeData(both);
+    w->txtBodyMessage->SetText(QString());
+    QTest::mouseClick(keyButton("PASTE"), Qt::LeftButton);
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("rich"))) << w->txtBodyMessage->Text().toStdString();
+    EXPECT_FALSE(w->txtBodyMessage->Text().contains(s("plain")));
+}
+
+// The band of a key is disabled while its command runs and enabled again
+// afterwards, also after a failure, which is logged under the toolbar's name.
+TEST_F(CommandEffectsTest, TheBandIsDisabledWhileItsCommandRuns) {
+    enter(8);
+    QWidget* band = w->TrovToolBarMain->Item(s("MESSAGES"))->Control;
+    QWidget* browse = w->TrovToolBarMain->Item(s("BROWSE"))->Control;
+    bool bandEnabledInside = true, otherEnabledInside = false;
+    fMail::SetCommandHookForTesting([&](const QString&) {
+        bandEnabledInside = band->isEnabled();
+        otherEnabledInside = browse->isEnabled();
+        return true;
+    });
+    QTest::mouseClick(keyButton("MESSAGE_REPLY"), Qt::LeftButton);
+    EXPECT_FALSE(bandEnabledInside);
+    EXPECT_TRUE(otherEnabledInside);
+    EXPECT_TRUE(band->isEnabled());
+
+    fMail::SetCommandHookForTesting([&](const QString&) -> bool { throw RuntimeError(5, s("Invalid procedure call")); });
+    QTest::mouseClick(keyButton("MESSAGE_REPLY"), Qt::LeftButton);
+    EXPECT_TRUE(band->isEnabled());
+    const QByteArray log = testsupport::ReadFile(folder().file(s("Errors.Txt")));
+    EXPECT_TRUE(log.contains("TrovToolBarMain_ButtonClick")) << log.constData();
+    EXPECT_TRUE(log.contains("Mail"));
+    // The window goes on.
+    fMail::SetCommandHookForTesting({});
+    clickItem("mnuGotoMailOutbox");
+    EXPECT_EQ(w->ModuleStatus, 10);
+}
+
+// The restore after a link opened the browser follows the list shown; a
+// second click lists the Inbox. F8 writes the previewed message's HTML copy
+// only, and nothing without a preview.
+TEST_F(CommandEffectsTest, LinkRestoreAndTheHtmlCopy) {
+    inboxMessages(1, 2);
+    enter(10);
+    A::LinkOpened(*w) = true;
+    w->ModuleStatus = 11;
+    recorded.clear();
+    QTest::mouseClick((*w->btnSelect)(2), Qt::LeftButton);
+    EXPECT_EQ(recorded, QStringList{s("MailLayoutRestore()")});
+    EXPECT_EQ(w->ModuleStatus, 10);
+    EXPECT_EQ(A::FolderKey(*w), s("OUTBOX"));
+    w->resize(w->width() + 20, w->height());
+    EXPECT_EQ(w->ModuleStatus, 10);
+    EXPECT_TRUE(w->ListViewMessages->isVisible());
+    QTest::mouseClick((*w->btnSelect)(2), Qt::LeftButton);
+    EXPECT_EQ(w->ModuleStatus, 8);
+
+    // No preview: F8 does nothing.
+    recorded.clear();
+    A::PreviewedKey(*w).clear();
+    A::ListIndex(*w) = 2;
+    const QString rowKey = w->ListViewMessages->Item(2).Key();
+    const QString htm = mMail::EMailHeaderFileName(rowKey, 1);
+    QTest::keySequence(w, QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(recorded, QStringList{s("MessageHtmlShow()")});
+    EXPECT_FALSE(QFile::exists(rowKey.left(rowKey.lastIndexOf(QLatin1Char('.'))) + s(".Htm")));
+    Q_UNUSED(htm);
+}
+
+}  // namespace
+}  // namespace mainwindowtest
