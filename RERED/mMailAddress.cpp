@@ -209,12 +209,9 @@ void LinksPaint(RichTextBox& box) {
     try {
         const QString t = box.Text();
         if (t.isEmpty() || !mayHoldLinks(t)) return;
-        for (const LinkSpan& link : LinkSpans(t)) {
-            box.SetSelStart(link.start);
-            box.SetSelLength(link.length);
-            box.SetSelColor(QColor(0, 0, 255));
-            box.SetSelUnderline(true);
-        }
+        QList<QPair<int, int>> ranges;
+        for (const LinkSpan& link : LinkSpans(t)) ranges.append({link.start, link.length});
+        box.SetRangesColorUnderline(ranges, QColor(0, 0, 255));
         box.SetSelStart(0);
         box.SetSelLength(0);
     } catch (...) {

@@ -43,6 +43,15 @@ FileSystemAccess& fileSystem() {
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 // A file, or a link of that name (which is removed, never followed).
+// Only files the MIME parser wrote into the attachments folder are ours to
+// remove: a file the user picked there stays.
+bool extractedByParser(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    for (const QString& file : FileSystemAccess::ExtractedFiles())
+        if (QDir::cleanPath(file) == clean) return true;
+    return false;
+}
+
 bool entryExists(const QString& path) {
     const QFileInfo fi(path);
     return !path.isEmpty() && (fi.isFile() || fi.isSymLink());
@@ -592,7 +601,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
         // The copies go once their lines are written.
         for (const QString& copy : copies)
             PassOver([&] {
-                if (!copy.isEmpty() && entryExists(copy)) deleteForGood(copy);
+                if (!copy.isEmpty() && entryExists(copy) && extractedByParser(copy)) deleteForGood(copy);
             });
     }
     PassOver([&] {
@@ -614,7 +623,7 @@ void EMailAttachmentsDelete(ListView& pAttachmentList) {
     for (int i = 1; i <= pAttachmentList.Count(); ++i) {
         const QString name = UtilsMdl::PathGetFileName(pAttachmentList.Item(i).Text());
         const QString copy = SafeNames::SafeJoin(AttachmentsFolder, name);
-        if (entryExists(copy)) deleteForGood(copy);
+        if (entryExists(copy) && extractedByParser(copy)) deleteForGood(copy);
     }
 }
 

@@ -86,7 +86,10 @@ void fMessage::ControlsArrange() {
     AttachmentsColumnsResize();
     // The smallest client area that keeps the body at its least height.
     const int least = Height(ListViewAttachments) + Top(txtBodyText) + 530 + kMinimumBodyHeight - kFrameHeight;
-    if (minimumHeight() != TwipsToPixels(least)) setMinimumSize(TwipsToPixels(3000), TwipsToPixels(least));
+    // Rounded up: a pixel short would leave the body a few twips under it.
+    int leastPixels = TwipsToPixels(least);
+    while (PixelsToTwips(leastPixels) < least) ++leastPixels;
+    if (minimumHeight() != leastPixels) setMinimumSize(TwipsToPixels(3000), leastPixels);
 }
 
 void fMessage::AttachmentsColumnsSet() {

@@ -561,6 +561,22 @@ void RichTextBox::SetSelColor(const QColor& color) {
     MergeCharFormat(m_edit, f);
 }
 
+void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, const QColor& color) {
+    if (ranges.isEmpty()) return;
+    QTextCharFormat f;
+    f.setForeground(QColor::fromRgb(color.rgb()));
+    f.setFontUnderline(true);
+    QTextCursor c(doc());
+    c.beginEditBlock();
+    for (const auto& [start, length] : ranges) {
+        if (start < 0 || length <= 0) continue;
+        c.setPosition(toDoc(start));
+        c.setPosition(toDoc(static_cast<int>(std::min<qint64>(qint64(start) + length, INT_MAX))), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(f);
+    }
+    c.endEditBlock();
+}
+
 // ---- paragraph format
 
 namespace {

@@ -82,6 +82,9 @@ public:
     void SetSelFontSize(double points);
     std::optional<QColor> SelColor() const;
     void SetSelColor(const QColor& color);
+    // Colours and underlines each (start, length) range of the text, in one
+    // edit so that a shown box lays out once; the selection stays as it is.
+    void SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, const QColor& color);
 
     // Paragraph format of the paragraphs the selection touches.
     std::optional<bool> SelBullet() const;

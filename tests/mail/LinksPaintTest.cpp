@@ -51,6 +51,25 @@ TEST(LinksPaint, ColoursAndUnderlinesEachLinkAndPutsTheCaretAtTheStart) {
     }
 }
 
+// A shown box relaid itself out after every link (minutes for a long body
+// full of links): all links are painted as one change.
+TEST(LinksPaint, AShownBodyIsPaintedInOneChange) {
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QStringLiteral("see http://a.test/%1 or ann%1@x.org now\r\n").arg(i);
+    RichTextBox box;
+    box.resize(400, 300);
+    box.show();
+    box.SetText(text);
+    int changes = 0;
+    QObject::connect(&box, &RichTextBox::Change, [&] { ++changes; });
+    mMail::LinksPaint(box);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(box.SelStart(), 0);
+    const QString shown = painted(box);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("see [http://a.test/0] or [ann0@x.org] now\r\n"))) << shown.left(80).toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("see [http://a.test/299] or [ann299@x.org] now\r\n"))) << shown.right(80).toStdString();
+}
+
 TEST(LinksPaint, ABodyWithoutLinksIsLeftAsItWas) {
     for (const char* text : {"Nothing to see here.\r\nReally nothing.", ""}) {
         RichTextBox box;

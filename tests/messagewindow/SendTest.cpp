@@ -16,7 +16,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 
 using namespace messagewindowtest;
@@ -41,6 +45,36 @@ void type(QWidget* target, const QString& text) {
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }
+}
+
+// The message file as /usr/bin/python3's email package (default policy)
+// reads it: the header values, the text of the body and each file part's
+// name and bytes (base64); empty when python fails.
+QJsonObject pythonEmailRead(const QString& file) {
+    static const char* script = R"(
+import base64, email, email.policy, json, sys
+with open(sys.argv[1], 'rb') as f:
+    m = email.message_from_binary_file(f, policy=email.policy.default)
+body = ''
+files = []
+for part in m.walk():
+    if part.is_multipart():
+        continue
+    name = part.get_filename()
+    if name:
+        files.append([name, base64.b64encode(part.get_payload(decode=True)).decode()])
+    elif part.get_content_maintype() == 'text':
+        body += part.get_content()
+print(json.dumps({'to': str(m['To']), 'cc': str(m['Cc']), 'from': str(m['From']),
+                  'subject': str(m['Subject']), 'body': body, 'files': files}))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 class Send : public MessageWindowTest {};
@@ -118,6 +152,22 @@ TEST_F(Send, RoundTripThroughTheRealServer) {
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("report.bin"), QStringLiteral("notes ü.txt")}));
     EXPECT_TRUE(body.contains(QStringLiteral("Hallo Welt ✓")));
+
+    // And so does an independent reader: python's email package.
+    const QJsonObject py = pythonEmailRead(delivered);
+    ASSERT_FALSE(py.isEmpty());
+    EXPECT_EQ(py[QStringLiteral("to")].toString(), QStringLiteral("ann@x.org, carl@z.org"));
+    EXPECT_EQ(py[QStringLiteral("cc")].toString(), QStringLiteral("dora@w.org"));
+    EXPECT_EQ(py[QStringLiteral("from")].toString(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(py[QStringLiteral("subject")].toString(), QStringLiteral("Grüße"));
+    EXPECT_TRUE(py[QStringLiteral("body")].toString().contains(QStringLiteral("Hallo Welt ✓")))
+        << py[QStringLiteral("body")].toString().toStdString();
+    const QJsonArray pyFiles = py[QStringLiteral("files")].toArray();
+    ASSERT_EQ(pyFiles.size(), 2);
+    EXPECT_EQ(pyFiles[0][0].toString(), QStringLiteral("report.bin"));
+    EXPECT_EQ(QByteArray::fromBase64(pyFiles[0][1].toString().toLatin1()), b1);
+    EXPECT_EQ(pyFiles[1][0].toString(), QStringLiteral("notes ü.txt"));
+    EXPECT_EQ(QByteArray::fromBase64(pyFiles[1][1].toString().toLatin1()), b2);
 
     EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
     EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 4);

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "FileSystemAccess.h"
 #include "ListView.h"
 #include "MimeMessage.h"
 #include "RichTextBox.h"
@@ -64,7 +65,8 @@ TEST_F(CompanionTest, SaveWritesOneAttLinePerRowAndDeletesTheCopies) {
     QTemporaryDir outside;
     write(AttachmentsFolder + s("report.pdf"), QByteArray(2048, 'p'));
     write(outside.filePath(s("notes.txt")), "twelve bytes");
-    write(AttachmentsFolder + s("notes.txt"), "copy of the notes");
+    write(AttachmentsFolder + s("notes.txt"), "a file the user keeps there");
+    FileSystemAccess::NoteExtractedFile(AttachmentsFolder + s("report.pdf"));
     addRow(list, s("report.pdf"), s("Tue, 15/12/2026 09:10"), s("2,048"), s("whatever"));
     addRow(list, outside.filePath(s("notes.txt")), QString(), s("1"), s("x"));
     addRow(list, s("gone.doc"), s("Mon, 14/12/2026 18:00"), s("1,234,567"), s("Word document"));
@@ -83,8 +85,10 @@ TEST_F(CompanionTest, SaveWritesOneAttLinePerRowAndDeletesTheCopies) {
     EXPECT_EQ(lines[2], (a + s("gone.doc;14/12/2026 18:00;1234567;Word document;\r")).toUtf8());
     EXPECT_EQ(lines[3], (a + s("odd.bin;14/12/2026 18:00; ;;\r")).toUtf8());
     EXPECT_EQ(lines[4], (a + s("a_b.pdf;14/12/2026 18:00; ;has semicolon;\r")).toUtf8());
-    // The copies in the attachments folder are gone; the user's own file stays.
-    EXPECT_TRUE(QDir(AttachmentsFolder).isEmpty());
+    // The parser's copy is gone; a same-named file it never wrote stays, and
+    // so does the user's own file.
+    EXPECT_EQ(QDir(AttachmentsFolder).entryList(QDir::Files), QStringList{s("notes.txt")});
+    EXPECT_EQ(bytes(AttachmentsFolder + s("notes.txt")), QByteArray("a file the user keeps there"));
     EXPECT_TRUE(exists(outside.filePath(s("notes.txt"))));
     // An empty body leaves no ".RTF".
     EXPECT_FALSE(exists(InboxFolder + s("INBXbob16122026101502_3.RTF")));
@@ -147,12 +151,16 @@ TEST_F(CompanionTest, AttachmentsDeleteStaysInsideTheAttachmentsFolder) {
     write(AttachmentsFolder + s("a.pdf"), "a");
     write(InboxFolder + s("b.pdf"), "b");
     write(AttachmentsFolder + s("b.pdf"), "copy of b");
+    write(AttachmentsFolder + s("picked.pdf"), "picked there by the user");
     ASSERT_TRUE(QFile::link(outside.filePath(s("precious")), AttachmentsFolder + s("link")));
+    for (const char* made : {"a.pdf", "b.pdf", "link"}) FileSystemAccess::NoteExtractedFile(AttachmentsFolder + s(made));
     gFileSystem->GetFile(AttachmentsFolder + s("a.pdf")).SetAttributes(1);
     for (const char* text : {"a.pdf", "../Inbox/b.pdf", "..", "link", "missing.pdf", ""}) list.Add(QString(), s(text));
     list.Add(QString(), outside.filePath(s("precious")));
+    list.Add(QString(), AttachmentsFolder + s("picked.pdf"));
     EMailAttachmentsDelete(list);
-    EXPECT_TRUE(QDir(AttachmentsFolder).isEmpty());
+    // Only what the parser wrote goes; a file picked in the folder stays.
+    EXPECT_EQ(QDir(AttachmentsFolder).entryList(QDir::Files | QDir::System), QStringList{s("picked.pdf")});
     EXPECT_TRUE(exists(InboxFolder + s("b.pdf")));
     EXPECT_EQ(bytes(outside.filePath(s("precious"))), QByteArray("keep"));
     EXPECT_TRUE(exists(folder("Inbox")));
