@@ -110,12 +110,7 @@ int main(int argc, char** argv) {
     for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads", "peer"})
         QDir().mkpath(g_root + QLatin1String(f));
     QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), g_root + QStringLiteral("Toolbars.Mdb"));
-    mMail::InboxFolder = g_root + QStringLiteral("Inbox/");
-    mMail::SentItemsFolder = g_root + QStringLiteral("SentItems/");
-    mMail::OutboxFolder = g_root + QStringLiteral("Outbox/");
-    mMail::DeletedFolder = g_root + QStringLiteral("DeletedItems/");
-    mMail::AttachmentsFolder = g_root + QStringLiteral("Attachments/");
-    mMail::DownloadFolder = g_root + QStringLiteral("Downloads/");
+    mMail::MailFoldersSet(dir.path());
     mMail::EmailAddress = QStringLiteral("bob@example.test");
     mMail::MailUserName = QStringLiteral("bob");
     mMail::AutoSignatureMode = 0;

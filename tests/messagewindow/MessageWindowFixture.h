@@ -68,13 +68,7 @@ protected:
         mMail::ResetForTesting();
         m_folder = std::make_unique<testsupport::ProgramFolder>();
         QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), m_folder->file(QStringLiteral("Toolbars.Mdb")));
-        const QString root = m_folder->path() + QLatin1Char('/');
-        mMail::InboxFolder = root + QStringLiteral("Inbox/");
-        mMail::SentItemsFolder = root + QStringLiteral("SentItems/");
-        mMail::OutboxFolder = root + QStringLiteral("Outbox/");
-        mMail::DeletedFolder = root + QStringLiteral("DeletedItems/");
-        mMail::AttachmentsFolder = root + QStringLiteral("Attachments/");
-        mMail::DownloadFolder = root + QStringLiteral("Downloads/");
+        mMail::MailFoldersSet(m_folder->path());
         mMail::EmailAddress = QStringLiteral("bob@example.test");
         mMail::MailUserName = QStringLiteral("bob");
         mMail::MailUserPassword = QStringLiteral("s3cret");
