@@ -7,6 +7,8 @@
 #include "ListView.h"
 #include "Menus.h"
 #include "RichTextBox.h"
+#include "Servers.h"
+#include "UtilsMdl.h"
 #include "TestSupport.h"
 #include "ThreeDCommand.h"
 #include "TrovToolBar.h"
@@ -14,9 +16,14 @@
 #include "cToolBar.h"
 #include "mMailStore.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -30,6 +37,7 @@ struct fMailCommandsTestAccess {
     static QString& PreviewedKey(fMail& w) { return w.sPreviewedKey; }
     static std::int32_t& ListIndex(fMail& w) { return w.iListIndex; }
     static QString FolderKey(fMail& w) { return w.sFolderKey; }
+    static std::int32_t& ResumeIndex(fMail& w) { return w.iResumeIndex; }
 };
 
 namespace mainwindowtest {
@@ -555,6 +563,26 @@ TEST_F(CommandEffectsTest, LinkRestoreAndTheHtmlCopy) {
     QTest::mouseClick((*w->btnSelect)(2), Qt::LeftButton);
     EXPECT_EQ(w->ModuleStatus, 8);
 
+    // A Ctrl+click on another row moves the list's index but not the preview:
+    // F8 writes nothing under the clicked row's name.
+    {
+        QTreeWidget* tree = w->ListViewMessages->Widget();
+        const auto click = [&](int index, Qt::KeyboardModifiers mods) {
+            QTreeWidgetItem* item = tree->topLevelItem(index - 1);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(item).center());
+        };
+        click(1, {});
+        const QString previewed = A::PreviewedKey(*w);
+        click(2, Qt::ControlModifier);
+        const QString clicked = w->ListViewMessages->Item(2).Key();
+        ASSERT_NE(clicked, previewed);
+        recorded.clear();
+        QTest::keySequence(w, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(recorded, QStringList{s("MessageHtmlShow()")});
+        EXPECT_EQ(A::PreviewedKey(*w), previewed);
+        EXPECT_FALSE(QFile::exists(clicked.left(clicked.lastIndexOf(QLatin1Char('.'))) + s(".Htm")));
+    }
+
     // No preview: F8 does nothing.
     recorded.clear();
     A::PreviewedKey(*w).clear();
@@ -565,6 +593,116 @@ TEST_F(CommandEffectsTest, LinkRestoreAndTheHtmlCopy) {
     EXPECT_EQ(recorded, QStringList{s("MessageHtmlShow()")});
     EXPECT_FALSE(QFile::exists(rowKey.left(rowKey.lastIndexOf(QLatin1Char('.'))) + s(".Htm")));
     Q_UNUSED(htm);
+}
+
+// The receive commands against a real Dovecot on loopback.
+class ReceiveCommandsTest : public CommandsTest {
+protected:
+    static void SetUpTestSuite() { server = new testsupport::DovecotServer({{s("bob"), s("bobs pass")}}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + s("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        CommandsTest::SetUp();
+        mMail::MailServerAddres = s("127.0.0.1:%1").arg(server->port());
+        mMail::MailUserName = s("bob");
+        mMail::MailUserPassword = s("bobs pass");
+        mMail::TimeOutMails = 10;
+        mMail::DownloadMessageType = 2;
+        UtilsMdl::gSilent = true;
+        runMembers = true;
+        enter(8);
+    }
+    void TearDown() override {
+        UtilsMdl::gSilent = false;
+        CommandsTest::TearDown();
+    }
+    void deliver(int count, const QByteArray& prefix = "R") {
+        for (int i = 1; i <= count; ++i)
+            server->deliver(s("bob"), "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: " + prefix + QByteArray::number(i) +
+                                          "\r\nDate: Thu, 17 Dec 2026 10:" + QByteArray::number(i / 60).rightJustified(2, '0') + ":" +
+                                          QByteArray::number(i % 60).rightJustified(2, '0') + " +0000\r\n\r\nHello\r\n");
+    }
+    int headerFiles() const {
+        return int(QDir(mMail::InboxFolder).entryList({s("INBX_H_*.822")}, QDir::Files).size());
+    }
+    // Runs check on each turn of the event loop until it returns true.
+    void duringTheRun(std::function<bool()> check) {
+        auto* timer = new QTimer(w);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+            if (check()) timer->stop();
+        });
+        timer->start();
+    }
+
+    static inline testsupport::DovecotServer* server = nullptr;
+};
+
+// F5 lists the new messages as bold rows; the receive key's band is off
+// while its run goes on and back afterwards.
+TEST_F(ReceiveCommandsTest, F5ListsBoldRowsAndTheKeysBandWaitsForTheRun) {
+    deliver(3);
+    QTest::keySequence(w, QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->ListViewMessages->Count() == 3; }));
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(w->ListViewMessages->Item(i).Bold()) << i;
+
+    deliver(150, "S");
+    QWidget* band = w->TrovToolBarMain->Item(s("MESSAGES"))->Control.data();
+    ASSERT_NE(band, nullptr);
+    int seenRunning = 0, seenEnabled = 0;
+    duringTheRun([&] {
+        if (A::MailState(*w) != 1) return false;
+        ++seenRunning;
+        seenEnabled += band->isEnabled();
+        return seenRunning >= 3;
+    });
+    QTest::mouseClick(keyButton("MESSAGES_RECIVE"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return A::MailState(*w) == 0; }));
+    EXPECT_GT(seenRunning, 0);
+    EXPECT_EQ(seenEnabled, 0);
+    EXPECT_TRUE(band->isEnabled());
+    EXPECT_EQ(headerFiles(), 153);
+}
+
+// STOP in the middle of a receive keeps the place; the next F5 goes on from
+// there and stores every message once. F3 meanwhile opens nothing.
+TEST_F(ReceiveCommandsTest, StopKeepsThePlaceAndF3WaitsForTheRun) {
+    deliver(120);
+    bool stopped = false;
+    int f3Pressed = 0;
+    duringTheRun([&] {
+        if (A::MailState(*w) != 1 || headerFiles() < 5) return false;
+        if (f3Pressed == 0) {
+            QTest::keySequence(w, QKeySequence(Qt::Key_F3));
+            f3Pressed = 1;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible()) << top->objectName().toStdString();
+        }
+        QTest::mouseClick(keyButton("STOP"), Qt::LeftButton);
+        stopped = true;
+        return true;
+    });
+    QTest::keySequence(w, QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return A::MailState(*w) == 0 || A::ResumeIndex(*w) != 0; }));
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(f3Pressed, 1);
+    const int resume = A::ResumeIndex(*w);
+    EXPECT_GT(resume, 0);
+    const int before = headerFiles();
+    EXPECT_LT(before, 120);
+
+    A::Pause(*w) = false;
+    QTest::keySequence(w, QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return headerFiles() == 120 && A::MailState(*w) == 0; }))
+        << headerFiles();
+    EXPECT_EQ(A::ResumeIndex(*w), 0);
 }
 
 }  // namespace

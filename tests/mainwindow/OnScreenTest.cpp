@@ -9,8 +9,11 @@
 #include "RichTextBox.h"
 #include "Servers.h"
 #include "StatusBar.h"
+#include "ThreeDCommand.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -142,6 +145,35 @@ TEST_F(MainWindowFirstActivation, PictureOfTheLoadedWindow) {
     ASSERT_TRUE(w->grab().save(qEnvironmentVariable(kChildVar)));
 }
 
+// Each mail view, and the hover frame around a side button, beside the
+// loaded window's picture.
+TEST_F(MainWindowFirstActivation, PicturesOfTheViewsAndTheHoverFrame) {
+    fMail* w = OpenMainWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(activate(w));
+    const QString base = qEnvironmentVariable(kChildVar).chopped(4);
+    const auto save = [&](const char* name) {
+        QTest::qWait(150);  // the status bar paints at most every 100 ms
+        ASSERT_TRUE(w->grab().save(base + QLatin1Char('-') + QLatin1String(name) + QStringLiteral(".png"))) << name;
+    };
+    const struct {
+        int button;
+        const char* name;
+    } views[] = {{3, "sent"}, {4, "outbox"}, {2, "inbox"}};
+    for (const auto& v : views) {
+        QTest::mouseClick((*w->btnSelect)(v.button), Qt::LeftButton);
+        save(v.name);
+    }
+    for (QAction* a : w->menuBar()->findChildren<QAction*>())
+        if (a->objectName() == QLatin1String("mnuGotoMailDeletedMessages")) a->trigger();
+    save("deleted");
+    QTest::mouseClick((*w->btnSelect)(2), Qt::LeftButton);
+    ThreeDCommand* inbox = (*w->btnSelect)(3);
+    QTest::mouseMove(inbox, QPoint(2, inbox->height() / 2));
+    QTest::mouseMove(inbox, QPoint(inbox->width() / 2, inbox->height() / 2));
+    save("hover");
+}
+
 TEST(MainWindowOnDisplay, FirstActivationAndPicture) {
     if (!qEnvironmentVariableIsEmpty(kChildVar)) GTEST_SKIP() << "the child runs the tests above";
     testsupport::XvfbDisplay x;
@@ -157,7 +189,7 @@ TEST(MainWindowOnDisplay, FirstActivationAndPicture) {
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(shot));
     std::printf("screenshot: %s\n", qPrintable(shot));
 }
