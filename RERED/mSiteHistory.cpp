@@ -74,15 +74,17 @@ bool SiteHistory::Save(const QString& databasePath) {
         db->BeginTrans();
         try {
             db->Execute(QStringLiteral("DELETE FROM FavoritesSites"));
+            std::vector<QVariantList> rows;
+            rows.reserve(static_cast<std::size_t>(m_box->ListCount()));
             for (int i = m_box->ListCount() - 1; i >= 0; --i) {
                 const tSiteDetails* record = Record(i + 1);
                 const tSiteDetails empty;
                 const tSiteDetails& r = record ? *record : empty;
-                db->Execute(QStringLiteral("INSERT INTO FavoritesSites (SiteAddress, DateEnter, Title, Kept) "
-                                           "VALUES (?, ?, ?, ?)"),
-                            {m_box->List(i), r.DateEnter.isValid() ? QVariant(r.DateEnter) : QVariant(QMetaType(QMetaType::QDateTime)),
-                             r.Title, r.Kept ? 1 : 0});
+                rows.push_back({m_box->List(i), r.DateEnter.isValid() ? QVariant(r.DateEnter) : QVariant(QMetaType(QMetaType::QDateTime)),
+                                r.Title, r.Kept ? 1 : 0});
             }
+            db->ExecuteEach(QStringLiteral("INSERT INTO FavoritesSites (SiteAddress, DateEnter, Title, Kept) VALUES (?, ?, ?, ?)"),
+                            rows);
             db->CommitTrans();
         } catch (...) {
             db->Rollback();
@@ -113,8 +115,10 @@ bool SiteHistory::Load(const QString& databasePath) {
     OldComboBox& box = *m_box;
     const int n = rows.RecordCount();
     QVector<tSiteDetails> records(n + 1);
-    box.setUpdatesEnabled(false);
-    box.Clear();
+    QStringList texts;
+    QList<std::int32_t> data;
+    texts.reserve(n);
+    data.reserve(n);
     if (n > 0) rows.MoveLast();
     for (int i = 0; i < n; ++i, rows.MovePrevious()) {
         tSiteDetails& r = records[i + 1];
@@ -124,9 +128,12 @@ bool SiteHistory::Load(const QString& databasePath) {
         if (!r.DateEnter.isValid()) r.DateEnter = QDateTime::currentDateTime();
         r.Title = rows.Field(QStringLiteral("Title")).toString();
         r.Kept = rows.Field(QStringLiteral("Kept")).toInt() != 0;
-        box.AddItem(r.SiteAddress);
-        box.SetItemData(i, i + 1);
+        texts.append(r.SiteAddress);
+        data.append(i + 1);
     }
+    box.setUpdatesEnabled(false);
+    box.Clear();
+    box.AddItems(texts, data);
     m_records = std::move(records);
     box.setUpdatesEnabled(true);
     return true;

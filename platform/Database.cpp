@@ -99,9 +99,19 @@ Database::~Database() {
 
 QSqlDatabase Database::Connection() const { return QSqlDatabase::database(m_connectionName, false); }
 
-int Database::Execute(const QString& sql, const QVariantList& binds) {
-    QSqlQuery q = prepared(Connection(), sql, binds);
-    return q.numRowsAffected();
+int Database::Execute(const QString& sql, const QVariantList& binds) { return ExecuteEach(sql, {binds}); }
+
+int Database::ExecuteEach(const QString& sql, const std::vector<QVariantList>& bindRows) {
+    QSqlQuery q(Connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) raiseSql(q.lastError(), sql);
+    int affected = 0;
+    for (const QVariantList& binds : bindRows) {
+        for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds.at(i));
+        if (!q.exec()) raiseSql(q.lastError(), sql);
+        affected += q.numRowsAffected();
+    }
+    return affected;
 }
 
 Recordset Database::OpenRecordset(const QString& sql, const QVariantList& binds) {

@@ -58,6 +58,9 @@ public:
     // Runs a statement; every outside value goes in through binds ("?" marks).
     // Raises RuntimeError on failure; returns the number of rows affected.
     int Execute(const QString& sql, const QVariantList& binds = {});
+    // Runs one statement for each list of binds, prepared once; raises
+    // RuntimeError at the first that fails. Returns the rows affected in all.
+    int ExecuteEach(const QString& sql, const std::vector<QVariantList>& bindRows);
     // Runs a query and copies its rows.
     Recordset OpenRecordset(const QString& sql, const QVariantList& binds = {});
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 OldComboBox::OldComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -69,6 +70,32 @@ void OldComboBox::AddItem(const QString& text, int index) {
     const int keep = selected < 0 ? -1 : (selected >= at ? selected + 1 : selected);
     setCurrentIndex(keep);
     if (keep < 0) setEditText(editText);
+}
+
+void OldComboBox::AddItems(const QStringList& texts, const QList<std::int32_t>& data) {
+    auto* model = qobject_cast<QStandardItemModel*>(this->model());
+    if (m_sorted || !model) {
+        for (int i = 0; i < texts.size(); ++i) {
+            AddItem(texts.at(i));
+            SetItemData(m_newIndex, i < data.size() ? data.at(i) : 0);
+        }
+        return;
+    }
+    if (texts.isEmpty()) return;
+    const QSignalBlocker block(this);
+    const QString editText = currentText();
+    const int selected = currentIndex();
+    QList<QStandardItem*> items;
+    items.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* item = new QStandardItem(texts.at(i));
+        item->setData(i < data.size() ? data.at(i) : 0, Qt::UserRole);
+        items.append(item);
+    }
+    model->invisibleRootItem()->insertRows(count(), items);
+    m_newIndex = count() - 1;
+    setCurrentIndex(selected);
+    if (selected < 0) setEditText(editText);
 }
 
 void OldComboBox::RemoveItem(int index) {

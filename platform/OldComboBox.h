@@ -26,6 +26,10 @@ public:
     void AddItem(const QString& text) override { AddItem(text, -1); }
     // Adds an entry at index (-1: as AddItem(text)).
     void AddItem(const QString& text, int index);
+    // Adds entries at the end in one step, entry i with item data data[i]
+    // (0 where data is shorter); in order when sorted. The selection and the
+    // text stay as they were.
+    void AddItems(const QStringList& texts, const QList<std::int32_t>& data);
     void RemoveItem(int index);
     void Clear() override;
     int ListCount() const override { return count(); }

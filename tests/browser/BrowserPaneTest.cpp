@@ -11,6 +11,7 @@
 #include "OldComboBox.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
+#include "Servers.h"
 #include "StatusBar.h"
 #include "TestSupport.h"
 #include "TrovToolBar.h"
@@ -21,18 +22,27 @@
 #include "mSiteHistory.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QLabel>
 #include <QPushButton>
+#include "cButton.h"
 #include "cToolBar.h"
+#include "MessageWindowFactory.h"
 #include <QTemporaryDir>
 #include "WindowDriver.h"
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebEngineView>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using browsertest::ExpectConsistent;
@@ -101,6 +111,41 @@ struct Pane {
         QTest::keyClicks(w().cmbURL, text);
         QTest::keyClick(w().cmbURL, Qt::Key_Return);
     }
+};
+
+// Shows text in the preview body and clicks just after the character at
+// position, as a user clicking into a word.
+void clickBodyAt(fMail& w, const QString& text, int position) {
+    if (w.txtBodyMessage->Text() != text) w.txtBodyMessage->SetText(text);
+    w.txtBodyMessage->show();
+    // The mail layout is not placed yet in this window: give the body a place.
+    if (w.txtBodyMessage->width() < 200) w.txtBodyMessage->setGeometry(100, 100, 600, 200);
+    QTextEdit* edit = w.txtBodyMessage->editor();
+    QTextCursor c(edit->document());
+    c.setPosition(position);
+    const QRect r = edit->cursorRect(c);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(r.right() + 1, r.center().y()));
+}
+
+// The button of a toolbar key in the band the view shows, if a user can see it.
+QWidget* keyButton(fMail& w, const char* key) {
+    for (const char* band : {"MESSAGES", "BROWSE"}) {
+        cToolBar* toolbar = w.TrovToolBarMain->Item(QString::fromLatin1(band));
+        if (!toolbar || !toolbar->Visible()) continue;
+        for (cButton* b : toolbar->Items())
+            if (b->Key() == QLatin1String(key) && b->Control && b->Control->isVisible()) return b->Control;
+    }
+    return nullptr;
+}
+
+// Records every message window the main window asks for.
+class RecordingFactory : public MessageWindowFactory {
+public:
+    explicit RecordingFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
+    void Open(const MessageWindowRequest& request) override { m_out->push_back(request); }
+
+private:
+    std::vector<MessageWindowRequest>* m_out;
 };
 
 QByteArray page(const QString& title, const QString& body = QString()) {
@@ -233,28 +278,125 @@ TEST(BrowserPane, ALinkInThePreviewOpensTheBrowserOnceUntilCleared) {
     Pane p;
     const QString text = QStringLiteral("Look at (") + server.url(QStringLiteral("/linked.html")) +
                          QStringLiteral(" and ") + server.url(QStringLiteral("/other.html.")) + QStringLiteral("\r\nBye");
-    p.w().txtBodyMessage->SetText(text);
-    p.w().txtBodyMessage->show();
-    // The mail layout is not placed yet in this window: give the body a place.
-    if (p.w().txtBodyMessage->width() < 200) p.w().txtBodyMessage->setGeometry(100, 100, 600, 200);
-    QTextEdit* edit = p.w().txtBodyMessage->editor();
-    const auto clickAt = [&](int position) {
-        QTextCursor c(edit->document());
-        c.setPosition(position);
-        const QRect r = edit->cursorRect(c);
-        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(r.right() + 1, r.center().y()));
-    };
-    clickAt(12);
+    clickBodyAt(p.w(), text, 12);
     ASSERT_TRUE(p.loaded(QStringLiteral("Linked"))) << p.w().ModuleStatus << " " << p.panel("TEXT").toStdString() << " sel "
                                                      << p.w().txtBodyMessage->SelStart();
     EXPECT_EQ(p.w().ModuleStatus, 11);
     EXPECT_TRUE(p.w().WebBrowserPlace->isVisible());
     EXPECT_TRUE(A::linkOpened(p.w()));
     // A second link does nothing while the flag is set.
-    p.w().txtBodyMessage->show();
-    clickAt(static_cast<int>(text.indexOf(QStringLiteral("other"))));
+    clickBodyAt(p.w(), text, static_cast<int>(text.indexOf(QStringLiteral("other"))));
     QTest::qWait(0);
     EXPECT_FALSE(server.wasRequested(QStringLiteral("/other.html")));
+}
+
+TEST(BrowserPane, AnAddressInThePreviewOpensANewMessageToIt) {
+    std::vector<MessageWindowRequest> windows;
+    MessageWindowFactorySet(std::make_unique<RecordingFactory>(&windows));
+    {
+        Pane p;
+        const QString text = QStringLiteral("Write to joe@host.test. soon");
+        clickBodyAt(p.w(), text, static_cast<int>(text.indexOf(QStringLiteral("host"))));
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_TRUE(windows[0].bNew);
+        EXPECT_TRUE(windows[0].bEdited);
+        EXPECT_EQ(windows[0].sForward, QString());
+        EXPECT_EQ(windows[0].ToText, QStringLiteral("joe@host.test"));
+        // An address neither leaves the mail view nor blocks the next click.
+        EXPECT_EQ(p.w().ModuleStatus, 8);
+        EXPECT_FALSE(A::linkOpened(p.w()));
+        EXPECT_EQ(p.view(), nullptr);
+        clickBodyAt(p.w(), text, static_cast<int>(text.indexOf(QStringLiteral("joe"))) + 1);
+        ASSERT_EQ(windows.size(), 2u);
+        EXPECT_EQ(windows[1].ToText, QStringLiteral("joe@host.test"));
+        // A word without a marker opens nothing.
+        clickBodyAt(p.w(), text, static_cast<int>(text.indexOf(QStringLiteral("soon"))) + 1);
+        EXPECT_EQ(windows.size(), 2u);
+    }
+    MessageWindowFactorySet(nullptr);
+}
+
+TEST(BrowserPane, ReachedThroughTheMenusAndToolbarKeys) {
+    HttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.put(QStringLiteral("/a.html"), page(QStringLiteral("Page A")));
+    server.put(QStringLiteral("/b.html"), page(QStringLiteral("Page B")));
+    server.put(QStringLiteral("/home.html"), page(QStringLiteral("Home page")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    WebBrowser::SetAddressesForTesting(server.url(QStringLiteral("/home.html")), QString());
+    WebBrowser::SetPrintFileForTesting(pdf);
+    // A server that takes a connection and never answers keeps a load going.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    {
+        Pane p;
+        ASSERT_TRUE(testsupport::PickMenuAction(&p.w(), QStringLiteral("mnuGotoInternetBrowser")));
+        EXPECT_EQ(p.w().ModuleStatus, 11);
+        ASSERT_NE(p.view(), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return p.view()->isVisible(); }));
+        // Back to the inbox, then in again through the side button.
+        QTest::mouseClick((*p.w().btnSelect)(2), Qt::LeftButton);
+        ASSERT_EQ(p.w().ModuleStatus, 8);
+        EXPECT_FALSE(p.view()->isVisible());
+        QTest::mouseClick((*p.w().btnSelect)(8), Qt::LeftButton);
+        ASSERT_EQ(p.w().ModuleStatus, 11);
+        EXPECT_TRUE(WaitFor([&] { return p.view()->isVisible(); }));
+
+        p.typeAndEnter(server.url(QStringLiteral("/a.html")));
+        ASSERT_TRUE(p.loaded(QStringLiteral("Page A")));
+        p.typeAndEnter(server.url(QStringLiteral("/b.html")));
+        ASSERT_TRUE(p.loaded(QStringLiteral("Page B")));
+        const auto click = [&](const char* key) {
+            QWidget* button = keyButton(p.w(), key);
+            ASSERT_NE(button, nullptr) << key;
+            ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); })) << key;
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        click("BACK");
+        EXPECT_TRUE(p.loaded(QStringLiteral("Page A")));
+        click("NEXT");
+        EXPECT_TRUE(p.loaded(QStringLiteral("Page B")));
+        click("BROWSE_HOME");
+        EXPECT_TRUE(p.loaded(QStringLiteral("Home page")));
+
+        // STOP ends a load the server never answers.
+        QSignalSpy finished(p.view(), &QWebEngineView::loadFinished);
+        A::navigate(p.w(), QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort()));
+        ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections() || !silent.findChildren<QTcpSocket*>().isEmpty(); },
+                            std::chrono::seconds(20)));
+        ASSERT_TRUE(finished.isEmpty());
+        click("STOP");
+        ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }, std::chrono::seconds(10)));
+        EXPECT_FALSE(finished.first().first().toBool());
+
+        click("PRINT");
+        EXPECT_TRUE(WaitFor([&] { return testsupport::ReadFile(pdf).trimmed().endsWith("%%EOF"); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(testsupport::ReadFile(pdf).startsWith("%PDF"));
+
+        // View > Save Favorites writes the history; Manage Favorites shows it.
+        ASSERT_TRUE(testsupport::PickMenuAction(&p.w(), QStringLiteral("mnuViewFavoritesSave")));
+        for (const char* path : {"/a.html", "/b.html", "/home.html"})
+            EXPECT_EQ(p.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM FavoritesSites WHERE SiteAddress = ?"),
+                                      {server.url(QString::fromLatin1(path))})
+                          .toInt(),
+                      1)
+                << path;
+        QStringList shownSites;
+        const auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+            auto* manager = qobject_cast<fFavorites*>(d);
+            ASSERT_NE(manager, nullptr);
+            for (int i = 1; i <= manager->ListViewFavorites->Count(); ++i)
+                shownSites << manager->ListViewFavorites->Item(i).SubItem(1);
+            manager->reject();
+        });
+        ASSERT_TRUE(testsupport::PickMenuAction(&p.w(), QStringLiteral("mnuViewFavoritesKeep")));
+        ASSERT_TRUE(WaitFor([&] { return *ran; }));
+        EXPECT_TRUE(shownSites.contains(server.url(QStringLiteral("/home.html")))) << shownSites.join(u' ').toStdString();
+        EXPECT_TRUE(shownSites.contains(server.url(QStringLiteral("/a.html"))));
+    }
+    WebBrowser::SetPrintFileForTesting(QString());
+    WebBrowser::SetAddressesForTesting(QString(), QString());
 }
 
 TEST(BrowserPane, PrintWritesAPdfAndHomeWorksFromAMailView) {
@@ -321,3 +463,54 @@ TEST(BrowserPane, TwoWindowsKeepAndSaveTheirOwnHistories) {
               1);
 }
 
+
+// The browser view inside the real main window on an X display, pictured to be
+// looked at: this program runs itself again on the display for the picture.
+namespace {
+constexpr char kShotVar[] = "ORV_BROWSER_VIEW_SHOT";
+}
+
+TEST(BrowserOnDisplay, ChildPicturesTheBrowserView) {
+    const QString shot = qEnvironmentVariable(kShotVar);
+    if (shot.isEmpty()) GTEST_SKIP() << "runs on the display started below";
+    HttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.put(QStringLiteral("/page.html"),
+               page(QStringLiteral("Loopback page"), QStringLiteral("<div style='background:#eef;height:2000px'>"
+                                                                    "<h1>Orvane browser pane</h1><p>A page from the loopback "
+                                                                    "server.</p></div>")));
+    Pane p;
+    ASSERT_TRUE(testsupport::PickMenuAction(&p.w(), QStringLiteral("mnuGotoInternetBrowser")));
+    p.typeAndEnter(server.url(QStringLiteral("/page.html")));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Loopback page")));
+    // The page is painted a moment after it has loaded.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage image = p.view()->grab().toImage();
+        return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == qRgb(0xee, 0xee, 0xff);
+    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitFor([&] { return p.panel("ACCOUNT") == QLatin1String("Loopback page"); }));
+    QTest::qWait(150);  // the status bar paints at most every 100 ms
+    ASSERT_TRUE(p.w().grab().save(shot));
+}
+
+TEST(BrowserOnDisplay, BrowserViewInTheMainWindow) {
+    if (!qEnvironmentVariableIsEmpty(kShotVar)) GTEST_SKIP() << "the child runs the picture";
+    testsupport::XvfbDisplay x;
+    ASSERT_TRUE(x.ok());
+    const QString folder = QStringLiteral(ORV_BIN_DIR "/../screens");
+    QDir().mkpath(folder);
+    const QString shot = folder + QStringLiteral("/browser-view.png");
+    QFile::remove(shot);
+    QProcess child;
+    QProcessEnvironment env = x.environment();
+    env.insert(QString::fromLatin1(kShotVar), shot);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BrowserOnDisplay.Child*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(shot));
+    std::printf("screenshot: %s\n", qPrintable(shot));
+}

@@ -56,8 +56,12 @@ bool PickMenuAction(QWidget* window, const QString& name) {
     if (!action || !action->isVisible() || !action->isEnabled()) return false;
 
     // The menus from the outermost to the one that holds the action.
+    // The climb ends at a menu of the menu bar: the bar's own overflow popup
+    // also lists the bar's menus and is no part of the way.
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    const auto inBar = [bar](QMenu* m) { return bar && bar->actions().contains(m->menuAction()); };
     std::vector<QMenu*> chain;
-    for (QMenu* m = menuHolding(window, action); m; m = menuHolding(window, m->menuAction())) {
+    for (QMenu* m = menuHolding(window, action); m; m = inBar(m) ? nullptr : menuHolding(window, m->menuAction())) {
         chain.insert(chain.begin(), m);
         if (chain.size() > 16) return false;
     }
@@ -65,8 +69,7 @@ bool PickMenuAction(QWidget* window, const QString& name) {
 
     QMenu* first = chain.front();
     if (!first->isVisible()) {
-        QMenuBar* bar = window->findChild<QMenuBar*>();
-        if (!bar || !bar->actions().contains(first->menuAction())) return false;
+        if (!inBar(first)) return false;
         const QRect title = bar->actionGeometry(first->menuAction());
         if (title.isEmpty() || !first->menuAction()->isEnabled()) return false;
         QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());

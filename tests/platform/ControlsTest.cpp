@@ -94,4 +94,32 @@ TEST(StandIns, OldComboBoxKeepsItsTextWhileFilled) {
     EXPECT_THROW(box.SetListIndex(3), RuntimeError);
 }
 
+// Entries added in one step keep the text and the selection like entries added
+// one by one, carry their item data, and keep a sorted box in order.
+TEST(StandIns, OldComboBoxAddsEntriesInOneStep) {
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        OldComboBox box;
+        box.SetSorted(sorted);
+        QSignalSpy clicks(&box, &OldComboBox::Click);
+        box.SetText(QStringLiteral("typed"));
+        box.AddItems({QStringLiteral("b"), QStringLiteral("c")}, {7, 8});
+        EXPECT_EQ(box.ListIndex(), -1);
+        EXPECT_EQ(box.Text(), QStringLiteral("typed"));
+        box.SetListIndex(0);
+        box.AddItems({QStringLiteral("d"), QStringLiteral("a")}, {9});
+        EXPECT_EQ(box.Text(), QStringLiteral("b"));
+        EXPECT_EQ(box.List(box.ListIndex()), QStringLiteral("b"));
+        EXPECT_EQ(clicks.count(), 1);
+        QStringList texts;
+        QList<int> data;
+        for (int i = 0; i < box.ListCount(); ++i) {
+            texts << box.List(i);
+            data << box.ItemData(i);
+        }
+        EXPECT_EQ(texts, sorted ? QStringList({"a", "b", "c", "d"}) : QStringList({"b", "c", "d", "a"}));
+        EXPECT_EQ(data, sorted ? QList<int>({0, 7, 8, 9}) : QList<int>({7, 8, 9, 0}));
+    }
+}
+
 }  // namespace
