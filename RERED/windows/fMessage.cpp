@@ -334,14 +334,7 @@ bool fMessage::MessageReplyOpen(const QString& mode, bool closeThis) {
     if (sMessageFileName.isEmpty() || (bNew && !m_saved)) return false;
     QPointer<fMessage> self(this);
     if (bChanged && bEdited) {
-        const int answer = UtilsMdl::MsgBoxShow(QStringLiteral("The message changed. Do you want to save changes ?"), 35,
-                                                UtilsMdl::gAppTitle);
-        if (!self || answer == 2) return false;
-        if (answer == 6) {
-            if (MessageSave(false) != 1) return false;
-            pump();
-            if (!self) return false;
-        }
+        if (!SaveChangesAsked(false)) return false;
         bChanged = false;
     }
     MessageWindowRequest request;

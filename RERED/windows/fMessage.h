@@ -129,6 +129,9 @@ private:
     // ---- Saving and closing (fMessageSave.cpp) ----
     int MessageSave(bool deliver);
     bool MessageClose(bool pUnload, bool deliver = false);
+    // Asks whether to save the changes and saves on Yes. False when the
+    // caller must stop: Cancel, a Yes whose save failed, or the window gone.
+    bool SaveChangesAsked(bool deliver);
     QString recipientsOf(QLineEdit* box) const;
     QString newMessageFileName() const;
     void closeWhenIdle();

@@ -175,19 +175,22 @@ int fMessage::MessageSave(bool deliver) {
     return 1;
 }
 
-bool fMessage::MessageClose(bool pUnload, bool deliver) {
+bool fMessage::SaveChangesAsked(bool deliver) {
     QPointer<fMessage> self(this);
-    if (bChanged && bEdited) {
-        const int answer = UtilsMdl::MsgBoxShow(QStringLiteral("The message changed. Do you want to save changes ?"), 35,
-                                                UtilsMdl::gAppTitle);
-        if (!self || answer == 2) return false;
-        if (answer == 6) {
-            // A Yes whose save did not happen keeps the window.
-            if (MessageSave(deliver) != 1) return false;
-            pump();
-            if (!self) return false;
-        }
+    const int answer = UtilsMdl::MsgBoxShow(QStringLiteral("The message changed. Do you want to save changes ?"), 35,
+                                            UtilsMdl::gAppTitle);
+    if (!self || answer == 2) return false;
+    if (answer == 6) {
+        // A Yes whose save did not happen keeps the window.
+        if (MessageSave(deliver) != 1) return false;
+        pump();
+        if (!self) return false;
     }
+    return true;
+}
+
+bool fMessage::MessageClose(bool pUnload, bool deliver) {
+    if (bChanged && bEdited && !SaveChangesAsked(deliver)) return false;
     PassOver([&] { mMail::EMailAttachmentsDelete(*ListViewAttachments); });
     mMail::gProgressCaption = QStringLiteral("Fetching Content of Message No. ");
     if (pUnload) unloadNow();
