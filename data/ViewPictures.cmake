@@ -13,9 +13,22 @@ set(ORV_VIEW_PICTURES
   FOLDER_CLOSE places/folder -
   FOLDER_OPEN status/folder-open -)
 
-# orv_add_view_pictures(target): builds the pictures into target, where
-# platform/ViewPictures.cpp reads them.
-function(orv_add_view_pictures target)
+# Pictures of the main window's side buttons, 32 x 32, under the buttons' tags.
+set(ORV_ADWAITA_32 /usr/share/icons/Adwaita/32x32)
+set(ORV_SIDE_PICTURES
+  MESSAGE_NEW actions/mail-message-new -
+  INBOX status/mail-unread -
+  SENT_ITEM actions/mail-send -
+  OUTBOX actions/document-send -
+  FTP_SEND status/network-transmit -
+  FTP_RECIVE status/network-receive -
+  FTP_VIEWER places/folder-remote -
+  BROWSER legacy/web-browser -)
+
+# orv_make_pictures(target list iconDir side namespace outName): builds the
+# pictures of list (key, icon, emblem triples) into target as a table in
+# namespace.
+function(orv_make_pictures target list iconDir side space outName)
   if(NOT TARGET orv_make_view_pictures)
     add_executable(orv_make_view_pictures ${PROJECT_SOURCE_DIR}/data/pictures/MakeViewPictures.cpp)
     target_link_libraries(orv_make_view_pictures PRIVATE Qt6::Gui)
@@ -23,28 +36,35 @@ function(orv_add_view_pictures target)
   endif()
   set(args)
   set(icons)
-  list(LENGTH ORV_VIEW_PICTURES n)
+  list(LENGTH list n)
   math(EXPR last "${n} - 1")
   foreach(i RANGE 0 ${last} 3)
     math(EXPR j "${i} + 1")
     math(EXPR k "${i} + 2")
-    list(GET ORV_VIEW_PICTURES ${i} key)
-    list(GET ORV_VIEW_PICTURES ${j} icon)
-    list(GET ORV_VIEW_PICTURES ${k} emblem)
-    set(iconFile ${ORV_ADWAITA_16}/${icon}-symbolic.symbolic.png)
+    list(GET list ${i} key)
+    list(GET list ${j} icon)
+    list(GET list ${k} emblem)
+    set(iconFile ${iconDir}/${icon}-symbolic.symbolic.png)
     list(APPEND icons ${iconFile})
     if(emblem STREQUAL "-")
       list(APPEND args ${key} ${iconFile} -)
     else()
-      set(emblemFile ${ORV_ADWAITA_16}/${emblem}-symbolic.symbolic.png)
+      set(emblemFile ${iconDir}/${emblem}-symbolic.symbolic.png)
       list(APPEND icons ${emblemFile})
       list(APPEND args ${key} ${iconFile} ${emblemFile})
     endif()
   endforeach()
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/ViewPicturesData.cpp)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${outName})
   add_custom_command(OUTPUT ${out}
-    COMMAND orv_make_view_pictures ${out} ${args}
+    COMMAND orv_make_view_pictures -s ${side} ${space} ${out} ${args}
     DEPENDS orv_make_view_pictures ${icons} ${PROJECT_SOURCE_DIR}/data/ViewPictures.cmake
-    COMMENT "List view pictures" VERBATIM)
+    COMMENT "Pictures ${outName}" VERBATIM)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# orv_add_view_pictures(target): builds the list and side-button pictures into
+# target, where platform/ViewPictures.cpp reads them.
+function(orv_add_view_pictures target)
+  orv_make_pictures(${target} "${ORV_VIEW_PICTURES}" ${ORV_ADWAITA_16} 16 orvviewpictures ViewPicturesData.cpp)
+  orv_make_pictures(${target} "${ORV_SIDE_PICTURES}" ${ORV_ADWAITA_32} 32 orvsidepictures SidePicturesData.cpp)
 endfunction()

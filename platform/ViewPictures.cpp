@@ -15,6 +15,16 @@ extern const Picture kPictures[];
 extern const std::size_t kPictureCount;
 }  // namespace orvviewpictures
 
+namespace orvsidepictures {
+struct Picture {
+    const char* key;
+    const unsigned char* png;
+    std::size_t size;
+};
+extern const Picture kPictures[];
+extern const std::size_t kPictureCount;
+}  // namespace orvsidepictures
+
 QStringList ViewPictureKeys() {
     QStringList keys;
     for (std::size_t i = 0; i < orvviewpictures::kPictureCount; ++i)
@@ -32,4 +42,15 @@ ImageList* NewViewImageList(QObject* parent) {
         list->Add(QString::fromLatin1(p.key), picture);
     }
     return list;
+}
+
+QPixmap SideButtonPicture(const QString& tag) {
+    for (std::size_t i = 0; i < orvsidepictures::kPictureCount; ++i) {
+        const auto& p = orvsidepictures::kPictures[i];
+        if (tag != QLatin1String(p.key)) continue;
+        QPixmap picture;
+        picture.loadFromData(p.png, static_cast<uint>(p.size), "PNG");
+        return picture;
+    }
+    return {};
 }

@@ -8,6 +8,7 @@
 #include "Export.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QStringList>
 
 class ImageList;
@@ -18,3 +19,8 @@ ORV_PLATFORM_API QStringList ViewPictureKeys();
 // A new image list holding every picture under its key, in that order, ready
 // for a list view's small icons.
 ORV_PLATFORM_API ImageList* NewViewImageList(QObject* parent = nullptr);
+
+// The picture, 32 x 32, of the main window's side button with the given tag
+// ("MESSAGE_NEW", "INBOX", "SENT_ITEM", "OUTBOX", "FTP_SEND", "FTP_RECIVE",
+// "FTP_VIEWER", "BROWSER"); a null picture for any other tag.
+ORV_PLATFORM_API QPixmap SideButtonPicture(const QString& tag);

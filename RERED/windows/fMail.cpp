@@ -158,6 +158,7 @@ void fMail::createControls() {
         const auto& d = kSideButtons[i - 1];
         button->setProperty("Tag", QString::fromLatin1(d.tag));
         button->setToolTip(QString::fromLatin1(d.tip));
+        button->SetPicture(SideButtonPicture(QString::fromLatin1(d.tag)));
         button->setGeometry(TwipsToPixels(d.left), TwipsToPixels(d.top), TwipsToPixels(600), TwipsToPixels(540));
         button->show();
     }

@@ -7,6 +7,8 @@
 #include "ListView.h"
 #include "OldComboBox.h"
 #include "PictureBox.h"
+#include "StatusBar.h"
+#include "ThreeDCommand.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
 #include "TreeView.h"
@@ -157,6 +159,7 @@ void fMail::FTPViewRefresh(const QString& pPath) {
         oFTPRoot.reset();
 
         SetPanelText(QStringLiteral("IMAGE"), QStringLiteral("FTP"));
+        StatusBarState->Panels().Item("IMAGE").SetPicture((*btnSelect)(7)->Picture());
         SetPanelText(QStringLiteral("ACCOUNT"), mMail::FTPAddress);
         SetPanelText(QStringLiteral("ITEMS"), QString());
         SetProgressValue(0);

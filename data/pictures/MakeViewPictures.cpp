@@ -1,6 +1,8 @@
 // Build step: draws the list pictures and writes them, as PNG bytes, into a
 // C++ source compiled into the platform library.
-//   MakeViewPictures OUT.cpp KEY ICON EMBLEM [KEY ICON EMBLEM ...]
+//   MakeViewPictures [-s SIDE NAMESPACE] OUT.cpp KEY ICON EMBLEM [KEY ICON EMBLEM ...]
+// SIDE is the pictures' width and height in pixels (16 unless given) and
+// NAMESPACE the C++ namespace of the table (orvviewpictures unless given).
 // EMBLEM is "-" for none; otherwise it is drawn small in the lower right
 // corner, on a cleared patch so that it stays readable over the icon.
 
@@ -12,21 +14,21 @@
 
 namespace {
 
-constexpr int kSide = 16;
-constexpr int kEmblem = 10;
+int gSide = 16;
+int gEmblem = 10;
 
 QImage picture(const QString& iconFile, const QString& emblemFile) {
     QImage icon(iconFile);
     if (icon.isNull()) return {};
     QImage out = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                     .scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                     .scaled(gSide, gSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (emblemFile == QLatin1String("-")) return out;
     QImage emblem(emblemFile);
     if (emblem.isNull()) return {};
     emblem = emblem.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                 .scaled(kEmblem, kEmblem, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                 .scaled(gEmblem, gEmblem, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter p(&out);
-    const QRect corner(kSide - kEmblem, kSide - kEmblem, kEmblem, kEmblem);
+    const QRect corner(gSide - gEmblem, gSide - gEmblem, gEmblem, gEmblem);
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillRect(corner.adjusted(-1, -1, 0, 0), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -37,14 +39,22 @@ QImage picture(const QString& iconFile, const QString& emblemFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (argc - 2) % 3 != 0) {
-        std::fprintf(stderr, "usage: %s OUT.cpp KEY ICON EMBLEM ...\n", argv[0]);
+    QByteArray space = "orvviewpictures";
+    if (argc > 3 && QByteArray(argv[1]) == "-s") {
+        gSide = QByteArray(argv[2]).toInt();
+        gEmblem = gSide * 5 / 8;
+        space = argv[3];
+        argv += 3;
+        argc -= 3;
+    }
+    if (argc < 2 || (argc - 2) % 3 != 0 || gSide <= 0) {
+        std::fprintf(stderr, "usage: %s [-s SIDE NAMESPACE] OUT.cpp KEY ICON EMBLEM ...\n", argv[0]);
         return 2;
     }
     QByteArray source =
         "// Made by the build from adwaita-icon-theme; do not edit.\n"
         "#include <cstddef>\n\n"
-        "namespace orvviewpictures {\n"
+        "namespace " + space + " {\n"
         "struct Picture {\n    const char* key;\n    const unsigned char* png;\n    std::size_t size;\n};\n";
     QByteArray table;
     int count = 0;
@@ -69,7 +79,7 @@ int main(int argc, char** argv) {
     }
     source += "extern const Picture kPictures[] = {\n" + table + "};\n";
     source += "extern const std::size_t kPictureCount = " + QByteArray::number(count) + ";\n";
-    source += "}  // namespace orvviewpictures\n";
+    source += "}  // namespace " + space + "\n";
 
     QFile out(QString::fromLocal8Bit(argv[1]));
     if (!out.open(QIODevice::WriteOnly) || out.write(source) != source.size()) {

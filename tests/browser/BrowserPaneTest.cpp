@@ -167,6 +167,8 @@ TEST(BrowserPane, NoWebViewUntilTheBrowserViewIsShown) {
     EXPECT_FALSE(p.w().ListViewMessages->isVisible());
     EXPECT_FALSE(p.w().TimerAutoDisconnect->isActive());
     EXPECT_EQ(p.panel("IMAGE"), QStringLiteral("Internet"));
+    EXPECT_EQ(p.w().StatusBarState->Panels().Item("IMAGE").Picture().toImage(),
+              (*p.w().btnSelect)(8)->Picture().toImage());
     EXPECT_NE(p.view(), nullptr);
     EXPECT_TRUE(p.w().TrovToolBarMain->Item(QStringLiteral("BROWSE"))->Visible());
     EXPECT_FALSE(p.w().TrovToolBarMain->Item(QStringLiteral("MESSAGES"))->Visible());

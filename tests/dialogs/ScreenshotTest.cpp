@@ -6,7 +6,7 @@
 #include "DialogLayout.h"
 #include "ListBox.h"
 #include "ListView.h"
-#include "Servers.h"
+#include "Screenshots.h"
 #include "fAccountProps.h"
 #include "fContactProps.h"
 #include "fContacts.h"
@@ -21,14 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <cstdio>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -38,17 +33,14 @@ const QStringList kWindows = {QStringLiteral("accounts"), QStringLiteral("option
 
 // Tells the parent that window `name` is on screen and waits until it has
 // taken its picture.
-void shown(const QString& name, const QString& until) {
+void shown(const QString& name) {
     pump();
-    std::printf("SHOWN %s\n", qPrintable(name));
-    std::fflush(stdout);
-    testsupport::WaitFor([&] { return QFile::exists(until + QLatin1Char('-') + name); }, std::chrono::seconds(60));
+    testsupport::ShownForScreenshot(kShowVar, name);
 }
 
 // Runs only in the child started below.
 TEST(DialogsShown, OnTheDisplayOfTheParent) {
-    const QString until = qEnvironmentVariable(kShowVar);
-    if (until.isEmpty()) GTEST_SKIP() << "runs only as the child of the screenshot test";
+    if (!testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP() << "runs only as the child of the screenshot test";
     testsupport::ProgramFolder pf;
     testsupport::MsgBoxRecorder boxes;
     mMail::ResetForTesting();
@@ -68,7 +60,7 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
         fAccountProps* w = fAccountProps::Instance();
         dialogstest::OnModal<fAccountProps>([&](fAccountProps* d) {
             d->move(20, 20);
-            shown(QStringLiteral("accounts"), until);
+            shown(QStringLiteral("accounts"));
             d->btnCancel->click();
         });
         w->exec();
@@ -77,7 +69,7 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
     {
         dialogstest::OnModal<fProps>([&](fProps* d) {
             d->move(20, 20);
-            shown(QStringLiteral("options"), until);
+            shown(QStringLiteral("options"));
             d->close();
         });
         fProps::Instance()->exec();
@@ -89,7 +81,7 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
             d->lstOptional->SetSelected(1, true);
             d->lstOptional->SetSelected(2, true);
             d->btnOptAdd->click();
-            shown(QStringLiteral("contacts"), until);
+            shown(QStringLiteral("contacts"));
             d->btnCancel->click();
         });
         picker.mShow(QString(), QString());
@@ -102,7 +94,7 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
         editor.oRS = &rs;
         dialogstest::OnModal<fContactProps>([&](fContactProps* d) {
             d->move(20, 20);
-            shown(QStringLiteral("contact-editor"), until);
+            shown(QStringLiteral("contact-editor"));
             d->btnExit->click();
         });
         editor.exec();
@@ -118,44 +110,20 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
         find.move(20, 20);
         find.show();
         testsupport::WaitFor([&] { return find.isVisible(); });
-        shown(QStringLiteral("find"), until);
+        shown(QStringLiteral("find"));
     }
     {
         fSplash::Instance()->show();
-        shown(QStringLiteral("splash"), until);
+        shown(QStringLiteral("splash"));
         fSplash::Release();
     }
 }
 
 TEST(Dialogs, ScreenshotsUnderXvfb) {
-    if (!qEnvironmentVariableIsEmpty(kShowVar)) GTEST_SKIP();
-    testsupport::XvfbDisplay x;
-    ASSERT_TRUE(x.ok());
-    QTemporaryDir dir;
-    const QString until = dir.filePath(QStringLiteral("taken"));
-    QProcess child;
-    QProcessEnvironment env = x.environment();
-    env.insert(QString::fromLatin1(kShowVar), until);
-    child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DialogsShown.*")});
-    const QString folder = QStringLiteral(ORV_BIN_DIR "/../screens");
-    QDir().mkpath(folder);
-    QByteArray out;
-    for (const QString& name : kWindows) {
-        const QByteArray line = "SHOWN " + name.toLatin1() + "\n";
-        const bool ok = testsupport::WaitFor([&] {
-            out += child.readAllStandardOutput();
-            return out.contains(line) || child.state() == QProcess::NotRunning;
-        }, std::chrono::seconds(60));
-        ASSERT_TRUE(ok && out.contains(line)) << name.toStdString() << out.toStdString()
-                                              << child.readAllStandardError().toStdString();
-        EXPECT_TRUE(x.screenshot(folder + QStringLiteral("/dialog-") + name + QStringLiteral(".png")));
-        QFile(until + QLatin1Char('-') + name).open(QIODevice::WriteOnly);
-    }
-    EXPECT_TRUE(testsupport::WaitFor([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
-    out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    if (testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP();
+    std::vector<std::pair<QString, QString>> windows;
+    for (const QString& name : kWindows) windows.emplace_back(name, QStringLiteral("dialog-") + name);
+    testsupport::ScreenshotsOfChild(kShowVar, QStringLiteral("DialogsShown.*"), windows);
 }
 
 }  // namespace

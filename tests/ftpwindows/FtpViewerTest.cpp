@@ -4,6 +4,8 @@
 
 #include "FtpWindowFixture.h"
 #include "ListView.h"
+#include "StatusBar.h"
+#include "ThreeDCommand.h"
 #include "TreeView.h"
 #include "cMail.h"
 
@@ -107,6 +109,8 @@ TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
     fMail* w = OpenViewer(s("/view"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->ModuleStatus, 1);
+    EXPECT_EQ(w->PanelText(s("IMAGE")), s("FTP"));
+    EXPECT_EQ(w->StatusBarState->Panels().Item("IMAGE").Picture().toImage(), (*w->btnSelect)(7)->Picture().toImage());
     EXPECT_TRUE(w->TreeViewDirectories->isVisible());
     EXPECT_TRUE(w->ListViewFiles->isVisible());
 

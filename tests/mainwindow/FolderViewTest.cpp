@@ -8,11 +8,13 @@
 #include "ListView.h"
 #include "MimeMessage.h"
 #include "RichTextBox.h"
+#include "Screenshots.h"
 #include "Servers.h"
 #include "StatusBar.h"
 #include "ThreeDCommand.h"
 #include "TrovToolBar.h"
 #include "UtilsMdl.h"
+#include "ViewPictures.h"
 #include "WindowDriver.h"
 #include "mMailDates.h"
 #include "mMailStore.h"
@@ -21,13 +23,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <sys/prctl.h>
-#include <csignal>
 #include <cstdio>
 
 // The window's state and private procedures, for these tests.
@@ -200,6 +199,21 @@ TEST_F(FolderViewTest, EachFolderKeySetsItsViewCaptionsAndColumns) {
     EXPECT_EQ(widthOf("Subject"), shown(W * 1.2 / 4));
     EXPECT_EQ(list->Widget()->headerItem()->text(4), s("Size        "));
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(FolderViewTest, SideButtonsShowTheirPicturesAndTheFolderViewsShowThemInTheImagePanel) {
+    for (int i = 1; i <= 8; ++i) {
+        const ThreeDCommand* button = (*w->btnSelect)(i);
+        EXPECT_TRUE(button->Caption().isEmpty()) << i;
+        EXPECT_FALSE(button->Picture().isNull()) << i;
+        EXPECT_EQ(button->Picture().toImage(), SideButtonPicture(button->property("Tag").toString()).toImage()) << i;
+    }
+    for (const auto& [key, button] : {std::pair{"INBOX", 2}, std::pair{"OUTBOX", 4}, std::pair{"SENT_ITEMS", 3}}) {
+        w->EMailFolderView(QLatin1String(key));
+        EXPECT_EQ(w->StatusBarState->Panels().Item("IMAGE").Picture().toImage(),
+                  (*w->btnSelect)(button)->Picture().toImage())
+            << key;
+    }
 }
 
 TEST_F(FolderViewTest, UserNamesSelectTheirOwnHeaders) {
@@ -570,8 +584,7 @@ constexpr char kShowVar[] = "ORV_FOLDERS_SHOW_UNTIL";
 // Runs only in the child started below: an Inbox of a few messages shown on
 // the parent's display until the picture is taken.
 TEST_F(FolderViewTest, InboxShownOnTheDisplayOfTheParent) {
-    const QString until = qEnvironmentVariable(kShowVar);
-    if (until.isEmpty()) GTEST_SKIP() << "runs only as the child of the screenshot test";
+    if (!testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP() << "runs only as the child of the screenshot test";
     const char* people[] = {"Ann Archer <ann@x.test>", "Cy Cole <cy@x.test>", "Di Dean <di@x.test>",
                             "Ed Eve <ed@x.test>", "Fay Fox <fay@x.test>"};
     for (int i = 0; i < 5; ++i) {
@@ -588,39 +601,13 @@ TEST_F(FolderViewTest, InboxShownOnTheDisplayOfTheParent) {
     pump();
     // The status bar paints its last texts now rather than on its throttle.
     w->StatusBarState->repaint();
-    std::printf("SHOWN\n");
-    std::fflush(stdout);
-    testsupport::WaitFor([&] { return QFile::exists(until); }, std::chrono::seconds(60));
+    testsupport::ShownForScreenshot(kShowVar, QStringLiteral("inbox"));
 }
 
 TEST(FolderViewPicture, InboxListingUnderXvfb) {
-    if (!qEnvironmentVariableIsEmpty(kShowVar)) GTEST_SKIP();
-    testsupport::XvfbDisplay x;
-    ASSERT_TRUE(x.ok());
-    QTemporaryDir dir;
-    const QString until = dir.filePath(QStringLiteral("taken"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    env.insert(QString::fromLatin1(kShowVar), until);
-    child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FolderViewTest.InboxShownOnTheDisplayOfTheParent")});
-    QByteArray out;
-    const bool shown = testsupport::WaitFor([&] {
-        out += child.readAllStandardOutput();
-        return out.contains("SHOWN\n") || child.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(60));
-    ASSERT_TRUE(shown && out.contains("SHOWN\n")) << out.toStdString() << child.readAllStandardError().toStdString();
-    const QString folder = QStringLiteral(ORV_BIN_DIR "/../screens");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(x.screenshot(folder + QStringLiteral("/inbox-listing.png")));
-    QFile(until).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
-    out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    if (testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP();
+    testsupport::ScreenshotsOfChild(kShowVar, QStringLiteral("FolderViewTest.InboxShownOnTheDisplayOfTheParent"),
+                                    {{QStringLiteral("inbox"), QStringLiteral("inbox-listing")}});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,3 +90,24 @@ TEST(ViewPictures, AListViewShowsThemByKey) {
 }
 
 }  // namespace
+
+TEST(ViewPictures, EverySideButtonTagHasItsOwnPicture) {
+    const char* tags[] = {"MESSAGE_NEW", "INBOX",      "SENT_ITEM",  "OUTBOX",
+                          "FTP_SEND",    "FTP_RECIVE", "FTP_VIEWER", "BROWSER"};
+    std::vector<QImage> seen;
+    for (const char* tag : tags) {
+        const QPixmap picture = SideButtonPicture(QString::fromLatin1(tag));
+        ASSERT_EQ(picture.size(), QSize(32, 32)) << tag;
+        const QImage pixels = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) inked += qAlpha(pixels.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 60) << tag;
+        for (const QImage& other : seen) EXPECT_NE(pixels, other) << tag;
+        seen.push_back(pixels);
+    }
+    // Tags are exact; anything else has no picture.
+    EXPECT_TRUE(SideButtonPicture(QStringLiteral("inbox")).isNull());
+    EXPECT_TRUE(SideButtonPicture(QStringLiteral("SENT_ITEMS")).isNull());
+    EXPECT_TRUE(SideButtonPicture(QString()).isNull());
+}
