@@ -239,7 +239,10 @@ TEST(BrowserPane, PickingAnEntryNavigatesOnceAndFocusesThePage) {
     ASSERT_TRUE(p.loaded(QStringLiteral("A")));
     EXPECT_TRUE(WaitFor([&] { return p.view()->hasFocus() || p.view()->focusProxy()->hasFocus() ||
                                      p.w().WebBrowser->isAncestorOf(QApplication::focusWidget()); }));
-    // Its own re-selection of the top entry starts no second load.
+    // Its own re-selection of the top entry starts no second load. The
+    // server's log line reaches this process through a pipe, maybe after the
+    // page has loaded.
+    EXPECT_TRUE(WaitFor([&] { return requestsOf(server, QStringLiteral("/a.html")) > before; }));
     QTest::qWait(0);
     EXPECT_EQ(requestsOf(server, QStringLiteral("/a.html")), before + 1);
     EXPECT_EQ(p.w().cmbURL->List(0), server.url(QStringLiteral("/a.html")));
