@@ -1,27 +1,18 @@
 #include "ViewPictures.h"
 
 #include "ImageList.h"
+#include "PictureTable.h"
 
 #include <QPixmap>
 #include <cstddef>
 
+// The tables the build makes: the list pictures and the side-button pictures.
 namespace orvviewpictures {
-struct Picture {
-    const char* key;
-    const unsigned char* png;
-    std::size_t size;
-};
-extern const Picture kPictures[];
+extern const orvpictures::Picture kPictures[];
 extern const std::size_t kPictureCount;
 }  // namespace orvviewpictures
-
 namespace orvsidepictures {
-struct Picture {
-    const char* key;
-    const unsigned char* png;
-    std::size_t size;
-};
-extern const Picture kPictures[];
+extern const orvpictures::Picture kPictures[];
 extern const std::size_t kPictureCount;
 }  // namespace orvsidepictures
 

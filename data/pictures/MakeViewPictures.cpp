@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     }
     QByteArray source =
         "// Made by the build from adwaita-icon-theme; do not edit.\n"
-        "#include <cstddef>\n\n"
+        "#include \"PictureTable.h\"\n\n"
         "namespace " + space + " {\n"
-        "struct Picture {\n    const char* key;\n    const unsigned char* png;\n    std::size_t size;\n};\n";
+        "using orvpictures::Picture;\n";
     QByteArray table;
     int count = 0;
     for (int i = 2; i < argc; i += 3, ++count) {
