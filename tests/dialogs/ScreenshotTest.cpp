@@ -7,7 +7,9 @@
 #include "ListBox.h"
 #include "ListView.h"
 #include "Screenshots.h"
+#include "RichTextBox.h"
 #include "fAccountProps.h"
+#include "fAutoSignature.h"
 #include "fContactProps.h"
 #include "fContacts.h"
 #include "fMessageFind.h"
@@ -29,7 +31,8 @@ namespace {
 
 constexpr char kShowVar[] = "ORV_DIALOGS_SHOW_UNTIL";
 const QStringList kWindows = {QStringLiteral("accounts"), QStringLiteral("options"), QStringLiteral("contacts"),
-                              QStringLiteral("contact-editor"), QStringLiteral("find"), QStringLiteral("splash")};
+                              QStringLiteral("contact-editor"), QStringLiteral("find"), QStringLiteral("splash"),
+                              QStringLiteral("auto-signature")};
 
 // Tells the parent that window `name` is on screen and waits until it has
 // taken its picture.
@@ -117,6 +120,20 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
         shown(QStringLiteral("splash"));
         fSplash::Release();
     }
+    {
+        mMail::AutoSignatureMode = 2;
+        fAutoSignature editor;
+        dialogstest::OnModal<fAutoSignature>([&](fAutoSignature* d) {
+            d->move(20, 20);
+            d->txtSignatureText->SetText(QStringLiteral("Dana Levi\r\nThe family account"));
+            d->txtSignatureText->SetSelLength(9);
+            d->txtSignatureText->SetSelBold(true);
+            d->txtSignatureText->SetSelBullet(true);
+            shown(QStringLiteral("auto-signature"));
+            d->btnCancel->click();
+        });
+        editor.mShow();
+    }
 }
 
 TEST(Dialogs, ScreenshotsUnderXvfb) {
@@ -138,6 +155,7 @@ TEST(Dialogs, EveryCaptionFitsItsControl) {
     windows.push_back(std::make_unique<fContacts>());
     windows.push_back(std::make_unique<fContactProps>());
     windows.push_back(std::make_unique<fMessageFind>());
+    windows.push_back(std::make_unique<fAutoSignature>());
     QList<QWidget*> all;
     for (const auto& w : windows) all << w.get();
     all << fAccountProps::Instance() << fProps::Instance();
