@@ -57,6 +57,7 @@ void type(QWidget* target, const QString& text) {
 
 TEST_F(AutoSignature, NoFileStartsEmptyAndOkWritesOne) {
     ASSERT_FALSE(QFile::exists(file()));
+    mMail::AutoSignatureMode = 0;
     EXPECT_TRUE(edit([&](fAutoSignature* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Auto Signature"));
         EXPECT_EQ(d->txtSignatureText->Text(), QString());
@@ -76,6 +77,7 @@ TEST_F(AutoSignature, NoFileStartsEmptyAndOkWritesOne) {
 
 TEST_F(AutoSignature, FormattedTwoLinesAreStoredReadAgainAndAddedToANewMessage) {
     const QString hebrew = QString::fromUtf8("שלום לכולם");
+    mMail::AutoSignatureMode = 0;
     SetFontDialogHandler([](const CommonDialog& d) {
         FontChoice c;
         c.name = QStringLiteral("Miriam");

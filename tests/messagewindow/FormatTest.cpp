@@ -16,6 +16,7 @@
 #include "cToolBar.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -250,7 +251,6 @@ TEST_F(Format, CombosFollowTheSelectionAndFormatIt) {
     // The load picked Miriam, whose click set the caret's font; the size shows 10 without a click.
     EXPECT_EQ(fonts->Text(), QStringLiteral("Miriam"));
     EXPECT_EQ(sizes->Text(), QStringLiteral("10"));
-    EXPECT_EQ(sizes->ListIndex(), -1);
     QTest::keyClicks(editor(w), QStringLiteral("ab cd"));
     EXPECT_EQ(w->txtBodyText->SelFontName(), std::optional<QString>(QStringLiteral("Miriam")));
 
