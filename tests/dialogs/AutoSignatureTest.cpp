@@ -100,7 +100,7 @@ TEST_F(AutoSignature, FormattedTwoLinesAreStoredReadAgainAndAddedToANewMessage) 
         QTest::keyClick(t, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
         click(d->btnBullets);
         click(d->btnFonts);
-        EXPECT_TRUE(t->hasFocus());
+        EXPECT_EQ(d->focusWidget(), t);
         click(d->chkAddToNew);
         click(d->chkAddToForward);
         held = d->txtSignatureText->TextRTF();
@@ -225,7 +225,7 @@ TEST_F(AutoSignature, FontBoxIsPresetFromTheSelectionAndCancelKeepsIt) {
         EXPECT_EQ(seen.Color, QColor(0, 0, 255));
         EXPECT_EQ(d->txtSignatureText->TextRTF(), before);
         EXPECT_EQ(d->txtSignatureText->SelLength(), 4);
-        EXPECT_TRUE(t->hasFocus());
+        EXPECT_EQ(d->focusWidget(), t);
 
         // Over both words bold and colour are mixed: the box keeps its own.
         seen = CommonDialog();

@@ -4,6 +4,7 @@
 
 #include "CommonDialog.h"
 #include "ControlProps.h"
+#include "ListView.h"
 #include "MessageWindowFixture.h"
 #include "OldComboBox.h"
 #include "RichTextBox.h"
@@ -24,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 using namespace messagewindowtest;
 
@@ -66,10 +68,12 @@ protected:
     static QWidget* formatBand(fMessage* w) {
         return w->TrovToolBarMessage->Item(QStringLiteral("MESSAGE_FORMAT"))->Control;
     }
-    // Clicks a key and checks the common end: the body has the focus and the band is enabled.
+    // Clicks a key and checks the common end: the body has the focus (taken
+    // away first, to a list that leaves the band enabled) and the band is enabled.
     static void click(fMessage* w, const char* k) {
+        w->ListViewAttachments->Widget()->setFocus();
         ASSERT_TRUE(testsupport::ClickToolbarItem(w->TrovToolBarMessage, QLatin1String(k))) << k;
-        EXPECT_TRUE(editor(w)->hasFocus()) << k;
+        EXPECT_EQ(w->focusWidget(), editor(w)) << k;
         EXPECT_TRUE(formatBand(w)->isEnabled()) << k;
     }
 };
@@ -267,8 +271,9 @@ TEST_F(Format, CombosFollowTheSelectionAndFormatIt) {
 
     // Picking 12 formats the selection; a selection change into that run
     // selects "12" again without formatting anything.
+    w->ListViewAttachments->Widget()->setFocus();
     sizes->SetListIndex(sizes->findText(QStringLiteral("12")));
-    EXPECT_TRUE(editor(w)->hasFocus());
+    EXPECT_EQ(w->focusWidget(), editor(w));
     EXPECT_EQ(w->txtBodyText->SelFontSize(), std::optional<double>(12));
     sizes->SetText(QStringLiteral("10"));
     fonts->SetListIndex(0);
