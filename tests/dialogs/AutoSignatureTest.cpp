@@ -45,16 +45,6 @@ protected:
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 };
 
-// Types text as key presses, non-ASCII characters included.
-void type(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
-}
-
 TEST_F(AutoSignature, NoFileStartsEmptyAndOkWritesOne) {
     ASSERT_FALSE(QFile::exists(file()));
     mMail::AutoSignatureMode = 0;
@@ -95,7 +85,7 @@ TEST_F(AutoSignature, FormattedTwoLinesAreStoredReadAgainAndAddedToANewMessage) 
         t->setFocus();
         QTest::keyClicks(t, QStringLiteral("Best regards"));
         QTest::keyClick(t, Qt::Key_Return);  // a line break, the dialog stays
-        type(t, hebrew);
+        testsupport::TypeText(t, hebrew);
         QTest::keyClick(t, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(t, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
         click(d->btnBullets);
