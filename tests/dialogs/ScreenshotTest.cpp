@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,7 +33,7 @@ namespace {
 constexpr char kShowVar[] = "ORV_DIALOGS_SHOW_UNTIL";
 const QStringList kWindows = {QStringLiteral("accounts"), QStringLiteral("options"), QStringLiteral("contacts"),
                               QStringLiteral("contact-editor"), QStringLiteral("find"), QStringLiteral("splash"),
-                              QStringLiteral("auto-signature")};
+                              QStringLiteral("auto-signature"), QStringLiteral("font-box")};
 
 // Tells the parent that window `name` is on screen and waits until it has
 // taken its picture.
@@ -130,6 +131,15 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
             d->txtSignatureText->SetSelBold(true);
             d->txtSignatureText->SetSelBullet(true);
             shown(QStringLiteral("auto-signature"));
+            // The font box it opens, with its effects and colour button.
+            testsupport::WhenShown(
+                [] { return static_cast<QWidget*>(qobject_cast<QFontDialog*>(QApplication::activeModalWidget())); },
+                [](QWidget* box) {
+                    box->move(20, 20);
+                    shown(QStringLiteral("font-box"));
+                    static_cast<QDialog*>(box)->reject();
+                });
+            d->btnFonts->click();
             d->btnCancel->click();
         });
         editor.mShow();
