@@ -3,7 +3,7 @@
 
     crafted-ftp-server.py HOME PORT USER PASSWORD LOG [options]
 
-Everything ftp-server.py does, one thread per session, plus:
+Everything ftp-server.py does, plus:
   --listing FILE     every LIST answers with the bytes of FILE as they stand
                      (read again at each LIST), for lines no real server sends
   --list-delay SEC   the listing data starts after SEC seconds
@@ -22,7 +22,7 @@ from loopback import refuse_taken_port
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
-from pyftpdlib.servers import ThreadedFTPServer
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
 def main():
@@ -71,6 +71,27 @@ def main():
             self.left -= len(data)
             return data
 
+    class PacedDTPHandler(ThrottledDTPHandler):
+        # Data in steps of a tenth of a second (the stock handler sends a
+        # second's worth at once, then sleeps the rest of that second).
+        def _throttle_bandwidth(self, len_chunk, max_speed):
+            self._datacount += len_chunk
+            if self._datacount < max_speed / 10:
+                return
+            now = time.monotonic()
+            self._timenext = max(self._timenext, now - 0.1) + self._datacount / max_speed
+            self._datacount = 0
+            sleepfor = self._timenext - now
+            if sleepfor <= 0:
+                return
+
+            def unsleep():
+                self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(sleepfor, unsleep, _errback=self.handle_error)
+
     class CraftedHandler(FTPHandler):
         def ftp_SIZE(self, path):
             if opts.size_reply:
@@ -101,10 +122,12 @@ def main():
     if opts.drop_after >= 0:
         handler.use_sendfile = False  # the file goes through the producer that drops
     if opts.write_limit:
-        dtp = ThrottledDTPHandler
-        dtp.write_limit = opts.write_limit
-        handler.dtp_handler = dtp
-    server = ThreadedFTPServer(("127.0.0.1", port), handler)
+        handler.dtp_handler = PacedDTPHandler
+        PacedDTPHandler.write_limit = opts.write_limit
+    # A listing that sleeps or never ends needs a thread per session; the
+    # paced data keeps its pace best on the one event loop.
+    threaded = opts.list_delay > 0 or opts.endless
+    server = (ThreadedFTPServer if threaded else FTPServer)(("127.0.0.1", port), handler)
     print("READY", flush=True)
     server.serve_forever()
     return 0
