@@ -146,6 +146,10 @@ TEST_F(FtpTransferWindowTest, UploadsToTheRootAndAFolder) {
     EXPECT_EQ(ReadFile(FtpOnDisk(s("/u.bin"))), bytes);
     Run({{QString(), local.filePath(s("u.bin"))}}, dir, s("UPLOAD"));
     EXPECT_EQ(ReadFile(FtpOnDisk(dir + s("/u.bin"))), bytes);
+    // A folder given with its "/" names the file after a double "/".
+    QFile::remove(FtpOnDisk(dir + s("/u.bin")));
+    Run({{QString(), local.filePath(s("u.bin"))}}, dir + s("/"), s("UPLOAD"));
+    EXPECT_EQ(ReadFile(FtpOnDisk(dir + s("/u.bin"))), bytes);
     EXPECT_TRUE(boxes.isEmpty());
 }
 

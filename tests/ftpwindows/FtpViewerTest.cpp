@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
+#include <set>
 #include <tuple>
 
 using namespace ftpwindowstest;
@@ -170,6 +171,29 @@ TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
               again.indexOf(s("big.iso")) < again.indexOf(s("999999.bin")));
     Q_UNUSED(size);
     Q_UNUSED(large);
+    // Names as text (letter case aside), dates as dates; each click turns
+    // the order over, whichever column it is.
+    auto clickColumn = [&](int column) {
+        QHeaderView* header = list.Widget()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+        return list.SortOrder() == ListView::SortAscending;
+    };
+    std::set<bool> orders;
+    for (int click = 0; click < 2; ++click) {
+        const bool ascending = clickColumn(0);
+        orders.insert(ascending);
+        const QStringList names = Names(list);
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            const int order = QString::compare(names[i - 1], names[i], Qt::CaseInsensitive);
+            EXPECT_TRUE(ascending ? order <= 0 : order >= 0) << names[i - 1].toStdString() << " / " << names[i].toStdString();
+        }
+    }
+    EXPECT_EQ(orders.size(), 2u);
+    for (int click = 0; click < 2; ++click) {
+        const bool ascending = clickColumn(1);
+        const QStringList names = Names(list);
+        EXPECT_EQ(ascending ? names.first() : names.last(), s("old.txt")) << names.join(s(",")).toStdString();
+    }
 
     // A click on the folder node lists it; the root again comes from the cache.
     ClickNode(tree, s("/view/v1.2"));
