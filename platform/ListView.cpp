@@ -10,9 +10,13 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -39,6 +43,42 @@ public:
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
     const QString* sortKey = nullptr;
+};
+
+// The rows' widget: tells its list when a key moved the current row and when
+// a mouse button went down or up, each at the right moment around Qt's own
+// handling of the event.
+class RowTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> keyMovedTo;
+    std::function<void(const QMouseEvent*)> pressed;
+    std::function<void(const QMouseEvent*)> released;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        QTreeWidgetItem* before = currentItem();
+        QTreeWidget::keyPressEvent(e);
+        if (!alive) return;
+        QTreeWidgetItem* after = currentItem();
+        if (after && after != before && keyMovedTo) keyMovedTo(after);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        if (pressed) pressed(e);
+        if (alive) QTreeWidget::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        if (pressed) pressed(e);
+        if (alive) QTreeWidget::mouseDoubleClickEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        QTreeWidget::mouseReleaseEvent(e);
+        if (alive && released) released(e);
+    }
 };
 
 }  // namespace
@@ -170,7 +210,7 @@ QString ColumnHeader::Text() const { return IsValid() ? m_view->ColumnText(m_ind
 
 // ---------------------------------------------------------------- ListView
 
-ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this)) {
+ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tree);
@@ -190,6 +230,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    wireInputEvents();
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* r, int column) {
         labelChanged(r, column);
         if (m_settingCheck || !m_checkboxes || column != 0) return;
@@ -485,7 +526,27 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         Q_EMIT KeyDown(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
     }
+    if (watched == m_tree && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) Q_EMIT KeyUp(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void ListView::wireInputEvents() {
+    auto* tree = static_cast<RowTree*>(m_tree);
+    tree->keyMovedTo = [this](QTreeWidgetItem* r) { Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong())); };
+    const auto args = [](const QMouseEvent* e, Qt::MouseButtons buttons, auto emitter) {
+        const QPoint at = e->position().toPoint();
+        emitter(MouseCode::Button(buttons), MouseCode::Shift(e->modifiers()), static_cast<float>(PixelsToTwips(at.x())),
+                static_cast<float>(PixelsToTwips(at.y())));
+    };
+    tree->pressed = [this, args](const QMouseEvent* e) {
+        args(e, e->button(), [this](std::int16_t b, std::int16_t s, float x, float y) { Q_EMIT MouseDown(b, s, x, y); });
+    };
+    tree->released = [this, args](const QMouseEvent* e) {
+        args(e, e->button(), [this](std::int16_t b, std::int16_t s, float x, float y) { Q_EMIT MouseUp(b, s, x, y); });
+    };
 }
 
 bool ListView::MultiSelect() const { return m_tree->selectionMode() == QAbstractItemView::ExtendedSelection; }
