@@ -94,6 +94,10 @@ void fMail::FTPViewerConnect() {
         WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ColumnClick"),
                     [&] { ListViewFiles_ColumnClick(column); });
     });
+    connect(ListViewFiles, &ListView::MouseUp, this, [this](std::int16_t button, std::int16_t shift, float x, float y) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_MouseUp"),
+                    [&] { ListViewFiles_MouseUp(button, shift, x, y); });
+    });
     connect(ListViewFiles, &ListView::ItemClick, this, [this](const ListItem& item) {
         WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ItemClick"), [&] { ListViewFiles_ItemClick(item); });
     });

@@ -335,9 +335,16 @@ TEST_F(FtpViewerTest, TheRightClickOffersOpenForFoldersOnly) {
     auto rightClick = [&](const QString& name) {
         const ListItem row = list.FindItem(name);
         ASSERT_TRUE(row.IsValid()) << name.toStdString();
-        ASSERT_TRUE(testsupport::ClickListRow(list, row.Index()));
-        fMailTestAccess::FtpFilesMouseUp(*w, 2);
+        row.EnsureVisible();
+        QTreeWidget* rows = list.Widget();
+        const QRect at = rows->visualItemRect(rows->topLevelItem(row.Index() - 1));
+        QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, QPoint(at.left() + 20, at.center().y()));
     };
+    // A left click counts the selection and sums its sizes past 2^31.
+    ASSERT_TRUE(testsupport::ClickListRow(list, list.FindItem(s("big.iso")).Index()));
+    EXPECT_EQ(w->PanelText(s("ITEMS")), s("1 Items"));
+    EXPECT_EQ(w->PanelText(s("TEXT")), s("Selected Items Size: 3,221,225,472 Bytes"));
+
     const struct {
         const char* row;
         bool folder;

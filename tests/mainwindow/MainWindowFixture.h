@@ -36,8 +36,6 @@ struct fMailTestAccess {
     static QString FolderKey(fMail& w) { return w.sFolderKey; }
     static void IdleTick(fMail& w) { w.TimerAutoDisconnect_Timer(); }
     static void CheckTick(fMail& w) { w.TimerCheckMailInterval_Timer(); }
-    // A mouse button released over the FTP file list (2: the right one).
-    static void FtpFilesMouseUp(fMail& w, int button) { w.ListViewFiles_MouseUp(button, 0, 0, 0); }
 };
 
 namespace mainwindowtest {
