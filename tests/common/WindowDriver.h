@@ -41,6 +41,9 @@ bool PickMenuAction(QWidget* window, const QString& name);
 // into view first; modifiers held (Ctrl, Shift) as given.
 bool ClickListRow(ListView& list, int row, Qt::KeyboardModifiers modifiers = {});
 bool DoubleClickListRow(ListView& list, int row);
+// Right-clicks row (from 1), or the empty part of the list below its rows
+// when row is 0.
+bool RightClickListRow(ListView& list, int row);
 // Clicks the header of column (from 1).
 bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers = {});
 
