@@ -108,6 +108,9 @@ void fMail::ListViewMessages_MouseUp(int Button, int Shift, float X, float Y) {
         row = rows.empty() ? ListItem() : rows.front();
     }
     const bool any = row.IsValid();
+    // The right press selected the row under the pointer without a click:
+    // the menu's commands act on that row, as its states describe it.
+    if (any) iListIndex = row.Index();
     MenuBar->SetEnabled(QStringLiteral("mnuRCMessageMarkAsRead"), any && row.Bold());
     MenuBar->SetEnabled(QStringLiteral("mnuRCMessageDeleteServer"),
                         any && mMail::EMailIsOnServer(mMail::EMailHeaderFileName(row.Key(), 1)));
