@@ -4,6 +4,7 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelection>
@@ -220,6 +221,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this))
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setColumnCount(0);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are edited from code only
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionsMovable(false);
     // A column may be as narrow as its width says (an icon column of a few pixels).
@@ -230,12 +232,15 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this))
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
     wireInputEvents();
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* r, int column) {
+        labelChanged(r, column);
         if (m_settingCheck || !m_checkboxes || column != 0) return;
         const Qt::CheckState state = r->checkState(0);
         if (state == r->data(0, CheckedRole).value<Qt::CheckState>()) return;
         r->setData(0, CheckedRole, state);
         Q_EMIT ItemCheck(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
+    // A committed edit has raised AfterLabelEdit before its editor closes.
+    connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
     m_tree->installEventFilter(this);
     m_tree->header()->setSectionsClickable(true);
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -411,7 +416,9 @@ ListItem ListView::Find(const QString& key) const {
 }
 
 void ListView::forget(QTreeWidgetItem* r) {
-    m_rows.remove(r->data(0, IdRole).toULongLong());
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    if (id == m_editing) m_editing = 0;  // its editor goes with it, unanswered
+    m_rows.remove(id);
     const QString key = r->data(0, KeyRole).toString();
     if (!key.isEmpty()) m_keys.remove(key);
 }
@@ -425,6 +432,7 @@ void ListView::Remove(int index) {
 void ListView::Remove(const QString& key) { Remove(Item(key).Index()); }
 
 void ListView::Clear() {
+    labelEditClosed();
     m_rows.clear();
     m_keys.clear();
     m_tree->clear();
@@ -627,6 +635,8 @@ void ListView::SetView(int view) {
                 Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
         });
         connect(m_iconView, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
+        m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(m_iconView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
     }
     m_viewMode = view;
     if (view == lvwReport) {
@@ -657,4 +667,54 @@ void ListView::SetView(int view) {
     m_tree->hide();
     m_iconView->show();
     setFocusProxy(m_iconView);
+}
+
+// ---------------------------------------------------------------- label editing
+
+bool ListView::StartLabelEdit() {
+    QTreeWidgetItem* r = m_tree->currentItem();
+    if (!r) return false;
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    bool cancel = false;
+    Q_EMIT BeforeLabelEdit(&cancel);
+    r = rowById(id);  // the handler may have removed it
+    if (cancel || !r) return false;
+    labelEditClosed();
+    m_editing = id;
+    m_textBeforeEdit = r->text(0);
+    {
+        const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+        const QSignalBlocker still(m_tree);
+        r->setFlags(r->flags() | Qt::ItemIsEditable);
+    }
+    m_tree->scrollToItem(r);
+    if (m_viewMode == lvwReport || !m_iconView)
+        m_tree->editItem(r, 0);
+    else
+        m_iconView->edit(m_tree->model()->index(m_tree->indexOfTopLevelItem(r), 0));
+    return true;
+}
+
+void ListView::labelChanged(QTreeWidgetItem* r, int column) {
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    if (column != 0 || id == 0 || id != m_editing) return;
+    labelEditClosed();
+    const QString newText = r->text(0);
+    bool cancel = false;
+    Q_EMIT AfterLabelEdit(&cancel, newText);
+    if (cancel) {
+        if (QTreeWidgetItem* still = rowById(id)) {
+            const QSignalBlocker quiet(m_tree);
+            still->setText(0, m_textBeforeEdit);
+        }
+    }
+}
+
+void ListView::labelEditClosed() {
+    if (m_editing == 0) return;
+    if (QTreeWidgetItem* r = rowById(m_editing)) {
+        const QSignalBlocker quiet(m_tree);
+        r->setFlags(r->flags() & ~Qt::ItemIsEditable);
+    }
+    m_editing = 0;
 }

@@ -19,6 +19,11 @@
 // A ListItem is a handle (list and row identity), never a pointer: it stays
 // safe after the row is removed or the list is closed, and then reports
 // IsValid() false while every setter does nothing and getters return empty.
+//
+// Label editing is started from code only (StartLabelEdit, on the current
+// row): BeforeLabelEdit may cancel it; when the user commits the edit,
+// AfterLabelEdit may cancel the new text, which is kept otherwise. An edit
+// given up (Escape) ends without AfterLabelEdit.
 
 #include "Export.h"
 #include "ImageList.h"
@@ -189,6 +194,11 @@ public:
     // texts; rows keep their selection. One operation, painted once.
     void SortRowsByKeys(int column, const QStringList& keys, int order);
 
+    // Starts editing the current row's text; False when there is none or
+    // BeforeLabelEdit cancelled.
+    bool StartLabelEdit();
+    bool IsEditingLabel() const { return m_editing != 0; }
+
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
 
@@ -221,6 +231,8 @@ Q_SIGNALS:
     // 2 right, 4 middle), shift code, position in twips.
     void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void BeforeLabelEdit(bool* cancel);
+    void AfterLabelEdit(bool* cancel, const QString& newText);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -237,6 +249,8 @@ private:
     void sortRows();
     // The key and mouse events of the rows' widget.
     void wireInputEvents();
+    void labelChanged(QTreeWidgetItem* row, int column);
+    void labelEditClosed();
 
     QTreeWidget* m_tree = nullptr;
     QListView* m_iconView = nullptr;  // created when an icon mode is first set
@@ -252,4 +266,6 @@ private:
     bool m_sorted = false;
     bool m_checkboxes = false;
     bool m_settingCheck = false;
+    quint64 m_editing = 0;  // the row whose text is being edited
+    QString m_textBeforeEdit;
 };

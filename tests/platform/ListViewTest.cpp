@@ -6,6 +6,7 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -265,4 +266,76 @@ TEST(ListViewStandIn, KeyAndMouseEventsCarryTheOldCodes) {
     ASSERT_GE(events.size(), 5);
     EXPECT_EQ(events.at(3), s("mousedown 2 1 selected Ann|Carl"));
     EXPECT_EQ(events.last(), s("mouseup 2 1"));
+}
+
+TEST(ListViewStandIn, LabelEditingFromCodeOnly) {
+    ListView list;
+    list.AddColumn(s("Name"), s("Name"), 2400);
+    list.AddColumn(s("Size"), s("Size"), 900);
+    list.SetMultiSelect(true);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.Add(s("/a"), s("a.txt"));
+    ListItem b = list.Add(s("/b"), s("b.txt"));
+    b.SetSubItem(1, s("12"));
+
+    bool cancelBefore = true, cancelAfter = false;
+    int afterCount = 0;
+    QString offered;
+    QObject::connect(&list, &ListView::BeforeLabelEdit, [&](bool* c) { *c = cancelBefore; });
+    QObject::connect(&list, &ListView::AfterLabelEdit, [&](bool* c, const QString& t) {
+        ++afterCount;
+        offered = t;
+        *c = cancelAfter;
+    });
+
+    // No current row: nothing to edit, and no question asked.
+    EXPECT_FALSE(list.StartLabelEdit());
+    // A double click on a row never opens an editor.
+    ASSERT_TRUE(testsupport::DoubleClickListRow(list, 2));
+    EXPECT_FALSE(testsupport::TypeIntoLabelEditor(list.Widget(), s("x")));
+    ASSERT_EQ(list.SelectedItem(), b);
+    EXPECT_FALSE(list.StartLabelEdit());  // cancelled before it starts
+    EXPECT_FALSE(list.IsEditingLabel());
+
+    struct Case {
+        const char* typed;
+        bool commit;
+        bool cancelAfter;
+        const char* text;  // the row's text afterwards
+        int afterEvents;
+    };
+    const Case cases[] = {
+        {"refused.txt", true, true, "b.txt", 1},
+        {"renamed.txt", true, false, "renamed.txt", 1},
+        {"given up", false, false, "renamed.txt", 0},  // Escape: no AfterLabelEdit
+    };
+    cancelBefore = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        afterCount = 0;
+        offered.clear();
+        cancelAfter = c.cancelAfter;
+        ASSERT_TRUE(list.StartLabelEdit());
+        EXPECT_TRUE(list.IsEditingLabel());
+        ASSERT_TRUE(testsupport::TypeIntoLabelEditor(list.Widget(), s(c.typed), c.commit));
+        EXPECT_FALSE(list.IsEditingLabel());
+        EXPECT_EQ(afterCount, c.afterEvents);
+        if (c.afterEvents) {
+            EXPECT_EQ(offered, s(c.typed));
+        }
+        EXPECT_EQ(b.Text(), s(c.text));
+        // The row keeps its key and sub-items, and is not left editable.
+        EXPECT_EQ(list.Find(s("/b")), b);
+        EXPECT_EQ(b.SubItem(1), s("12"));
+        ASSERT_TRUE(testsupport::DoubleClickListRow(list, b.Index()));
+        EXPECT_FALSE(testsupport::TypeIntoLabelEditor(list.Widget(), s("x")));
+    }
+
+    // A row removed while its editor is open ends the edit quietly.
+    ASSERT_TRUE(list.StartLabelEdit());
+    list.Remove(s("/b"));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !list.IsEditingLabel(); }));
+    EXPECT_EQ(afterCount, 0);
 }
