@@ -234,6 +234,8 @@ void fMail::createControls() {
         WindowEntry(m_busy, kSource, QStringLiteral("TimerSpeedShow_Timer"), [this] { TimerSpeedShow_Timer(); });
     });
     PreviewWire();
+    OpenWire();
+    AttachmentsWire();
 }
 
 // The window object is created: its sessions are bound to its controls.

@@ -362,6 +362,10 @@ private:
     bool EMailMessageOpen(bool pFetch);
     void EMailMessageEdit(bool pNewFlag, bool pEditFlag, const QString& pMode, const QString& pToText);
     void EMailMessageReplyForward(const QString& pMode);
+    void OpenWire();
+    void MessageListSelectionShow();
+    // Shows or hides the right-click menu's items that act on whole messages.
+    void MessageMenuItemsShow(bool pVisible);
 
     // ---- Attachments of the preview (fMailAttachments.cpp) -------------------------------
     void AttachmentsListAddColumns();
@@ -369,6 +373,7 @@ private:
     void ListViewAttachments_ColumnClick(const ColumnHeader& pColumnHeader);
     void ListViewAttachments_MouseUp(int Button, int Shift, float X, float Y);
     void EmailMessageSaveAttachments();
+    void AttachmentsWire();
 
     // ---- FTP viewer (fMailFtp.cpp) ------------------------------------------------------------
     void FTPFolderContentGet(cFile* pFolder);

@@ -1,38 +1,162 @@
-// Opening, replying to and forwarding messages; the message list's keys and mouse.
+// Opening, replying to and forwarding messages; the message list's input.
 
 #include "fMail.h"
 
 #include "ListView.h"
+#include "Menus.h"
 #include "MessageWindowFactory.h"
 #include "RuntimeError.h"
+#include "StatusBar.h"
 #include "UtilsMdl.h"
+#include "mMail.h"
+#include "mMailStore.h"
 
+#include <QAction>
 #include <QFileInfo>
+
+namespace {
+
+const QString kSource = QStringLiteral("fMail");
+
+bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// The selected rows in list order, as handles (they stay safe across waits).
+std::vector<ListItem> selectedRows(const ListView& list) {
+    std::vector<ListItem> rows;
+    for (int i = 1; i <= list.Count(); ++i) {
+        ListItem row = list.Item(i);
+        if (row.Selected()) rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// After an arrow key or a click: with several rows picked the status bar shows
+// their number and size, otherwise the number of rows in the list.
+void fMail::MessageListSelectionShow() {
+    if (bMultiSelect) {
+        qint64 total = 0;
+        mMail::StatusBarSelectionShow(*ListViewMessages, 4, total);
+        return;
+    }
+    StatusPanel items = StatusBarState->Panels().Item("ITEMS");
+    const QString count = QString::number(ListViewMessages->Count()) + QStringLiteral(" Items");
+    if (items.Text() != count) items.SetText(count);
+}
+
+// The message list's keys and mouse reach the window's handlers.
+void fMail::OpenWire() {
+    connect(ListViewMessages, &ListView::KeyDown, this, [this](std::int16_t key, std::int16_t shift) {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_KeyDown"),
+                    [&] { ListViewMessages_KeyDown(key, shift); });
+    });
+    connect(ListViewMessages, &ListView::KeyUp, this, [this](std::int16_t key, std::int16_t shift) {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_KeyUp"), [&] { ListViewMessages_KeyUp(key, shift); });
+    });
+    connect(ListViewMessages, &ListView::MouseDown, this, [this](std::int16_t button, std::int16_t shift, float x, float y) {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_MouseDown"),
+                    [&] { ListViewMessages_MouseDown(button, shift, x, y); });
+    });
+    connect(ListViewMessages, &ListView::MouseUp, this, [this](std::int16_t button, std::int16_t shift, float x, float y) {
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_MouseUp"),
+                    [&] { ListViewMessages_MouseUp(button, shift, x, y); });
+    });
+}
 
 void fMail::ListViewMessages_DblClick() { EMailMessageOpen(false); }
 
-void fMail::ListViewMessages_KeyDown(int KeyCode, int Shift) {}
+void fMail::ListViewMessages_KeyDown(int KeyCode, int Shift) {
+    switch (KeyCode) {
+    case 46:  // Delete: with Shift alone for good, otherwise into Deleted Items
+        EMailMessagesDelete(Shift == 1);
+        break;
+    case 40:  // Down
+    case 38:  // Up
+        bMultiSelect = Shift == 1 || Shift == 2;
+        break;
+    default:
+        break;
+    }
+}
 
-void fMail::ListViewMessages_KeyUp(int KeyCode, int Shift) {}
+void fMail::ListViewMessages_KeyUp(int KeyCode, int Shift) {
+    Q_UNUSED(Shift);
+    if (KeyCode == 40 || KeyCode == 38) MessageListSelectionShow();
+}
 
 void fMail::ListViewMessages_MouseDown(int Button, int Shift, float, float) {
     if (Button == 1) bMultiSelect = Shift == 1 || Shift == 2;
 }
 
-void fMail::ListViewMessages_MouseUp(int Button, int Shift, float X, float Y) {}
+void fMail::ListViewMessages_MouseUp(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    Q_UNUSED(X);
+    Q_UNUSED(Y);
+    if (Button != 2) {
+        MessageListSelectionShow();
+        return;
+    }
+    MessageMenuItemsShow(true);
+    MenuBar->SetEnabled(QStringLiteral("mnuRCMessageSaveAttachments"), ListViewAttachments->Count() > 0);
+    // The row the menu speaks of: the current row when it is selected, else
+    // the first selected one. With none, nothing can be marked or deleted on
+    // the server.
+    ListItem row = ListViewMessages->SelectedItem();
+    if (!row.IsValid() || !row.Selected()) {
+        const std::vector<ListItem> rows = selectedRows(*ListViewMessages);
+        row = rows.empty() ? ListItem() : rows.front();
+    }
+    const bool any = row.IsValid();
+    // The right press selected the row under the pointer without a click:
+    // the menu's commands act on that row, as its states describe it.
+    if (any) iListIndex = row.Index();
+    MenuBar->SetEnabled(QStringLiteral("mnuRCMessageMarkAsRead"), any && row.Bold());
+    MenuBar->SetEnabled(QStringLiteral("mnuRCMessageDeleteServer"),
+                        any && mMail::EMailIsOnServer(mMail::EMailHeaderFileName(row.Key(), 1)));
+    ::Menus::PopupMenu(mnuRightClickMessage);
+}
+
+// The attachment list's menu keeps only "Delete" and "Save Attachments"; the
+// message list's shows the rest again.
+void fMail::MessageMenuItemsShow(bool pVisible) {
+    for (const char* name : {"mnuRCMessageDeleteServer", "mnuRCMessageForward", "mnuRCMessageMarkAsRead",
+                             "mnuRCMessageMoveToFolder", "mnuRCMessageOpen", "mnuRCMessageReply",
+                             "mnuRCMessageReplyAll", "mnuRCMessageSep1", "mnuRCMessageSep2", "mnuRCMessageCopyToFolder"})
+        MenuBar->SetVisible(QString::fromLatin1(name), pVisible);
+}
 
 bool fMail::EMailMessageOpen(bool pFetch) {
-    bool anySelected = false;
-    for (int i = 1; i <= ListViewMessages->Count() && !anySelected; ++i)
-        anySelected = ListViewMessages->Item(i).Selected();
-    if (!anySelected) return false;
+    // 1.
+    const std::vector<ListItem> rows = selectedRows(*ListViewMessages);
+    if (rows.empty()) return false;
+    // A content download needs the POP3 session: while another exchange
+    // holds it, only the stored messages open.
+    const auto mayFetch = [this] {
+        return !m_pop3Hold.IsHeld() && iMailState == 0 && mMail::DownloadMessageType != 4;
+    };
+    // 2. Each row is looked up again after every window and download.
+    if (bMultiSelect) {
+        for (const ListItem& row : rows) {
+            if (bClosing) return true;
+            if (!row.IsValid()) continue;
+            iListIndex = row.Index();
+            if (fileExists(row.Key()))
+                EMailMessageEdit(false, ModuleStatus == 10, QString(), QString());
+            else if (mayFetch()) {
+                iMailState = 2;
+                EMailMessageFetch();
+                if (iMailState == 2) iMailState = 0;
+            }
+        }
+        return true;
+    }
+    // 3.
     ListItem row = ListViewMessages->Item(iListIndex);
-    if (QFileInfo(row.Key()).isFile()) {
+    if (fileExists(row.Key())) {
         EMailMessageEdit(false, ModuleStatus == 10, QString(), QString());
-    } else if (pFetch) {
-        // Another procedure's busy state is never overwritten: the preview
-        // then shows what is stored and fetches nothing.
-        if (iMailState == 0) iMailState = 2;
+    } else if (pFetch && !m_pop3Hold.IsHeld() && iMailState == 0) {
+        iMailState = 2;
         EMailMessagePreView();
     }
     return true;
@@ -41,7 +165,9 @@ bool fMail::EMailMessageOpen(bool pFetch) {
 void fMail::EMailMessageEdit(bool pNewFlag, bool pEditFlag, const QString& pMode, const QString& pToText) {
     try {
         MessageWindowRequest request;
-        if (iListIndex > 0) request.sMessageFileName = ListViewMessages->Item(iListIndex).Key();
+        // A new message never takes the selected row's file: its first save
+        // would otherwise write the draft over that message.
+        if (iListIndex > 0 && !pNewFlag) request.sMessageFileName = ListViewMessages->Item(iListIndex).Key();
         request.bNew = pNewFlag;
         request.bEdited = pEditFlag;
         request.sForward = pMode;
@@ -52,4 +178,11 @@ void fMail::EMailMessageEdit(bool pNewFlag, bool pEditFlag, const QString& pMode
     }
 }
 
-void fMail::EMailMessageReplyForward(const QString& pMode) {}
+void fMail::EMailMessageReplyForward(const QString& pMode) {
+    for (const ListItem& row : selectedRows(*ListViewMessages)) {
+        if (bClosing) return;
+        if (!row.IsValid()) continue;
+        iListIndex = row.Index();
+        EMailMessageEdit(false, true, pMode, QString());
+    }
+}

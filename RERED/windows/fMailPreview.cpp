@@ -41,13 +41,7 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 // The list's clicks and double-clicks reach the window's handlers.
 void fMail::PreviewWire() {
     connect(ListViewMessages, &ListView::ItemClick, this, [this](const ListItem& item) {
-        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_ItemClick"), [&] {
-            const Qt::KeyboardModifiers mods =
-                QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-            const int shift = (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0);
-            ListViewMessages_MouseDown(1, shift, 0, 0);
-            ListViewMessages_ItemClick(item);
-        });
+        WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_ItemClick"), [&] { ListViewMessages_ItemClick(item); });
     });
     connect(ListViewMessages, &ListView::DblClick, this, [this] {
         WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_DblClick"), [&] { ListViewMessages_DblClick(); });

@@ -131,6 +131,22 @@ void TypeText(QWidget* target, const QString& text) {
     }
 }
 
+bool RightClickListRow(ListView& list, int row) {
+    QTreeWidget* tree = list.Widget();
+    if (row == 0) {
+        if (!usable(tree)) return false;
+        const int count = tree->topLevelItemCount();
+        const int below = count == 0 ? 0 : tree->visualItemRect(tree->topLevelItem(count - 1)).bottom() + 1;
+        if (below >= tree->viewport()->height() - 1) return false;
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, QPoint(tree->viewport()->width() / 2, tree->viewport()->height() - 2));
+        return true;
+    }
+    QTreeWidgetItem* item = visibleRow(list, row);
+    if (!item) return false;
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, rowPoint(tree, item));
+    return true;
+}
+
 bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers) {
     QTreeWidget* tree = list.Widget();
     if (!usable(tree)) return false;

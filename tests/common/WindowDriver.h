@@ -45,6 +45,9 @@ bool DoubleClickListRow(ListView& list, int row);
 // characters included (QTest's key clicks only carry Latin-1).
 void TypeText(QWidget* target, const QString& text);
 
+// Right-clicks row (from 1), or the empty part of the list below its rows
+// when row is 0.
+bool RightClickListRow(ListView& list, int row);
 // Clicks the header of column (from 1).
 bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers = {});
 

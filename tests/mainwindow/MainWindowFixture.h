@@ -5,17 +5,26 @@
 // them, and window services that record what the windows were asked.
 
 #include "MainWindowServices.h"
+#include "Menus.h"
+#include "MessageWindowFactory.h"
 #include "Runtime.h"
+#include "Servers.h"
+#include "UtilsMdl.h"
 #include "TestSupport.h"
 #include "WindowServices.h"
 #include "fMail.h"
 #include "mMail.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <vector>
 
 // The window's state, for its tests.
 struct fMailTestAccess {
@@ -36,6 +45,8 @@ struct fMailTestAccess {
     static QString FolderKey(fMail& w) { return w.sFolderKey; }
     static void IdleTick(fMail& w) { w.TimerAutoDisconnect_Timer(); }
     static void CheckTick(fMail& w) { w.TimerCheckMailInterval_Timer(); }
+    static bool& MultiSelect(fMail& w) { return w.bMultiSelect; }
+    static QString& PreviewedKey(fMail& w) { return w.sPreviewedKey; }
 };
 
 namespace mainwindowtest {
@@ -54,6 +65,58 @@ public:
 
 private:
     QStringList* m_calls;
+};
+
+// Records every message window the main window asks for.
+class RecordingFactory : public MessageWindowFactory {
+public:
+    explicit RecordingFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
+    void Open(const MessageWindowRequest& request) override { m_out->push_back(request); }
+
+private:
+    std::vector<MessageWindowRequest>* m_out;
+};
+
+// Stands in for the user at every pop-up menu while it lives: notes the
+// state of each item as the menu is shown and picks the item named by
+// pick() (none when it is empty: the menu is dismissed).
+class PopupPicker {
+public:
+    struct Item {
+        bool visible = false;
+        bool enabled = false;
+    };
+    PopupPicker() {
+        m_old = Menus::SetPopupPresenter([this](QMenu& menu, const QPoint&) -> QAction* {
+            ++m_shown;
+            m_items.clear();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu.actions()) {
+                m_items[a->objectName()] = {a->isVisible(), a->isEnabled()};
+                if (!m_pick.isEmpty() && a->objectName() == m_pick) chosen = a;
+            }
+            m_pick.clear();
+            return chosen;
+        });
+    }
+    ~PopupPicker() { Menus::SetPopupPresenter(std::move(m_old)); }
+    PopupPicker(const PopupPicker&) = delete;
+    PopupPicker& operator=(const PopupPicker&) = delete;
+
+    // The item the next menu shown picks.
+    void pick(const QString& name) { m_pick = name; }
+    int shown() const { return m_shown; }
+    // The item's state when the last menu was shown.
+    Item item(const QString& name) const {
+        const auto it = m_items.find(name);
+        return it == m_items.end() ? Item{} : it->second;
+    }
+
+private:
+    Menus::PopupPresenter m_old;
+    QString m_pick;
+    int m_shown = 0;
+    std::map<QString, Item> m_items;
 };
 
 // Every main window still alive, closed and released.
@@ -102,6 +165,46 @@ protected:
 
 private:
     std::unique_ptr<testsupport::ProgramFolder> m_folder;
+};
+
+// The main window of user "bob" on a real Dovecot (one per test suite), his
+// mailbox emptied before each test; message windows are recorded, not shown;
+// error boxes stay silent.
+class DovecotWindowTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        server = new testsupport::DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("bobs pass");
+        mMail::TimeOutMails = 10;
+        mMail::DownloadMessageType = 2;
+        UtilsMdl::gSilent = true;
+        MessageWindowFactorySet(std::make_unique<RecordingFactory>(&windows));
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override {
+        MessageWindowFactorySet(nullptr);
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+
+    static inline testsupport::DovecotServer* server = nullptr;
+    fMail* w = nullptr;
+    std::vector<MessageWindowRequest> windows;
 };
 
 }  // namespace mainwindowtest

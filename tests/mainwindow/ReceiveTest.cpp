@@ -37,48 +37,10 @@ QByteArray message(const QByteArray& subject, int second, const QByteArray& body
            " +0000\r\nMessage-ID: <" + subject + "@example.test>\r\n\r\n" + body;
 }
 
-// Records every message window the main window asks for.
-class RecordingFactory : public MessageWindowFactory {
-public:
-    explicit RecordingFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
-    void Open(const MessageWindowRequest& request) override { m_out->push_back(request); }
-
-private:
-    std::vector<MessageWindowRequest>* m_out;
-};
-
 }  // namespace
 
-class ReceiveTest : public MainWindowTest {
+class ReceiveTest : public DovecotWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}}); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(server->ok()) << server->error().toStdString();
-        for (const char* sub : {"/new", "/cur"}) {
-            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
-            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
-        }
-        mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(server->port());
-        mMail::MailUserName = QStringLiteral("bob");
-        mMail::MailUserPassword = QStringLiteral("bobs pass");
-        mMail::TimeOutMails = 10;
-        mMail::DownloadMessageType = 2;
-        UtilsMdl::gSilent = true;
-        MessageWindowFactorySet(std::make_unique<RecordingFactory>(&windows));
-        w = OpenMainWindow();
-        ASSERT_NE(w, nullptr);
-    }
-    void TearDown() override {
-        MessageWindowFactorySet(nullptr);
-        UtilsMdl::gSilent = false;
-        MainWindowTest::TearDown();
-    }
-
     void deliver(const QByteArray& m) { server->deliver(QStringLiteral("bob"), m); }
     // Removes the maildir file of the message with that subject.
     void removeOnServer(const QByteArray& subject) {
@@ -127,9 +89,6 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, r.center());
     }
 
-    static inline DovecotServer* server = nullptr;
-    fMail* w = nullptr;
-    std::vector<MessageWindowRequest> windows;
 };
 
 // New messages come in as header files and bold, greyed rows; a second run
