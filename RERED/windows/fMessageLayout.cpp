@@ -1,6 +1,7 @@
 #include "fMessage.h"
 
 #include "CommonDialog.h"
+#include "CoolBar.h"
 #include "ControlProps.h"
 #include "FileSystemAccess.h"
 #include "ImageList.h"
@@ -90,6 +91,22 @@ void fMessage::ControlsArrange() {
     int leastPixels = TwipsToPixels(least);
     while (PixelsToTwips(leastPixels) < least) ++leastPixels;
     if (minimumHeight() != leastPixels) setMinimumSize(TwipsToPixels(3000), leastPixels);
+}
+
+// The window opens wide enough for the toolbar's longest band at the font in
+// use, so no key is cut off at its right edge.
+void fMessage::ToolbarWidthFit() {
+    CoolBar* bar = TrovToolBarMessage->CoolBarControl();
+    if (!bar) return;
+    int needed = 0;
+    for (int i = 1; i <= bar->Bands().Count(); ++i) {
+        const CoolBand* band = bar->Bands().Find(i);
+        if (!band || !band->Visible() || !band->Child()) continue;
+        const QRect items = band->Child()->childrenRect();
+        if (!items.isEmpty())
+            needed = std::max(needed, PixelsToTwips(items.right() + 1) + CoolBar::kChildMargin);
+    }
+    if (TwipsToPixels(needed) > width()) resize(TwipsToPixels(needed), height());
 }
 
 void fMessage::AttachmentsColumnsSet() {
