@@ -287,8 +287,15 @@ void fMessage::MessageToolBarsLoad() {
 }
 
 void fMessage::MessageControlsFill() {
+    // A date the normaliser cannot read shows as it left it, logged without a box.
     bool dateOk = true;
     lblSendDate->setText(mMail::EMailDateNormalizeChecked(MimeMessage->Date(), dateOk));
+    if (!dateOk)
+        PassOver([&] {
+            UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + MimeMessage->Date() +
+                                   QLatin1Char('"'),
+                               QStringLiteral("fMessage"), QStringLiteral("MessageControlsFill"), std::int16_t(0));
+        });
     lblFrom->setText(mMail::EMailAddressExtract(MimeMessage->From()));
     const auto fill = [](const MimeAddressList& list, QLineEdit* box, QLineEdit* label) {
         QString text;
