@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -32,6 +34,27 @@
 #include <memory>
 
 namespace messagewindowtest {
+
+// A multipart message: the header lines (each ending in CR LF), a text
+// part, and file parts of the given names and bytes (base64).
+inline QByteArray MessageWithFiles(const QByteArray& header, const QByteArray& text,
+                                   const QList<QPair<QByteArray, QByteArray>>& files) {
+    QByteArray out = header +
+                     "MIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+                     "\r\n"
+                     "--b1\r\n"
+                     "Content-Type: text/plain\r\n"
+                     "\r\n" +
+                     text + "\r\n";
+    for (const auto& [name, bytes] : files)
+        out += "--b1\r\n"
+               "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n"
+               "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n"
+               "\r\n" + bytes.toBase64() + "\r\n";
+    return out + "--b1--\r\n";
+}
 
 class HostDouble : public MessageWindowHost {
 public:

@@ -101,7 +101,37 @@ Delivered readDelivered(const QByteArray& data, const QString& folder) {
     return out;
 }
 
-class Send : public MessageWindowTest {};
+class Send : public MessageWindowTest {
+protected:
+    // A new message to ann@x.org with that subject and a body, typed and sent.
+    static QPointer<fMessage> writtenAndSent(const QString& subject) {
+        QPointer<fMessage> w = open(QString(), true, true);
+        QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+        QTest::keyClicks(w->txtSubject, subject);
+        QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+        w->KeyPress(QStringLiteral("SEND"));
+        return w;
+    }
+    // A new message to ann@x.org with that subject and body and a picked
+    // attachment "report.bin" of those bytes, saved into the Outbox and
+    // closed; the picked file is gone afterwards. Returns the stored path.
+    QString savedWithReport(const QString& subject, const QString& body, const QByteArray& bytes) {
+        const QString picked = root() + QStringLiteral("Downloads/report.bin");
+        WriteFile(picked, bytes);
+        SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
+        QPointer<fMessage> w = open(QString(), true, true);
+        QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+        QTest::keyClicks(w->txtSubject, subject);
+        if (!body.isEmpty()) QTest::keyClicks(w->txtBodyText->editor(), body);
+        w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+        SetOpenDialogHandler(nullptr);
+        w->KeyPress(QStringLiteral("SAVE"));
+        const QString stored = w->sMessageFileName;
+        QTest::keyClick(w->txtSubject, Qt::Key_Escape);
+        QFile::remove(picked);
+        return stored;
+    }
+};
 
 TEST_F(Send, RoundTripThroughTheRealServer) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
@@ -328,22 +358,9 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     testsupport::MsgBoxRecorder boxes;
-    const QString picked = root() + QStringLiteral("Downloads/report.bin");
     const QByteArray original = testsupport::RandomBytes(5000, 3);
-    WriteFile(picked, original);
-    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
-
-    QPointer<fMessage> first = open(QString(), true, true);
-    QTest::keyClicks(first->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(first->txtSubject, QStringLiteral("Report"));
-    QTest::keyClicks(first->txtBodyText->editor(), QStringLiteral("Attached."));
-    first->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
-    SetOpenDialogHandler(nullptr);
-    first->KeyPress(QStringLiteral("SAVE"));
-    const QString stored = first->sMessageFileName;
+    const QString stored = savedWithReport(QStringLiteral("Report"), QStringLiteral("Attached."), original);
     ASSERT_FALSE(stored.isEmpty());
-    QTest::keyClick(first->txtSubject, Qt::Key_Escape);
-    QFile::remove(picked);
 
     host->view = 8;  // the main window shows the Inbox meanwhile
     QPointer<fMessage> edit = open(stored, false, true);
@@ -381,43 +398,18 @@ TEST_F(Send, ForwardBesideASameNamedAttachmentSendsItsOwn) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     testsupport::MsgBoxRecorder boxes;
-    const QByteArray received =
+    const QByteArray received = MessageWithFiles(
         "From: Carl Diaz <carl@z.org>\r\n"
         "To: bob@example.test\r\n"
         "Subject: Figures\r\n"
-        "Date: Wed, 16 Dec 2026 10:05:00 +0000\r\n"
-        "MIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
-        "\r\n"
-        "--b1\r\n"
-        "Content-Type: text/plain\r\n"
-        "\r\n"
-        "Figures attached.\r\n"
-        "--b1\r\n"
-        "Content-Type: application/octet-stream; name=\"report.bin\"\r\n"
-        "Content-Disposition: attachment; filename=\"report.bin\"\r\n"
-        "Content-Transfer-Encoding: base64\r\n"
-        "\r\n" +
-        QByteArray("the received report").toBase64() +
-        "\r\n"
-        "--b1--\r\n";
+        "Date: Wed, 16 Dec 2026 10:05:00 +0000\r\n",
+        "Figures attached.", {{"report.bin", "the received report"}});
     const QString inbox = fetched(received);
     ASSERT_FALSE(inbox.isEmpty());
 
     // An Outbox message with its own report.bin.
-    const QString picked = root() + QStringLiteral("Downloads/report.bin");
-    WriteFile(picked, "my own report");
-    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
-    QPointer<fMessage> draft = open(QString(), true, true);
-    QTest::keyClicks(draft->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(draft->txtSubject, QStringLiteral("Mine"));
-    draft->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
-    SetOpenDialogHandler(nullptr);
-    draft->KeyPress(QStringLiteral("SAVE"));
-    const QString stored = draft->sMessageFileName;
+    const QString stored = savedWithReport(QStringLiteral("Mine"), QString(), "my own report");
     ASSERT_FALSE(stored.isEmpty());
-    QTest::keyClick(draft->txtSubject, Qt::Key_Escape);
-    QFile::remove(picked);
 
     // The forward loads first, the Outbox message after it: the shared
     // folder's report.bin now holds the Outbox message's bytes.
@@ -458,6 +450,20 @@ public:
     bool AccountsDialogRun() override { return false; }
 };
 
+// The real main window, shown, as the message windows' host in place of the
+// double, listing the Outbox.
+QPointer<fMail> mainWindowOnTheOutbox() {
+    MessageWindowHost::SetCurrent(nullptr);
+    WindowServicesSet(std::make_unique<PlainWindows>());
+    WindowServicesGet()->MainWindowShow();
+    QPointer<fMail> main = fMail::Existing();
+    if (!main) return main;
+    EXPECT_EQ(MessageWindowHost::Current(), static_cast<MessageWindowHost*>(main.data()));
+    main->EMailFolderView(QStringLiteral("OUTBOX"));
+    EXPECT_EQ(main->ModuleStatus, 10);
+    return main;
+}
+
 // The same send with the real main window as the host: its session sends,
 // its Outbox view is listed again, and the window can go first.
 TEST_F(Send, ThroughTheRealMainWindow) {
@@ -465,21 +471,11 @@ TEST_F(Send, ThroughTheRealMainWindow) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     mMail::SendImmediately = true;
-    MessageWindowHost::SetCurrent(nullptr);
-    WindowServicesSet(std::make_unique<PlainWindows>());
-    WindowServicesGet()->MainWindowShow();
-    QPointer<fMail> main = fMail::Existing();
+    QPointer<fMail> main = mainWindowOnTheOutbox();
     ASSERT_TRUE(main);
-    ASSERT_TRUE(MessageWindowHost::Current());
-    main->EMailFolderView(QStringLiteral("OUTBOX"));
-    EXPECT_EQ(main->ModuleStatus, 10);
 
     testsupport::MsgBoxRecorder boxes;
-    QPointer<fMessage> w = open(QString(), true, true);
-    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(w->txtSubject, QStringLiteral("Via the main window"));
-    QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
-    w->KeyPress(QStringLiteral("SEND"));
+    QPointer<fMessage> w = writtenAndSent(QStringLiteral("Via the main window"));
     ASSERT_TRUE(testsupport::WaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w.isNull();
@@ -514,13 +510,8 @@ TEST_F(Send, MainWindowClosedDuringTheUpload) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     mMail::SendImmediately = true;
-    MessageWindowHost::SetCurrent(nullptr);
-    WindowServicesSet(std::make_unique<PlainWindows>());
-    WindowServicesGet()->MainWindowShow();
-    QPointer<fMail> main = fMail::Existing();
+    QPointer<fMail> main = mainWindowOnTheOutbox();
     ASSERT_TRUE(main);
-    EXPECT_EQ(MessageWindowHost::Current(), static_cast<MessageWindowHost*>(main.data()));
-    main->EMailFolderView(QStringLiteral("OUTBOX"));
     bool closed = false;
     QObject::connect(main->oMail, &cMail::ShowState, main, [&](const QString& text) {
         if (text.startsWith(QLatin1String("Sending Message 1")) && !closed) {
@@ -531,11 +522,7 @@ TEST_F(Send, MainWindowClosedDuringTheUpload) {
     });
 
     testsupport::MsgBoxRecorder boxes;
-    QPointer<fMessage> w = open(QString(), true, true);
-    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(w->txtSubject, QStringLiteral("Closing behind me"));
-    QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
-    w->KeyPress(QStringLiteral("SEND"));
+    QPointer<fMessage> w = writtenAndSent(QStringLiteral("Closing behind me"));
     ASSERT_TRUE(testsupport::WaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w.isNull() && main.isNull();
