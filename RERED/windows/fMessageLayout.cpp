@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 // The outer frame around the client area, in twips.
 constexpr int kFrameWidth = 120;
@@ -179,8 +182,12 @@ void fMessage::attachmentsPrivateCopies(const QStringList& written) {
         folder.mkpath(sub);
         const QString copy = sub + QLatin1Char('/') + text;
         // A copy, not a hard link: a link shares the bytes, and a file
-        // rewritten in place would change under it.
-        if (!QFile::copy(source, copy)) continue;
+        // rewritten in place would change under it. The kernel copies it
+        // (copy_file_range or sendfile) rather than a read and write loop.
+        std::error_code failed;
+        if (!std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(copy).toStdString(),
+                                        failed))
+            continue;
         row.SetTag(copy);
     }
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -126,6 +127,13 @@ void ApplyParagraph(const QTextBlock& block, const Rtf::Paragraph& p) {
 Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
     Rtf::Content content;
     const QFont deflt = doc->defaultFont();
+    // A long text holds few formats: each is read once.
+    QHash<int, Rtf::CharProps> propsOf;
+    const auto props = [&](const QTextFragment& fr) -> const Rtf::CharProps& {
+        auto found = propsOf.constFind(fr.charFormatIndex());
+        if (found == propsOf.constEnd()) found = propsOf.insert(fr.charFormatIndex(), FromFormat(fr.charFormat(), deflt));
+        return *found;
+    };
     const QTextBlock last = doc->findBlock(to);
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
         Rtf::Paragraph p = ParagraphOf(b);
@@ -137,9 +145,9 @@ Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
             const int z = std::min(e, fr.position() + fr.length());
             if (a >= z) continue;
             const QString text = fr.text().mid(a - fr.position(), z - a);
-            const Rtf::CharProps props = FromFormat(fr.charFormat(), deflt);
-            if (!p.runs.empty() && p.runs.back().props == props) p.runs.back().text += text;
-            else p.runs.push_back(Rtf::Run{text, props});
+            const Rtf::CharProps& fragmentProps = props(fr);
+            if (!p.runs.empty() && p.runs.back().props == fragmentProps) p.runs.back().text += text;
+            else p.runs.push_back(Rtf::Run{text, fragmentProps});
         }
         if (p.runs.empty()) p.markProps = FromFormat(b.charFormat(), deflt);
         content.paragraphs.push_back(std::move(p));
