@@ -164,6 +164,8 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
     const Rtf::Paragraph original = ParagraphOf(c.block());
     const int first = c.blockNumber();
     const auto& ps = content.paragraphs;
+    const Rtf::CharProps* lastProps = nullptr;
+    QTextCharFormat lastFormat;
     for (size_t i = 0; i < ps.size(); ++i) {
         if (i > 0) c.insertBlock();
         const Rtf::Paragraph& p = ps[i];
@@ -172,7 +174,14 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
             c.setBlockCharFormat(f);
             c.setCharFormat(f);
         }
-        for (const Rtf::Run& r : p.runs) c.insertText(r.text, ToFormat(r.props));
+        for (const Rtf::Run& r : p.runs) {
+            // Runs in a row mostly share their format: it is made once.
+            if (!lastProps || !(*lastProps == r.props)) {
+                lastFormat = ToFormat(r.props);
+                lastProps = &r.props;
+            }
+            c.insertText(r.text, lastFormat);
+        }
     }
     for (size_t i = 0; i < ps.size(); ++i) {
         const QTextBlock b = doc->findBlockByNumber(first + static_cast<int>(i));
@@ -574,12 +583,27 @@ void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, 
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(color.rgb()));
     f.setFontUnderline(true);
+    // Ranges come in order: the block of each place is looked for from the
+    // block of the place before (toDoc's search for a place behind it).
+    QTextBlock block = doc()->begin();
+    int number = 0;
+    const auto docPosition = [&](int external) {
+        if (external < block.position() + number) return toDoc(external);
+        for (QTextBlock next = block.next(); next.isValid() && next.position() + number + 1 <= external;
+             next = block.next()) {
+            block = next;
+            ++number;
+        }
+        const int offset = std::min(external - (block.position() + number), block.length() - 1);
+        return block.position() + std::max(0, offset);
+    };
     QTextCursor c(doc());
     c.beginEditBlock();
     for (const auto& [start, length] : ranges) {
         if (start < 0 || length <= 0) continue;
-        c.setPosition(toDoc(start));
-        c.setPosition(toDoc(static_cast<int>(std::min<qint64>(qint64(start) + length, INT_MAX))), QTextCursor::KeepAnchor);
+        c.setPosition(docPosition(start));
+        c.setPosition(docPosition(static_cast<int>(std::min<qint64>(qint64(start) + length, INT_MAX))),
+                      QTextCursor::KeepAnchor);
         c.mergeCharFormat(f);
     }
     c.endEditBlock();
