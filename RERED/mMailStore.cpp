@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -605,7 +607,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
             });
     }
     PassOver([&] {
-        if (pBodyBox.Text().isEmpty()) return;
+        if (pBodyBox.editor()->document()->isEmpty()) return;
         const QString rtf = base + QLatin1String(kRtfExtension);
         if (entryExists(rtf) && !QFileInfo(rtf).isSymLink()) setAttributes(rtf, FileAttr::Archive);
         // Saved beside the old file and renamed into place.

@@ -1,9 +1,10 @@
 #pragma once
 
 // What a message window uses of the main window. The process-wide main
-// window is the host while it exists; Current() is null without one, and a
-// message window then skips everything that would reach it. Tests register a
-// double of their own.
+// window registers itself as the host while it exists (SetMainWindow);
+// Current() is null without one, and a message window then skips everything
+// that would reach it. Tests register a double of their own (SetCurrent),
+// which comes first.
 
 #include <QString>
 #include <cstdint>
@@ -16,7 +17,9 @@ public:
     virtual ~MessageWindowHost();
 
     // The view the main window shows (8 Inbox, 9 Sent Items, 10 Outbox ...).
-    virtual std::int32_t ModuleStatus() const = 0;
+    // The main window keeps it in a field of that name, so a host answers
+    // it through ViewShown().
+    std::int32_t ModuleStatus() const { return ViewShown(); }
     // True when no mail exchange runs (no receive, fetch or send; the POP3
     // session is free).
     virtual bool MailIdle() const = 0;
@@ -43,4 +46,11 @@ public:
     static MessageWindowHost* Current();
     // Registers a host in place of the main window (null removes it).
     static void SetCurrent(MessageWindowHost* host);
+    // The process-wide main window registers itself here while it exists
+    // (null when it closes). A host destroyed while registered unregisters
+    // itself.
+    static void SetMainWindow(MessageWindowHost* host);
+
+protected:
+    virtual std::int32_t ViewShown() const = 0;
 };

@@ -71,6 +71,7 @@ fMail* fMail::Instance() {
         window->m_isProcessWide = true;
         s_instance = window;
         MainWindowServices::SetCurrent(window);
+        MessageWindowHost::SetMainWindow(window);
     }
     return s_instance;
 }
@@ -413,7 +414,10 @@ void fMail::shutdown() {
             mMail::gDialUp->SetConnected(wanted);
         }
     });
-    if (m_isProcessWide && s_instance == this) s_instance = nullptr;
+    if (m_isProcessWide && s_instance == this) {
+        s_instance = nullptr;
+        MessageWindowHost::SetMainWindow(nullptr);
+    }
     if (MainWindowServices::Current() == this) MainWindowServices::SetCurrent(nullptr);
 }
 

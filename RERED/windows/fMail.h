@@ -36,9 +36,11 @@
 //   fMailFtpCommands.cpp  FTP file commands
 //   fMailBrowser.cpp      the browser pane
 //   fMailFavorites.cpp    address history and favourites
+//   fMailMessageHost.cpp  what message windows use of the main window
 
 #include "ControlArray.h"
 #include "MainWindowServices.h"
+#include "MessageWindowHost.h"
 #include "TreeView.h"  // the folder tree is placed as a widget by every layout
 #include "WindowGuards.h"
 
@@ -98,7 +100,7 @@ struct tMessageHeader {
     bool HasAttachments = false;
 };
 
-class fMail : public QMainWindow, public MainWindowServices {
+class fMail : public QMainWindow, public MainWindowServices, public MessageWindowHost {
     Q_OBJECT
 
 public:
@@ -166,6 +168,20 @@ public:
     QString PanelText(const QString& key) const override;
     void SetProgressValue(int percent) override;
     int ProgressValue() const override;
+
+    // ---- What message windows use of the main window (fMailMessageHost.cpp) ----------
+    // The process-wide window is the message windows' host while it exists.
+
+    bool MailIdle() const override;
+    QString ToolbarDatabasePath() const override;
+    ImageList* ToolbarImages() const override;
+    ImageList* ViewImages() const override;
+    void OutboxRelist() override;
+    QString SelectedMessageKey() const override;
+    void MessageRowSet(const QString& key, const QString& subject, const std::optional<QString>& to) override;
+    void PreviewReload(const QString& path) override;
+    bool OutboxUpload() override;
+    void BringToFront() override;
 
     // ---- Controls ------------------------------------------------------------------------
     // Each widget's object name is its name here.
@@ -247,6 +263,7 @@ public:
     bool IsLoaded() const { return m_loaded; }
 
 protected:
+    std::int32_t ViewShown() const override { return ModuleStatus; }
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -489,6 +506,7 @@ private:
     QStringList m_sessionDeletes;
 
     // ---- Internal --------------------------------------------------------------------------------
+    bool m_outboxUploading = false;  // a message window's upload runs on oMail
     bool m_loaded = false;
     bool m_shutdownDone = false;
     bool m_isProcessWide = false;

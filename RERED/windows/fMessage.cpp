@@ -29,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -60,6 +62,32 @@ QLineEdit* newTextLabel(QWidget* parent, int left, int top, int width, int heigh
     box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }
+
+// The body's stored text and its link colours go in as bulk changes with the
+// document's page size cleared: Qt then lays nothing out while they are made,
+// and once the size is back it lays the text out once, the visible part
+// first and the rest in steps while the window runs. The changes keep no undo
+// steps: an undo right after the load never takes the loaded text away.
+class BodyLayoutPause {
+public:
+    explicit BodyLayoutPause(RichTextBox& box)
+        : m_document(box.editor()->document()), m_size(m_document->pageSize()),
+          m_undo(m_document->isUndoRedoEnabled()) {
+        m_document->setUndoRedoEnabled(false);
+        m_document->setPageSize(QSizeF(0, 0));
+    }
+    ~BodyLayoutPause() {
+        m_document->setPageSize(m_size);
+        m_document->setUndoRedoEnabled(m_undo);
+    }
+    BodyLayoutPause(const BodyLayoutPause&) = delete;
+    BodyLayoutPause& operator=(const BodyLayoutPause&) = delete;
+
+private:
+    QTextDocument* m_document;
+    QSizeF m_size;
+    bool m_undo;
+};
 
 class Factory final : public MessageWindowFactory {
 public:
@@ -192,6 +220,7 @@ void fMessage::Form_Load() {
         for (const char* key : {"SEND", "ADD_ATTACHMENT"})
             if (QWidget* item = TrovToolBarMessage->ButtonControl(QLatin1String(key))) item->setVisible(false);
     }
+    ToolbarWidthFit();
     oCurrentMessage = MimeMessage;
     if (!sForward.isEmpty() || !bNew) {
         QStringList written;
@@ -259,8 +288,15 @@ void fMessage::MessageToolBarsLoad() {
 }
 
 void fMessage::MessageControlsFill() {
+    // A date the normaliser cannot read shows as it left it, logged without a box.
     bool dateOk = true;
     lblSendDate->setText(mMail::EMailDateNormalizeChecked(MimeMessage->Date(), dateOk));
+    if (!dateOk)
+        PassOver([&] {
+            UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + MimeMessage->Date() +
+                                   QLatin1Char('"'),
+                               QStringLiteral("fMessage"), QStringLiteral("MessageControlsFill"), std::int16_t(0));
+        });
     lblFrom->setText(mMail::EMailAddressExtract(MimeMessage->From()));
     const auto fill = [](const MimeAddressList& list, QLineEdit* box, QLineEdit* label) {
         QString text;
@@ -277,6 +313,7 @@ void fMessage::MessageControlsFill() {
     fill(MimeMessage->ToList(), txtTo, lblTo);
     fill(MimeMessage->CcList(), txtCC, lblCC);
     txtSubject->setText(MimeMessage->Subject());
+    const BodyLayoutPause pause(*txtBodyText);
     PassOver([&] { mMail::EMailCompanionFilesLoad(sMessageFileName, *txtBodyText, *ListViewAttachments); });
     bSuppress = true;
     mMail::LinksPaint(*txtBodyText);

@@ -140,6 +140,7 @@ private:
 
     // ---- Layout and attachments (fMessageLayout.cpp) ----
     void ControlsArrange();
+    void ToolbarWidthFit();
     void Form_Resize();
     void AttachmentsColumnsSet();
     void AttachmentsColumnsResize();

@@ -1,6 +1,7 @@
 #include "fMessage.h"
 
 #include "CommonDialog.h"
+#include "CoolBar.h"
 #include "ControlProps.h"
 #include "FileSystemAccess.h"
 #include "ImageList.h"
@@ -21,6 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 // The outer frame around the client area, in twips.
@@ -90,6 +94,22 @@ void fMessage::ControlsArrange() {
     int leastPixels = TwipsToPixels(least);
     while (PixelsToTwips(leastPixels) < least) ++leastPixels;
     if (minimumHeight() != leastPixels) setMinimumSize(TwipsToPixels(3000), leastPixels);
+}
+
+// The window opens wide enough for the toolbar's longest band at the font in
+// use, so no key is cut off at its right edge.
+void fMessage::ToolbarWidthFit() {
+    CoolBar* bar = TrovToolBarMessage->CoolBarControl();
+    if (!bar) return;
+    int needed = 0;
+    for (int i = 1; i <= bar->Bands().Count(); ++i) {
+        const CoolBand* band = bar->Bands().Find(i);
+        if (!band || !band->Visible() || !band->Child()) continue;
+        const QRect items = band->Child()->childrenRect();
+        if (!items.isEmpty())
+            needed = std::max(needed, PixelsToTwips(items.right() + 1) + CoolBar::kChildMargin);
+    }
+    if (TwipsToPixels(needed) > width()) resize(TwipsToPixels(needed), height());
 }
 
 void fMessage::AttachmentsColumnsSet() {
@@ -162,8 +182,12 @@ void fMessage::attachmentsPrivateCopies(const QStringList& written) {
         folder.mkpath(sub);
         const QString copy = sub + QLatin1Char('/') + text;
         // A copy, not a hard link: a link shares the bytes, and a file
-        // rewritten in place would change under it.
-        if (!QFile::copy(source, copy)) continue;
+        // rewritten in place would change under it. The kernel copies it
+        // (copy_file_range or sendfile) rather than a read and write loop.
+        std::error_code failed;
+        if (!std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(copy).toStdString(),
+                                        failed))
+            continue;
         row.SetTag(copy);
     }
 }

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -125,9 +127,8 @@ int fMessage::MessageSave(bool deliver) {
     QString subject = txtSubject->text();
     subject.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     bool encoded = false;
-    PassOver([&] {
-        encoded = oMail->EmailUploadGeneralDART(txtBodyText->Text(), subject, table, false, to, fileName, cc);
-    });
+    const QString body = txtBodyText->Text();
+    PassOver([&] { encoded = oMail->EmailUploadGeneralDART(body, subject, table, false, to, fileName, cc); });
     if (!self) return -1;
     if (!encoded) {
         ProgressBarMessage->hide();
@@ -143,7 +144,7 @@ int fMessage::MessageSave(bool deliver) {
     if (view == 10 || wasNew || inOutbox) {
         PassOver([&] { mMail::EMailCompanionFilesSave(fileName, *txtBodyText, *ListViewAttachments); });
         // An empty body or list leaves no old companion behind.
-        if (txtBodyText->Text().isEmpty())
+        if (txtBodyText->editor()->document()->isEmpty())
             QFile::remove(mMail::EMailCompanionFileName(fileName, mMail::kRtfExtension));
         if (rows == 0) QFile::remove(mMail::EMailCompanionFileName(fileName, mMail::kAttExtension));
     }

@@ -2,8 +2,11 @@
 // 20,000 links (its ".RTF" and ".Att" beside it) in the real message window,
 // and saves it again (encode, header, companions); beside them a plain GMime
 // program parses the same ".822" writing its parts to files, and builds and
-// writes the same message. Prints the best times and the ratios (goals: open
-// 4 or less, save 2 or less).
+// writes the same message (CR LF line ends and the data synced to disk, as
+// the window stores it; also plain, LF and unsynced). Prints the best times
+// and the ratios (goals: open 4 or less, save 2 or less). The open ends when
+// the window shows the message; Qt lays the rest of a long body out in steps
+// afterwards.
 //
 //   message_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
@@ -30,6 +33,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,8 +71,10 @@ bool gmimeParse(const QString& file, const QString& outFolder) {
     return ok;
 }
 
-// The peer: build the same message and write it to a file.
-bool gmimeBuild(const QByteArray& body, const QString& attachment, const QString& out) {
+// The peer: build the same message and write it to a file. Like the window's
+// save when `likeTheWindow`: CR LF line ends (the stored form) and the file's
+// data synced to disk before it counts as written.
+bool gmimeBuild(const QByteArray& body, const QString& attachment, const QString& out, bool likeTheWindow) {
     GMimeMessage* message = g_mime_message_new(TRUE);
     g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_FROM, nullptr, "bob@example.test");
     g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_TO, nullptr, "ann@x.org");
@@ -85,8 +91,13 @@ bool gmimeBuild(const QByteArray& body, const QString& attachment, const QString
     g_mime_part_set_content_encoding(file, GMIME_CONTENT_ENCODING_BASE64);
     g_mime_multipart_add(mixed, GMIME_OBJECT(file));
     g_mime_message_set_mime_part(message, GMIME_OBJECT(mixed));
-    GMimeStream* target = g_mime_stream_fs_open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
-    const bool ok = target && g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, target) > 0;
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    GMimeStream* target = fd >= 0 ? g_mime_stream_fs_new(fd) : nullptr;
+    GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
+    if (likeTheWindow) g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    bool ok = target && g_mime_object_write_to_stream(GMIME_OBJECT(message), options, target) > 0;
+    g_mime_format_options_free(options);
+    if (ok && likeTheWindow) ok = ::fdatasync(fd) == 0;
     if (target) g_object_unref(target);
     g_object_unref(content);
     g_object_unref(in);
@@ -172,10 +183,15 @@ int main(int argc, char** argv) {
         return !opened->Changed();
     });
     const double peerSave = bench::BestOf(rounds, [&](int) {
-        return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"));
+        return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), true);
+    });
+    const double peerSavePlain = bench::BestOf(rounds, [&](int) {
+        return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), false);
     });
     if (opened) closeWindow(opened);
     std::printf("open:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n", open, peerOpen, open / peerOpen);
-    std::printf("save:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 2)\n", save, peerSave, save / peerSave);
-    return open < 0 || save < 0 || peerOpen < 0 || peerSave < 0 ? 1 : 0;
+    std::printf("save:  window %.1f ms, GMime %.1f ms (CR LF, synced), ratio %.2f (goal 2)\n", save, peerSave,
+                save / peerSave);
+    std::printf("       GMime %.1f ms (LF, not synced), ratio %.2f\n", peerSavePlain, save / peerSavePlain);
+    return open < 0 || save < 0 || peerOpen < 0 || peerSave < 0 || peerSavePlain < 0 ? 1 : 0;
 }

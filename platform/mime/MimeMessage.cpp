@@ -274,7 +274,11 @@ struct MimeMessage::Loader {
                 GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
                 if (content) ok = g_mime_data_wrapper_write_to_stream(content, out.get()) >= 0;
             }
-            ok = g_mime_stream_flush(out.get()) == 0 && ok;
+            // An extracted part is a working copy made again at every load:
+            // it is closed, which reports a late write failure, but not
+            // synced to disk (for a large part that cost about as much as
+            // the parse itself).
+            ok = g_mime_stream_close(out.get()) == 0 && ok;
         }
         if (!ok) return QString();
         if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -126,6 +127,13 @@ void ApplyParagraph(const QTextBlock& block, const Rtf::Paragraph& p) {
 Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
     Rtf::Content content;
     const QFont deflt = doc->defaultFont();
+    // A long text holds few formats: each is read once.
+    QHash<int, Rtf::CharProps> propsOf;
+    const auto props = [&](const QTextFragment& fr) -> const Rtf::CharProps& {
+        auto found = propsOf.constFind(fr.charFormatIndex());
+        if (found == propsOf.constEnd()) found = propsOf.insert(fr.charFormatIndex(), FromFormat(fr.charFormat(), deflt));
+        return *found;
+    };
     const QTextBlock last = doc->findBlock(to);
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
         Rtf::Paragraph p = ParagraphOf(b);
@@ -137,9 +145,9 @@ Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
             const int z = std::min(e, fr.position() + fr.length());
             if (a >= z) continue;
             const QString text = fr.text().mid(a - fr.position(), z - a);
-            const Rtf::CharProps props = FromFormat(fr.charFormat(), deflt);
-            if (!p.runs.empty() && p.runs.back().props == props) p.runs.back().text += text;
-            else p.runs.push_back(Rtf::Run{text, props});
+            const Rtf::CharProps& fragmentProps = props(fr);
+            if (!p.runs.empty() && p.runs.back().props == fragmentProps) p.runs.back().text += text;
+            else p.runs.push_back(Rtf::Run{text, fragmentProps});
         }
         if (p.runs.empty()) p.markProps = FromFormat(b.charFormat(), deflt);
         content.paragraphs.push_back(std::move(p));
@@ -156,6 +164,8 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
     const Rtf::Paragraph original = ParagraphOf(c.block());
     const int first = c.blockNumber();
     const auto& ps = content.paragraphs;
+    const Rtf::CharProps* lastProps = nullptr;
+    QTextCharFormat lastFormat;
     for (size_t i = 0; i < ps.size(); ++i) {
         if (i > 0) c.insertBlock();
         const Rtf::Paragraph& p = ps[i];
@@ -164,7 +174,14 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
             c.setBlockCharFormat(f);
             c.setCharFormat(f);
         }
-        for (const Rtf::Run& r : p.runs) c.insertText(r.text, ToFormat(r.props));
+        for (const Rtf::Run& r : p.runs) {
+            // Runs in a row mostly share their format: it is made once.
+            if (!lastProps || !(*lastProps == r.props)) {
+                lastFormat = ToFormat(r.props);
+                lastProps = &r.props;
+            }
+            c.insertText(r.text, lastFormat);
+        }
     }
     for (size_t i = 0; i < ps.size(); ++i) {
         const QTextBlock b = doc->findBlockByNumber(first + static_cast<int>(i));
@@ -566,12 +583,27 @@ void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, 
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(color.rgb()));
     f.setFontUnderline(true);
+    // Ranges come in order: the block of each place is looked for from the
+    // block of the place before (toDoc's search for a place behind it).
+    QTextBlock block = doc()->begin();
+    int number = 0;
+    const auto docPosition = [&](int external) {
+        if (external < block.position() + number) return toDoc(external);
+        for (QTextBlock next = block.next(); next.isValid() && next.position() + number + 1 <= external;
+             next = block.next()) {
+            block = next;
+            ++number;
+        }
+        const int offset = std::min(external - (block.position() + number), block.length() - 1);
+        return block.position() + std::max(0, offset);
+    };
     QTextCursor c(doc());
     c.beginEditBlock();
     for (const auto& [start, length] : ranges) {
         if (start < 0 || length <= 0) continue;
-        c.setPosition(toDoc(start));
-        c.setPosition(toDoc(static_cast<int>(std::min<qint64>(qint64(start) + length, INT_MAX))), QTextCursor::KeepAnchor);
+        c.setPosition(docPosition(start));
+        c.setPosition(docPosition(static_cast<int>(std::min<qint64>(qint64(start) + length, INT_MAX))),
+                      QTextCursor::KeepAnchor);
         c.mergeCharFormat(f);
     }
     c.endEditBlock();

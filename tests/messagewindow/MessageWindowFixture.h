@@ -6,12 +6,18 @@
 
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
+#include "ListView.h"
 #include "MessageWindowFactory.h"
 #include "MessageWindowHost.h"
+#include "MimeMessage.h"
+#include "RichTextBox.h"
 #include "Runtime.h"
+#include "Servers.h"
 #include "Smtp.h"
 #include "TestSupport.h"
+#include "Vantor.h"
 #include "cMail.h"
+#include "cMessage.h"
 #include "fMessage.h"
 #include "mMail.h"
 #include "mMailStore.h"
@@ -19,12 +25,36 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace messagewindowtest {
+
+// A multipart message: the header lines (each ending in CR LF), a text
+// part, and file parts of the given names and bytes (base64).
+inline QByteArray MessageWithFiles(const QByteArray& header, const QByteArray& text,
+                                   const QList<QPair<QByteArray, QByteArray>>& files) {
+    QByteArray out = header +
+                     "MIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+                     "\r\n"
+                     "--b1\r\n"
+                     "Content-Type: text/plain\r\n"
+                     "\r\n" +
+                     text + "\r\n";
+    for (const auto& [name, bytes] : files)
+        out += "--b1\r\n"
+               "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n"
+               "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n"
+               "\r\n" + bytes.toBase64() + "\r\n";
+    return out + "--b1--\r\n";
+}
 
 class HostDouble : public MessageWindowHost {
 public:
@@ -37,7 +67,7 @@ public:
     std::function<void()> duringUpload;
 
     HostDouble() { mail.oMailBuilderSMTP = &smtp; }
-    std::int32_t ModuleStatus() const override { return view; }
+    std::int32_t ViewShown() const override { return view; }
     bool MailIdle() const override { return idle; }
     QString ToolbarDatabasePath() const override { return AppPath() + QStringLiteral("/Toolbars.Mdb"); }
     ImageList* ToolbarImages() const override { return nullptr; }
@@ -107,6 +137,53 @@ protected:
         request.bEdited = edited;
         request.sForward = mode;
         return fMessage::Open(request);
+    }
+
+    // The ".RTF" and ".Att" of a stored message as the receive makes them:
+    // the parts extracted into the attachments folder, the companions
+    // written, the extracted copies removed.
+    static void companionsMake(const QString& path) {
+        MimeMessage parsed;
+        parsed.SetAttachmentDir(mMail::AttachmentsFolder);
+        ASSERT_TRUE(parsed.Load(path));
+        RichTextBox body;
+        ListView list;
+        for (const char* column : {"Name", "Date", "Size", "Type"})
+            list.AddColumn(QString::fromLatin1(column), QString::fromLatin1(column), 1500);
+        mMail::EMailExtractMessageParts(parsed, body, list);
+        mMail::EMailCompanionFilesSave(path, body, list);
+        mMail::EMailAttachmentsDelete(list);
+    }
+
+    // The message delivered to a real Dovecot, fetched by the mailbox
+    // session into the Inbox under the store's names (header file and
+    // content), with the receive's companions; returns the content path.
+    QString fetched(const QByteArray& message) {
+        testsupport::DovecotServer server({{QStringLiteral("bob"), QStringLiteral("s3cret")}});
+        EXPECT_TRUE(server.ok()) << server.error().toStdString();
+        server.deliver(QStringLiteral("bob"), message);
+        Vantor control;
+        QTimer timer;
+        cMessage session;
+        session.oControl = &control;
+        session.SetTimer(&timer);
+        session.SetTimeOut(10);
+        session.SetUserName(QStringLiteral("bob"));
+        session.SetPassword(QStringLiteral("s3cret"));
+        session.SetServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        if (!session.Connect() || !session.FetchHeader(1)) {
+            ADD_FAILURE() << session.ErrorText().toStdString();
+            return QString();
+        }
+        const QString headerFile = mMail::EMailInboxHeaderFileName(
+            mMail::InboxFolder + QStringLiteral("INBX"),
+            mMail::EMailReceivedStamp(session.GetDate(true), session.GetHeader(), QDateTime::currentDateTime()), 1);
+        EXPECT_TRUE(mMail::EMailInboxHeaderWrite(headerFile, session.GetHeader(), session.GetSize()));
+        session.MessageFileName = mMail::EMailHeaderFileName(headerFile, 2);
+        EXPECT_TRUE(session.FetchContent(1)) << session.ErrorText().toStdString();
+        session.Disconnect();
+        companionsMake(session.MessageFileName);
+        return session.MessageFileName;
     }
 
     // A window still open (not closed nor released).

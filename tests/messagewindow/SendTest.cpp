@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -67,7 +68,60 @@ print(json.dumps({'to': str(m['To']), 'cc': str(m['Cc']), 'from': str(m['From'])
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-class Send : public MessageWindowTest {};
+// A delivered message as the program's MIME control reads it back: its
+// subject and each file part's name and bytes.
+struct Delivered {
+    QString subject;
+    QMap<QString, QByteArray> files;
+};
+
+Delivered readDelivered(const QByteArray& data, const QString& folder) {
+    Delivered out;
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/delivered.822");
+    WriteFile(file, data);
+    MimeMessage parsed;
+    parsed.SetAttachmentDir(folder + QStringLiteral("/parts/"));
+    QDir().mkpath(parsed.AttachmentDir());
+    EXPECT_TRUE(parsed.Load(file));
+    out.subject = parsed.Subject();
+    for (const MimePart& part : parsed.Parts())
+        if (!part.ContentFile().isEmpty())
+            out.files.insert(QFileInfo(part.ContentFile()).fileName(), ReadFile(part.ContentFile()));
+    return out;
+}
+
+class Send : public MessageWindowTest {
+protected:
+    // A new message to ann@x.org with that subject and a body, typed and sent.
+    static QPointer<fMessage> writtenAndSent(const QString& subject) {
+        QPointer<fMessage> w = open(QString(), true, true);
+        QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+        QTest::keyClicks(w->txtSubject, subject);
+        QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+        w->KeyPress(QStringLiteral("SEND"));
+        return w;
+    }
+    // A new message to ann@x.org with that subject and body and a picked
+    // attachment "report.bin" of those bytes, saved into the Outbox and
+    // closed; the picked file is gone afterwards. Returns the stored path.
+    QString savedWithReport(const QString& subject, const QString& body, const QByteArray& bytes) {
+        const QString picked = root() + QStringLiteral("Downloads/report.bin");
+        WriteFile(picked, bytes);
+        SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
+        QPointer<fMessage> w = open(QString(), true, true);
+        QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
+        QTest::keyClicks(w->txtSubject, subject);
+        if (!body.isEmpty()) QTest::keyClicks(w->txtBodyText->editor(), body);
+        w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
+        SetOpenDialogHandler(nullptr);
+        w->KeyPress(QStringLiteral("SAVE"));
+        const QString stored = w->sMessageFileName;
+        QTest::keyClick(w->txtSubject, Qt::Key_Escape);
+        QFile::remove(picked);
+        return stored;
+    }
+};
 
 TEST_F(Send, RoundTripThroughTheRealServer) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
@@ -294,22 +348,9 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     testsupport::MsgBoxRecorder boxes;
-    const QString picked = root() + QStringLiteral("Downloads/report.bin");
     const QByteArray original = testsupport::RandomBytes(5000, 3);
-    WriteFile(picked, original);
-    SetOpenDialogHandler([&](const CommonDialog&) -> std::optional<QString> { return picked; });
-
-    QPointer<fMessage> first = open(QString(), true, true);
-    QTest::keyClicks(first->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(first->txtSubject, QStringLiteral("Report"));
-    QTest::keyClicks(first->txtBodyText->editor(), QStringLiteral("Attached."));
-    first->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
-    SetOpenDialogHandler(nullptr);
-    first->KeyPress(QStringLiteral("SAVE"));
-    const QString stored = first->sMessageFileName;
+    const QString stored = savedWithReport(QStringLiteral("Report"), QStringLiteral("Attached."), original);
     ASSERT_FALSE(stored.isEmpty());
-    QTest::keyClick(first->txtSubject, Qt::Key_Escape);
-    QFile::remove(picked);
 
     host->view = 8;  // the main window shows the Inbox meanwhile
     QPointer<fMessage> edit = open(stored, false, true);
@@ -331,20 +372,64 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
 
     const auto got = server.received();
     ASSERT_EQ(got.size(), 1u);
-    const QString delivered = root() + QStringLiteral("delivered.822");
-    WriteFile(delivered, got[0].data);
-    MimeMessage parsed;
-    parsed.SetAttachmentDir(root() + QStringLiteral("Downloads/parsed/"));
-    QDir().mkpath(parsed.AttachmentDir());
-    ASSERT_TRUE(parsed.Load(delivered));
-    EXPECT_EQ(parsed.Subject(), QStringLiteral("Report v2 v3"));
-    QByteArray sentBytes;
-    for (const MimePart& part : parsed.Parts())
-        if (!part.ContentFile().isEmpty()) sentBytes = ReadFile(part.ContentFile());
-    EXPECT_EQ(sentBytes, original);
+    const Delivered sent = readDelivered(got[0].data, root() + QStringLiteral("Downloads/parsed"));
+    EXPECT_EQ(sent.subject, QStringLiteral("Report v2 v3"));
+    EXPECT_EQ(sent.files.value(QStringLiteral("report.bin")), original);
     // The window's private copies went with it.
     EXPECT_TRUE(QDir(mMail::AttachmentsFolder).entryList(QStringList{QStringLiteral(".window-*")},
                                                          QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+// A forward of a received message opened beside a window that holds an
+// Outbox message with an attachment of the same name: whichever load wrote
+// the shared folder's file last, each message sends its own bytes.
+TEST_F(Send, ForwardBesideASameNamedAttachmentSendsItsOwn) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    testsupport::MsgBoxRecorder boxes;
+    const QByteArray received = MessageWithFiles(
+        "From: Carl Diaz <carl@z.org>\r\n"
+        "To: bob@example.test\r\n"
+        "Subject: Figures\r\n"
+        "Date: Wed, 16 Dec 2026 10:05:00 +0000\r\n",
+        "Figures attached.", {{"report.bin", "the received report"}});
+    const QString inbox = fetched(received);
+    ASSERT_FALSE(inbox.isEmpty());
+
+    // An Outbox message with its own report.bin.
+    const QString stored = savedWithReport(QStringLiteral("Mine"), QString(), "my own report");
+    ASSERT_FALSE(stored.isEmpty());
+
+    // The forward loads first, the Outbox message after it: the shared
+    // folder's report.bin now holds the Outbox message's bytes.
+    QPointer<fMessage> forward = open(inbox, false, true, QStringLiteral("FORWARD"));
+    ASSERT_EQ(forward->ListViewAttachments->Count(), 1);
+    QPointer<fMessage> edit = open(stored, false, true);
+    ASSERT_EQ(edit->ListViewAttachments->Count(), 1);
+    EXPECT_EQ(ReadFile(mMail::AttachmentsFolder + QStringLiteral("report.bin")), QByteArray("my own report"));
+
+    forward->txtTo->setText(QStringLiteral("dora@w.org"));
+    forward->KeyPress(QStringLiteral("SEND"));
+    QTest::keyClicks(edit->txtSubject, QStringLiteral(" again"));
+    edit->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return forward.isNull() && edit.isNull();
+    }));
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_TRUE(host->mail.EmailDARTUploadOutbox());
+
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 2u);
+    QMap<QString, QByteArray> bySubject;
+    for (const auto& message : got) {
+        const Delivered d = readDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(bySubject.size()));
+        EXPECT_EQ(d.files.size(), 1) << d.subject.toStdString();
+        bySubject.insert(d.subject, d.files.value(QStringLiteral("report.bin")));
+    }
+    EXPECT_EQ(bySubject.value(QStringLiteral("Figures")), QByteArray("the received report"));
+    EXPECT_EQ(bySubject.value(QStringLiteral("Mine again")), QByteArray("my own report"));
 }
 
 class PlainWindows : public WindowServices {
@@ -355,6 +440,20 @@ public:
     bool AccountsDialogRun() override { return false; }
 };
 
+// The real main window, shown, as the message windows' host in place of the
+// double, listing the Outbox.
+QPointer<fMail> mainWindowOnTheOutbox() {
+    MessageWindowHost::SetCurrent(nullptr);
+    WindowServicesSet(std::make_unique<PlainWindows>());
+    WindowServicesGet()->MainWindowShow();
+    QPointer<fMail> main = fMail::Existing();
+    if (!main) return main;
+    EXPECT_EQ(MessageWindowHost::Current(), static_cast<MessageWindowHost*>(main.data()));
+    main->EMailFolderView(QStringLiteral("OUTBOX"));
+    EXPECT_EQ(main->ModuleStatus, 10);
+    return main;
+}
+
 // The same send with the real main window as the host: its session sends,
 // its Outbox view is listed again, and the window can go first.
 TEST_F(Send, ThroughTheRealMainWindow) {
@@ -362,21 +461,11 @@ TEST_F(Send, ThroughTheRealMainWindow) {
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     mMail::SendImmediately = true;
-    MessageWindowHost::SetCurrent(nullptr);
-    WindowServicesSet(std::make_unique<PlainWindows>());
-    WindowServicesGet()->MainWindowShow();
-    QPointer<fMail> main = fMail::Existing();
+    QPointer<fMail> main = mainWindowOnTheOutbox();
     ASSERT_TRUE(main);
-    ASSERT_TRUE(MessageWindowHost::Current());
-    main->EMailFolderView(QStringLiteral("OUTBOX"));
-    EXPECT_EQ(main->ModuleStatus, 10);
 
     testsupport::MsgBoxRecorder boxes;
-    QPointer<fMessage> w = open(QString(), true, true);
-    QTest::keyClicks(w->txtTo, QStringLiteral("ann@x.org"));
-    QTest::keyClicks(w->txtSubject, QStringLiteral("Via the main window"));
-    QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
-    w->KeyPress(QStringLiteral("SEND"));
+    QPointer<fMessage> w = writtenAndSent(QStringLiteral("Via the main window"));
     ASSERT_TRUE(testsupport::WaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w.isNull();
@@ -400,6 +489,40 @@ TEST_F(Send, ThroughTheRealMainWindow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alone.isNull());
     EXPECT_EQ(files(QStringLiteral("Outbox")).size(), 2);
+    WindowServicesSet(nullptr);
+}
+
+// The main window closed while its session sends a message window's upload
+// (on the session's "Sending Message 1"): the upload ends, one copy goes,
+// the files move once, and both windows go.
+TEST_F(Send, MainWindowClosedDuringTheUpload) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    QPointer<fMail> main = mainWindowOnTheOutbox();
+    ASSERT_TRUE(main);
+    bool closed = false;
+    QObject::connect(main->oMail, &cMail::ShowState, main, [&](const QString& text) {
+        if (text.startsWith(QLatin1String("Sending Message 1")) && !closed) {
+            closed = true;
+            EXPECT_FALSE(main->MailIdle());
+            main->close();
+        }
+    });
+
+    testsupport::MsgBoxRecorder boxes;
+    QPointer<fMessage> w = writtenAndSent(QStringLiteral("Closing behind me"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull() && main.isNull();
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 3);  // content, header, body
+    EXPECT_EQ(MessageWindowHost::Current(), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
     WindowServicesSet(nullptr);
 }
 
