@@ -495,4 +495,5 @@ private:
     friend struct fMailCommandTable;  // the command table calls private members
     friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
+    friend struct fMailDeleteTestAccess;   // and the delete, send and account tests
 };

@@ -481,14 +481,16 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
 // Ends the POP3 session with QUIT when it is open. Messages whose DELE the
 // session accepted are marked as no longer on the server only once the server
 // accepted the QUIT too (it commits the deletions then; a session that ends
-// otherwise rolls them back). True when a QUIT was accepted.
+// otherwise rolls them back). A session the control has already ended
+// itself (after a refused selection) ended with its own QUIT, whose answer
+// decides the same way. True when a QUIT was accepted.
 bool fMail::Pop3SessionQuit() {
     const QStringList deletes = std::exchange(m_sessionDeletes, QStringList());
     m_sessionNumbers.clear();
     bool open = false;
     PassOver([&] { open = oMessage->ConnectStatus(); });
-    if (!open) return false;
-    PassOver([&] { oMessage->Disconnect(); });
+    if (!open && deletes.isEmpty()) return false;
+    if (open) PassOver([&] { oMessage->Disconnect(); });
     bool accepted = false;
     PassOver([&] { accepted = oMessage->QuitAccepted(); });
     if (!accepted) return false;
