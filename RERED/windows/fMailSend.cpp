@@ -21,12 +21,17 @@ void fMail::EMailMessagesSend() {
     TimerAutoDisconnect->stop();
     iIdleTicks = 0;
     // 2. Its progress and results reach the status bar through oMail_ShowState.
-    oMail->EmailDARTUploadOutbox();
+    const bool sent = oMail->EmailDARTUploadOutbox();
     if (bClosing) return;
+    const QString result = PanelText(QStringLiteral("TEXT"));
     // 3. The Outbox, with what is still waiting; not while a receive, a
-    // fetch or a delete on the server works in the list.
-    if (!m_pop3Hold.IsHeld()) EMailFolderView(QString::fromLatin1(mMail::kFolderOutbox));
-    if (bClosing) return;
+    // fetch or a delete on the server works in the list. The listing clears
+    // the status text; why nothing was sent stays readable.
+    if (!m_pop3Hold.IsHeld()) {
+        EMailFolderView(QString::fromLatin1(mMail::kFolderOutbox));
+        if (bClosing) return;
+        if (!sent) SetPanelText(QStringLiteral("TEXT"), result);
+    }
     // 4.
     TimerAutoDisconnect->start();
 }
