@@ -84,6 +84,14 @@ protected:
         return session.Connect();
     }
     void deliver(const QByteArray& m, const QString& user = QStringLiteral("bob")) { server->deliver(user, m); }
+    // Another client took the message with that subject out of bob's mailbox.
+    void removeFromBobsMailbox(const QByteArray& subject) {
+        for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
+            const QString dir = server->mailRoot() + QLatin1String(sub);
+            for (const QString& f : QDir(dir).entryList(QDir::Files))
+                if (ReadFile(dir + f).contains("Subject: " + subject + "\r\n")) QFile::remove(dir + f);
+        }
+    }
 
     // The subjects in bob's mailbox as a new session sees them.
     QStringList subjects() {
@@ -265,11 +273,7 @@ TEST_F(MailboxDovecot, LocateMessageSelectsEachMessageOncePerSession) {
         stored << session.GetHeader();
     }
     session.Disconnect();
-    for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
-        const QString dir = server->mailRoot() + QLatin1String(sub);
-        for (const QString& f : QDir(dir).entryList(QDir::Files))
-            if (ReadFile(dir + f).contains("Subject: B\r\n")) QFile::remove(dir + f);
-    }
+    removeFromBobsMailbox("B");
     ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
     ASSERT_EQ(session.MessagesCount(), 4);
     struct Step {
@@ -322,11 +326,7 @@ TEST_F(MailboxDovecot, DeleteIfSameDeletesOnlyTheStoredMessage) {
         stored << QString(QChar(8)) + QChar(0) + QChar(0) + QChar(0) + session.GetHeader() + QStringLiteral("\r\nSize: 99");
     }
     session.Disconnect();
-    for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
-        const QString dir = server->mailRoot() + QLatin1String(sub);
-        for (const QString& f : QDir(dir).entryList(QDir::Files))
-            if (ReadFile(dir + f).contains("Subject: B\r\n")) QFile::remove(dir + f);
-    }
+    removeFromBobsMailbox("B");
     ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
     using R = cMessage::DeleteResult;
     // D's row: number 4 holds E.

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 
 using namespace mainwindowtest;
@@ -90,9 +91,30 @@ protected:
         return out;
     }
     QByteArray errorLog() const { return testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt"))); }
+    // Deletes every row on the server, both questions answered Yes; while the
+    // reply to `line` is held back, meanwhile runs, then the reply goes out.
+    // The prompts of the boxes shown.
+    QStringList deleteAllHolding(const QByteArray& line, std::function<void()> meanwhile) {
+        held = false;
+        server.onCommand = [this, line, meanwhile](const QByteArray& command) {
+            if (command != line || held) return server.answer(command);
+            held = true;
+            QTimer::singleShot(0, w, [this, command, meanwhile] {
+                meanwhile();
+                server.answer(command);
+            });
+        };
+        w->ListViewMessages->SelectAll(true);
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes, kYes, 0});
+        A::DeleteServer(*w, false);
+        EXPECT_TRUE(held);
+        return prompts(boxes);
+    }
 
     ScriptedServer server;
     QPointer<fMail> w;
+    bool held = false;
 };
 
 // A refused DELE costs that message only and keeps the closing box away; a
@@ -134,32 +156,20 @@ TEST_F(DeleteScriptedTest, RefusalsAreNeverReportedAsDeleted) {
     }
 }
 
-// While a DELE's reply is held, a check-mail tick, F5 and an Open send
-// nothing: the session carries the delete alone.
+// While a DELE's reply is held, a check-mail tick, F5, an Open and a second
+// delete send nothing: the session carries the delete alone.
 TEST_F(DeleteScriptedTest, NothingElseUsesTheSessionDuringTheDelete) {
     mMail::CheckMailInterval = 1;
-    bool held = false;
-    server.onCommand = [&](const QByteArray& line) {
-        if (line != "DELE 2" || held) return server.answer(line);
-        held = true;
-        QTimer::singleShot(0, w, [&, line] {
-            const int sentBefore = server.commands().size();
-            A::CheckTick(*w);
-            A::Receive(*w);
-            ListItem first = row(1);
-            A::ListIndex(*w) = first.Index();
-            A::Open(*w, true);
-            A::DeleteServer(*w, true);
-            EXPECT_EQ(server.commands().size(), sentBefore);
-            server.answer(line);
-        });
-    };
-    w->ListViewMessages->SelectAll(true);
-    MsgBoxRecorder boxes;
-    boxes.answerWith({kYes, kYes, 0});
-    A::DeleteServer(*w, false);
-    EXPECT_TRUE(held);
-    EXPECT_EQ(prompts(boxes).count(kDeleted), 1);
+    const QStringList shown = deleteAllHolding("DELE 2", [&] {
+        const int sentBefore = server.commands().size();
+        A::CheckTick(*w);
+        A::Receive(*w);
+        A::ListIndex(*w) = row(1).Index();
+        A::Open(*w, true);
+        A::DeleteServer(*w, true);
+        EXPECT_EQ(server.commands().size(), sentBefore);
+    });
+    EXPECT_EQ(shown.count(kDeleted), 1);
     EXPECT_EQ(onServer(), QList<int>());
     EXPECT_FALSE(errorLog().contains("40020")) << errorLog().toStdString();
     EXPECT_EQ(A::MailState(*w), 0);
@@ -169,18 +179,10 @@ TEST_F(DeleteScriptedTest, NothingElseUsesTheSessionDuringTheDelete) {
 // Stop Connection in the middle: the run ends at once, sends nothing more,
 // and marks nothing, because the QUIT's answer was never read.
 TEST_F(DeleteScriptedTest, StopConnectionEndsTheRun) {
-    bool held = false;
-    server.onCommand = [&](const QByteArray& line) {
-        if (line != "DELE 2" || held) return server.answer(line);
-        held = true;
-        QTimer::singleShot(0, w, [&] { w->MenuBar->Item(QStringLiteral("mnuToolsStopConnection"))->trigger(); });
-    };
-    w->ListViewMessages->SelectAll(true);
-    MsgBoxRecorder boxes;
-    boxes.answerWith({kYes, kYes, 0});
-    A::DeleteServer(*w, false);
-    EXPECT_TRUE(held);
-    EXPECT_FALSE(prompts(boxes).contains(kDeleted));
+    const QStringList shown =
+        deleteAllHolding("DELE 2", [&] { w->MenuBar->Item(QStringLiteral("mnuToolsStopConnection"))->trigger(); });
+    EXPECT_FALSE(shown.contains(kDeleted));
+    // The rows are walked newest first: DELE 1 would have come next.
     EXPECT_FALSE(server.received("DELE 1"));
     EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 4, 5}));
     EXPECT_FALSE(w->Pop3().IsHeld());
@@ -191,25 +193,12 @@ TEST_F(DeleteScriptedTest, StopConnectionEndsTheRun) {
 // The window closed while a DELE's reply is held: the delete ends without
 // touching the window, and the window is released afterwards.
 TEST_F(DeleteScriptedTest, CloseDuringServerDeleteDeferredRelease) {
-    bool held = false;
-    server.onCommand = [&](const QByteArray& line) {
-        if (line != "DELE 2" || held) return server.answer(line);
-        held = true;
-        QTimer::singleShot(0, w, [&, line] {
-            w->close();
-            server.answer(line);
-        });
-    };
-    w->ListViewMessages->SelectAll(true);
-    MsgBoxRecorder boxes;
-    boxes.answerWith({kYes, kYes, 0});
-    A::DeleteServer(*w, false);
-    EXPECT_TRUE(held);
+    const QStringList shown = deleteAllHolding("DELE 2", [&] { w->close(); });
     ASSERT_TRUE(testsupport::WaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w.isNull();
     }));
-    EXPECT_FALSE(prompts(boxes).contains(kDeleted));
+    EXPECT_FALSE(shown.contains(kDeleted));
     EXPECT_FALSE(server.received("DELE 1"));
 }
 

@@ -53,7 +53,9 @@ QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir:
 void selectKeys(ListView& list, const QStringList& keys) {
     list.SelectAll(false);
     for (int i = 1; i <= list.Count(); ++i)
-        if (keys.contains(list.Item(i).Key())) ASSERT_TRUE(testsupport::ClickListRow(list, i, Qt::ControlModifier));
+        if (keys.contains(list.Item(i).Key())) {
+            ASSERT_TRUE(testsupport::ClickListRow(list, i, Qt::ControlModifier));
+        }
 }
 
 }  // namespace
