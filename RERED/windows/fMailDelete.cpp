@@ -96,15 +96,23 @@ void fMail::EMailMessagesDelete(bool pPermanent) {
         }
         int lowest = 0;
         {
-            QWidget* list = ListViewMessages->Widget();
+            QTreeWidget* list = ListViewMessages->Widget();
             const bool updates = list->updatesEnabled();
             list->setUpdatesEnabled(false);
             const auto restore = qScopeGuard([list, updates] { list->setUpdatesEnabled(updates); });
+            // The selection is in the snapshot: cleared at once, no removal
+            // below has to split it again.
+            list->selectionModel()->clear();
+            // The rows whose files went leave the list together, also when
+            // a failure ends the walk.
+            std::vector<int> removed;
+            const auto removeRows =
+                qScopeGuard([this, &removed] { PassOver([&] { ListViewMessages->RemoveRows(removed); }); });
             for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
                 if (!fetching.isEmpty() && it->key == fetching) continue;
                 lowest = it->index;
                 mMail::EMailMessageDelete(it->key, pPermanent);
-                ListViewMessages->Remove(it->index);
+                removed.push_back(it->index);
                 --iMessagesCount;
             }
         }
