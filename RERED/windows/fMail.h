@@ -476,6 +476,8 @@ private:
     struct ReceiveRun* m_receiveRun = nullptr;
     // A fetch the receive makes runs under the receive's POP3 hold.
     bool m_fetchForReceive = false;
+    // The status bar's paints while an upload reports its progress.
+    class RepaintCoalescer* m_sendPaint = nullptr;
     // Yes to the new-mail question, waiting for the window to be idle.
     bool m_answerYesPending = false;
     // The open POP3 session: the number its receive saw for each header file,

@@ -3,11 +3,15 @@
 #include "fMail.h"
 
 #include "MimeMessage.h"
+#include "RepaintCoalescer.h"
+#include "StatusBar.h"
 #include "XTFtp.h"
 #include "cMail.h"
 #include "mMail.h"
 #include "mMailStore.h"
 
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 void fMail::EMailMessagesSend() {
@@ -20,8 +24,15 @@ void fMail::EMailMessagesSend() {
     // 1.
     TimerAutoDisconnect->stop();
     iIdleTicks = 0;
-    // 2. Its progress and results reach the status bar through oMail_ShowState.
-    const bool sent = oMail->EmailDARTUploadOutbox();
+    // 2. Its progress and results reach the status bar through oMail_ShowState,
+    // painted at most ten times a second.
+    bool sent = false;
+    {
+        RepaintCoalescer paint({static_cast<QWidget*>(StatusBarState), static_cast<QWidget*>(ProgressBarState)});
+        m_sendPaint = &paint;
+        const auto paintEnd = qScopeGuard([this] { m_sendPaint = nullptr; });
+        sent = oMail->EmailDARTUploadOutbox();
+    }
     if (bClosing) return;
     const QString result = PanelText(QStringLiteral("TEXT"));
     // 3. The Outbox, with what is still waiting; not while a receive, a
