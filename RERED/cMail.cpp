@@ -117,6 +117,7 @@ bool cMail::EmailDARTUploadOutbox() {
     // the server is refused.
     if (m_uploading) return false;
     m_uploading = true;
+    m_uploadStopped = false;
     const auto done = qScopeGuard([this] { m_uploading = false; });
     try {
         return uploadOutbox();
@@ -124,6 +125,12 @@ bool cMail::EmailDARTUploadOutbox() {
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
         return false;
     }
+}
+
+void cMail::UploadStop() {
+    if (!m_uploading) return;
+    m_uploadStopped = true;
+    if (Smtp* smtp = oMailBuilderSMTP.get()) smtp->Abort();
 }
 
 bool cMail::uploadOutbox() {
@@ -157,7 +164,7 @@ bool cMail::uploadOutbox() {
     }
     report(QStringLiteral("Connected to '") + server + QLatin1Char('\''), 0, true);
 
-    for (int i = 1; i <= m_uploadCount; ++i) {
+    for (int i = 1; i <= m_uploadCount && !m_uploadStopped; ++i) {
         m_uploadPosition = i;
         bool sent = false;
         QString path;
@@ -169,7 +176,9 @@ bool cMail::uploadOutbox() {
             Smtp* smtp = oMailBuilderSMTP.get();
             if (!smtp) throw ObjectNotSetError();
             sent = smtp->Mail(path) != 0;
+            if (m_uploadStopped && !sent) return false;
         } catch (...) {
+            if (m_uploadStopped) return false;
             const RuntimeError error = CurrentError();
             if (Smtp* smtp = oMailBuilderSMTP.get()) smtp->Abort();
             UtilsMdl::ErrorLog(error, kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
@@ -180,6 +189,7 @@ bool cMail::uploadOutbox() {
         if (sent && QFileInfo(path).isFile()) PassOver([&] { mMail::EMailMessageMove(path, mMail::SentItemsFolder); });
     }
 
+    if (m_uploadStopped) return false;
     if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();
     return true;
 }

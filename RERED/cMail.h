@@ -82,6 +82,11 @@ public:
 
     // True while an upload of the Outbox runs.
     bool IsUploading() const { return m_uploading; }
+    // Stops a running upload (its window closes): the exchange under way is
+    // aborted and no further message is sent. Messages the server accepted
+    // before are in Sent Items; the others stay in the Outbox. Nothing when
+    // no upload runs.
+    void UploadStop();
 
 Q_SIGNALS:
     // The state of SMTP and FTP work. pFileSize and pTransferredBytes are 0
@@ -104,6 +109,7 @@ private:
     int m_uploadPosition = 0;  // the Outbox message being sent, from 1
     int m_uploadCount = 0;     // Outbox messages found by the latest upload
     bool m_uploading = false;
+    bool m_uploadStopped = false;
 
     // ---- FTP operations (cMailFtp.cpp) ----
 public:

@@ -210,14 +210,41 @@ void cMessage::SetTimeOut(const QVariant& value) { control().PutProperty(QString
 
 bool cMessage::DeleteFromServer(std::int32_t pMsgNumber) {
     try {
+        // Number 0 would leave the control's current message selected.
+        if (pMsgNumber < 1 || m_deleted.contains(pMsgNumber)) return false;
         qint16 number = controlNumber(pMsgNumber);
         Vantor& c = control();
         c.SetCurrentMsg(number);
         if (c.Error() != 0) return false;
+        m_indexed.insert(pMsgNumber);
         c.DeleteCurrentMsg();
-        return c.Error() == 0;
+        if (c.Error() != 0) return false;
+        m_deleted.insert(pMsgNumber);
+        return true;
     } catch (...) {
         return false;
+    }
+}
+
+cMessage::DeleteResult cMessage::DeleteIfSame(std::int32_t pMsgNumber, const QString& pStoredHeader) {
+    try {
+        if (pMsgNumber < 1) return DeleteResult::Failed;
+        if (m_deleted.contains(pMsgNumber) || pMsgNumber > MessagesCount()) return DeleteResult::NotSame;
+        const QByteArray wanted = blockKey(storedHeaderBlock(pStoredHeader));
+        qint16 number = controlNumber(pMsgNumber);
+        Vantor& c = control();
+        c.SetCurrentMsg(number);
+        if (c.Error() != 0) return DeleteResult::Failed;
+        m_indexed.insert(pMsgNumber);
+        const QByteArray key = blockKey(c.MsgHeaders());
+        m_index.insert(key, pMsgNumber);
+        if (key != wanted) return DeleteResult::NotSame;
+        c.DeleteCurrentMsg();
+        if (c.Error() != 0) return DeleteResult::Failed;
+        m_deleted.insert(pMsgNumber);
+        return DeleteResult::Deleted;
+    } catch (...) {
+        return DeleteResult::Failed;
     }
 }
 
@@ -239,13 +266,15 @@ bool cMessage::IsSameMessage(std::int32_t pMsgNumber, const QString& pStoredHead
 void cMessage::IndexReset() {
     m_index.clear();
     m_indexed.clear();
+    m_deleted.clear();
 }
 
 std::int32_t cMessage::LocateMessage(std::int32_t pMsgNumber, const QString& pStoredHeader,
                                      const std::function<bool()>& pCancelled) {
     const QByteArray wanted = blockKey(storedHeaderBlock(pStoredHeader));
     const auto known = m_index.constFind(wanted);
-    if (known != m_index.constEnd()) return known.value();
+    // A message this session deleted is no longer there to be found.
+    if (known != m_index.constEnd()) return m_deleted.contains(known.value()) ? 0 : known.value();
     std::int32_t count = 0;
     try {
         count = MessagesCount();

@@ -93,7 +93,10 @@ public:
     // Seconds; raises when the value does not convert.
     void SetTimeOut(const QVariant& value);
     // Marks the message deleted on the server (committed at Disconnect);
-    // False when it could not be selected or the server refused.
+    // False when it could not be selected or the server refused, and for a
+    // number the control cannot take (below 1, above 32767) or that this
+    // session deleted already, without a control, or while another call of
+    // the control waits. Never raises.
     bool DeleteFromServer(std::int32_t pMsgNumber);
     // The control's error number and text of its last operation.
     QVariant ErrorNo();
@@ -122,6 +125,18 @@ public:
     // How many messages the session has selected for LocateMessage.
     int LocatedCount() const { return int(m_indexed.size()); }
 
+    // What DeleteIfSame did.
+    enum class DeleteResult { Deleted, NotSame, Failed };
+    // Marks message pMsgNumber deleted (committed at Disconnect) only when it
+    // holds the header block stored in pStoredHeader (as IsSameMessage takes
+    // it): one selection, then DELE. NotSame when another message has that
+    // number, or when the number lies beyond the count or was deleted in this
+    // session (neither is selected: the control would end the session); the
+    // block read goes into the session's index, so LocateMessage finds the
+    // message's current number without reading it again. Failed when the
+    // message could not be selected or the server refused the DELE.
+    DeleteResult DeleteIfSame(std::int32_t pMsgNumber, const QString& pStoredHeader);
+
 Q_SIGNALS:
     // A server response text for the window's status bar (the session itself
     // raises none).
@@ -144,4 +159,7 @@ private:
     // compare, to its number; and the numbers already selected for it.
     QHash<QByteArray, std::int32_t> m_index;
     QSet<std::int32_t> m_indexed;
+    // The numbers this session marked deleted: selecting one again would end
+    // the session.
+    QSet<std::int32_t> m_deleted;
 };

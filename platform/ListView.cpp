@@ -431,6 +431,30 @@ void ListView::Remove(int index) {
 
 void ListView::Remove(const QString& key) { Remove(Item(key).Index()); }
 
+void ListView::RemoveRows(const std::vector<int>& indexes) {
+    if (indexes.empty()) return;
+    const int count = Count();
+    std::vector<char> drop(static_cast<size_t>(count), 0);
+    for (const int index : indexes) {
+        if (index < 1 || index > count) indexOutOfBounds();
+        drop[static_cast<size_t>(index - 1)] = 1;
+    }
+    // The rows leave the view and the kept ones come back in one batch each:
+    // removing them one by one costs the view a pass over every row each time.
+    const QList<QTreeWidgetItem*> rows = m_tree->invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> kept;
+    kept.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (drop[static_cast<size_t>(i)]) {
+            forget(rows.at(i));
+            delete rows.at(i);
+        } else {
+            kept << rows.at(i);
+        }
+    }
+    m_tree->addTopLevelItems(kept);
+}
+
 void ListView::Clear() {
     labelEditClosed();
     m_rows.clear();

@@ -160,6 +160,10 @@ public:
     ListItem Find(const QString& key) const;  // an invalid handle when no row has that key
     void Remove(int index);
     void Remove(const QString& key);
+    // Removes the rows with these indexes (from 1, any order) in one step;
+    // the other rows keep their order, handles and states. Raises 35600 when
+    // an index is out of range, before anything is removed.
+    void RemoveRows(const std::vector<int>& indexes);
     void Clear();
 
     void SetSmallIcons(const ImageList* images);

@@ -386,6 +386,9 @@ void fMail::stopRunningWork() {
     // A receive, a fetch or a listing sees bClosing at its next check; the
     // view's connection is stopped now so a wait in progress returns.
     try {
+        // An upload stops after the message under way: the ones the server
+        // accepted are in Sent Items, the others stay in the Outbox.
+        if (oMail) oMail->UploadStop();
         ViewConnectionStop();
     } catch (...) {
         PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("Form_Unload"), false); });

@@ -498,6 +498,8 @@ private:
     struct ReceiveRun* m_receiveRun = nullptr;
     // A fetch the receive makes runs under the receive's POP3 hold.
     bool m_fetchForReceive = false;
+    // The status bar's paints while an upload reports its progress.
+    class RepaintCoalescer* m_sendPaint = nullptr;
     // Yes to the new-mail question, waiting for the window to be idle.
     bool m_answerYesPending = false;
     // The open POP3 session: the number its receive saw for each header file,
@@ -518,4 +520,5 @@ private:
     friend struct fMailCommandTable;  // the command table calls private members
     friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
+    friend struct fMailDeleteTestAccess;   // and the delete, send and account tests
 };

@@ -2,6 +2,8 @@
 
 #include "fMail.h"
 
+#include "RepaintCoalescer.h"
+
 #include "DialUpConnection.h"
 #include "PictureBox.h"
 #include "ListView.h"
@@ -49,42 +51,6 @@ QString stampAfter(const QString& stamp) {
     if (!when.isValid()) when = QDateTime::currentDateTime();
     return mMail::EMailStamp(when.addSecs(1));
 }
-
-// Repaints of the list, the preview's labels and the status bar at most about
-// ten times a second while a receive runs; window messages still run at every
-// pump, so clicks and keys are handled as they come.
-class RepaintCoalescer {
-public:
-    explicit RepaintCoalescer(std::initializer_list<QWidget*> widgets) {
-        for (QWidget* w : widgets)
-            if (w && w->updatesEnabled()) {
-                m_widgets << QPointer<QWidget>(w);
-                w->setUpdatesEnabled(false);
-            }
-        m_clock.start();
-    }
-    ~RepaintCoalescer() {
-        for (const QPointer<QWidget>& w : m_widgets)
-            if (w) w->setUpdatesEnabled(true);
-    }
-    // Called at each pump of the loop: paints once when 100 ms have passed.
-    void Tick() {
-        if (m_clock.elapsed() < 100) return;
-        m_clock.restart();
-        for (const QPointer<QWidget>& w : m_widgets)
-            if (w) {
-                w->setUpdatesEnabled(true);
-                if (w->isVisible()) w->repaint();
-                w->setUpdatesEnabled(false);
-            }
-    }
-    RepaintCoalescer(const RepaintCoalescer&) = delete;
-    RepaintCoalescer& operator=(const RepaintCoalescer&) = delete;
-
-private:
-    QList<QPointer<QWidget>> m_widgets;
-    QElapsedTimer m_clock;
-};
 
 }  // namespace
 
@@ -481,14 +447,16 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
 // Ends the POP3 session with QUIT when it is open. Messages whose DELE the
 // session accepted are marked as no longer on the server only once the server
 // accepted the QUIT too (it commits the deletions then; a session that ends
-// otherwise rolls them back). True when a QUIT was accepted.
+// otherwise rolls them back). A session the control has already ended
+// itself (after a refused selection) ended with its own QUIT, whose answer
+// decides the same way. True when a QUIT was accepted.
 bool fMail::Pop3SessionQuit() {
     const QStringList deletes = std::exchange(m_sessionDeletes, QStringList());
     m_sessionNumbers.clear();
     bool open = false;
     PassOver([&] { open = oMessage->ConnectStatus(); });
-    if (!open) return false;
-    PassOver([&] { oMessage->Disconnect(); });
+    if (!open && deletes.isEmpty()) return false;
+    if (open) PassOver([&] { oMessage->Disconnect(); });
     bool accepted = false;
     PassOver([&] { accepted = oMessage->QuitAccepted(); });
     if (!accepted) return false;
@@ -533,6 +501,7 @@ void fMail::TimerAutoDisconnect_Timer() {
 void fMail::oMail_ShowState(const QString& pStatString, qint64, qint64, int pPrecent, bool) {
     if (pPrecent >= 0 && pPrecent <= 100) ProgressBarState->setValue(pPrecent);
     if (!pStatString.isEmpty()) StatusBarState->Panels().Item("TEXT").SetText(pStatString);
+    if (m_sendPaint) m_sendPaint->Tick();
 }
 
 void fMail::oMessage_Progress(int pPercent, qint64, qint64) {

@@ -5,6 +5,7 @@
 // (the Outbox is filled again before each of its runs); the best time counts.
 
 #include "BenchSupport.h"
+#include "SmtpPeer.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "Smtp.h"
@@ -22,58 +23,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <curl/curl.h>
 #include <limits>
 
 namespace {
 
 constexpr int kMessages = 500;
 constexpr int kRounds = 3;
-
-QByteArray message(int n) {
-    QByteArray body;
-    for (int line = 0; line < 30; ++line)
-        body += "Line " + QByteArray::number(line) + " of message " + QByteArray::number(n) +
-                ", with some words to make it look like mail.\r\n";
-    return "Date: Wed, 16 Dec 2026 10:05:00 +0000\r\n"
-           "From: me@orvane.test\r\n"
-           "To: Ann Lee <ann@x.org>, bob@y.org\r\n"
-           "Subject: Bench " + QByteArray::number(n) + "\r\n"
-           "MIME-Version: 1.0\r\n"
-           "Content-Type: text/plain; charset=us-ascii\r\n"
-           "\r\n" + body;
-}
-
-// The files sent over one connection by libcurl's easy interface, logged in
-// as the Outbox upload is; false when any of them failed.
-bool Curl(quint16 port, const QStringList& files) {
-    CURL* curl = curl_easy_init();
-    const QByteArray url = "smtp://127.0.0.1:" + QByteArray::number(port);
-    curl_slist* rcpt = curl_slist_append(nullptr, "ann@x.org");
-    rcpt = curl_slist_append(rcpt, "bob@y.org");
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, "bob");
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, "s3cret");
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "me@orvane.test");
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    bool ok = true;
-    for (const QString& name : files) {
-        FILE* f = std::fopen(QFile::encodeName(name).constData(), "rb");
-        if (!f) return false;
-        curl_easy_setopt(curl, CURLOPT_READDATA, f);
-        const CURLcode rc = curl_easy_perform(curl);
-        std::fclose(f);
-        if (rc != CURLE_OK) {
-            std::fprintf(stderr, "libcurl failed: %s\n", curl_easy_strerror(rc));
-            ok = false;
-            break;
-        }
-    }
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(rcpt);
-    return ok;
-}
 
 }  // namespace
 
@@ -108,13 +63,13 @@ int main(int argc, char** argv) {
     QStringList curlFiles;
     for (int i = 0; i < kMessages; ++i) {
         curlFiles << root.path() + QStringLiteral("/curl/m%1.eml").arg(i + 1, 3, 10, QLatin1Char('0'));
-        testsupport::WriteFile(curlFiles.last(), message(i));
+        testsupport::WriteFile(curlFiles.last(), bench::OutboxMessageText(i));
     }
     auto fillOutbox = [&] {
         for (int i = 0; i < kMessages; ++i) {
             const QString path = mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"),
                                                                    start.addSecs(i));
-            testsupport::WriteFile(path, message(i));
+            testsupport::WriteFile(path, bench::OutboxMessageText(i));
             mMail::EMailOutboxHeaderWrite(path);
         }
         for (const QString& f : QDir(mMail::SentItemsFolder).entryList(QDir::Files))
@@ -149,7 +104,7 @@ int main(int argc, char** argv) {
         return alone.SvrLogout() == 1;
     });
     expected += kRounds * kMessages;
-    const double curlMs = bench::BestOf(kRounds, [&](int) { return Curl(server.port(), curlFiles); });
+    const double curlMs = bench::BestOf(kRounds, [&](int) { return bench::SmtpPeerSend(server.port(), curlFiles); });
     expected += kRounds * kMessages;
     if (controlMs < 0 || curlMs < 0 || server.received().size() != expected) {
         std::fprintf(stderr, "an upload failed\n");

@@ -84,6 +84,14 @@ protected:
         return session.Connect();
     }
     void deliver(const QByteArray& m, const QString& user = QStringLiteral("bob")) { server->deliver(user, m); }
+    // Another client took the message with that subject out of bob's mailbox.
+    void removeFromBobsMailbox(const QByteArray& subject) {
+        for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
+            const QString dir = server->mailRoot() + QLatin1String(sub);
+            for (const QString& f : QDir(dir).entryList(QDir::Files))
+                if (ReadFile(dir + f).contains("Subject: " + subject + "\r\n")) QFile::remove(dir + f);
+        }
+    }
 
     // The subjects in bob's mailbox as a new session sees them.
     QStringList subjects() {
@@ -265,11 +273,7 @@ TEST_F(MailboxDovecot, LocateMessageSelectsEachMessageOncePerSession) {
         stored << session.GetHeader();
     }
     session.Disconnect();
-    for (const char* sub : {"/bob/cur/", "/bob/new/"}) {
-        const QString dir = server->mailRoot() + QLatin1String(sub);
-        for (const QString& f : QDir(dir).entryList(QDir::Files))
-            if (ReadFile(dir + f).contains("Subject: B\r\n")) QFile::remove(dir + f);
-    }
+    removeFromBobsMailbox("B");
     ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
     ASSERT_EQ(session.MessagesCount(), 4);
     struct Step {
@@ -304,4 +308,70 @@ TEST_F(MailboxDovecot, LocateMessageSelectsEachMessageOncePerSession) {
     EXPECT_EQ(session.LocateMessage(3, stored.at(0), [] { return true; }), 0);
     EXPECT_EQ(session.LocatedCount(), 2);
     session.Disconnect();
+}
+
+// A stored number deletes only the message it was stored for: after another
+// client removed B, D's old number 4 holds E. DeleteIfSame leaves E alone and
+// the session's index gives D's number without reading a message twice;
+// numbers that would end the session (beyond the count, deleted already) are
+// never selected.
+TEST_F(MailboxDovecot, DeleteIfSameDeletesOnlyTheStoredMessage) {
+    const char* names[] = {"A", "B", "C", "D", "E"};
+    for (const char* s : names) deliver(message(s, "body\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    QStringList stored;
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(session.FetchHeader(n));
+        // As the header file holds it: prefix, block, "Size: " line.
+        stored << QString(QChar(8)) + QChar(0) + QChar(0) + QChar(0) + session.GetHeader() + QStringLiteral("\r\nSize: 99");
+    }
+    session.Disconnect();
+    removeFromBobsMailbox("B");
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    using R = cMessage::DeleteResult;
+    // D's row: number 4 holds E.
+    EXPECT_EQ(session.DeleteIfSame(4, stored.at(3)), R::NotSame);
+    EXPECT_EQ(session.LocateMessage(4, stored.at(3)), 3);
+    EXPECT_TRUE(session.DeleteFromServer(3));
+    // E's row: its number 5 lies beyond the count of 4; nothing is selected.
+    EXPECT_EQ(session.DeleteIfSame(5, stored.at(4)), R::NotSame);
+    EXPECT_TRUE(session.ConnectStatus());
+    // E was read at 4 already: found without a selection.
+    const int selected = session.LocatedCount();
+    EXPECT_EQ(session.LocateMessage(5, stored.at(4)), 4);
+    EXPECT_EQ(session.LocatedCount(), selected);
+    // A's row matches its number.
+    EXPECT_EQ(session.DeleteIfSame(1, stored.at(0)), R::Deleted);
+    // Deleted in this session: asked again, nothing is selected and the
+    // session goes on.
+    EXPECT_EQ(session.DeleteIfSame(1, stored.at(0)), R::NotSame);
+    EXPECT_EQ(session.LocateMessage(1, stored.at(0)), 0);
+    EXPECT_FALSE(session.DeleteFromServer(3));
+    EXPECT_TRUE(session.ConnectStatus());
+    // B is gone from the mailbox.
+    EXPECT_EQ(session.LocateMessage(2, stored.at(1)), 0);
+    EXPECT_EQ(session.DeleteIfSame(0, stored.at(1)), R::Failed);
+    EXPECT_TRUE(session.Disconnect());
+    EXPECT_TRUE(session.QuitAccepted());
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("C"), QStringLiteral("E")}));
+}
+
+// DeleteFromServer reports False, never a raised failure: for numbers the
+// control cannot take and without a control.
+TEST_F(MailboxDovecot, DeleteFromServerFailsWithoutRaising) {
+    deliver(message("Kept", "body\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    ASSERT_TRUE(session.FetchHeader(1));
+    for (const std::int32_t n : {0, -1, 32768, 100000}) {
+        SCOPED_TRACE(n);
+        bool result = true;
+        EXPECT_EQ(testsupport::ErrorNumber([&] { result = session.DeleteFromServer(n); }), 0);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(session.ConnectStatus());
+    }
+    session.Disconnect();
+
+    cMessage unbound;
+    EXPECT_EQ(testsupport::ErrorNumber([&] { EXPECT_FALSE(unbound.DeleteFromServer(1)); }), 0);
+    EXPECT_EQ(subjects(), (QStringList{QStringLiteral("Kept")}));
 }

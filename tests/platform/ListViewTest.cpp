@@ -72,6 +72,31 @@ TEST(ListView, RowsAreKeyedAndHandlesOutliveTheirRows) {
     EXPECT_FALSE(first.IsValid());
 }
 
+// Several rows removed in one step: the others keep their order, handles,
+// states and keys; an index out of range removes nothing.
+TEST(ListView, RemoveRowsTakesOutSeveralRowsAtOnce) {
+    ListView list;
+    list.SetMultiSelect(true);
+    list.AddColumn(s("Name"), s("Name"));
+    std::vector<ListItem> rows;
+    for (const char* key : {"/a", "/b", "/c", "/d", "/e"}) rows.push_back(list.Add(s(key), s(key).mid(1)));
+    rows[1].SetBold(true);
+    rows[3].SetSelected(true);
+    EXPECT_EQ(ErrorNumber([&] { list.RemoveRows({2, 6}); }), 35600);
+    EXPECT_EQ(list.Count(), 5);
+
+    list.RemoveRows({5, 1, 3});
+    EXPECT_EQ(testsupport::RowKeys(list), split("/b|/d"));
+    EXPECT_FALSE(rows[0].IsValid());
+    EXPECT_FALSE(list.Find(s("/c")).IsValid());
+    EXPECT_EQ(rows[1].Index(), 1);
+    EXPECT_TRUE(rows[1].Bold());
+    EXPECT_EQ(rows[3].Index(), 2);
+    EXPECT_EQ(list.Find(s("/d")), rows[3]);
+    // A key that left can be used again.
+    EXPECT_TRUE(list.Add(s("/c"), s("c")).IsValid());
+}
+
 TEST(ListView, HandleOfAClosedListIsHarmless) {
     ListItem row;
     {

@@ -1,0 +1,432 @@
+// Deleting messages from the main window: locally, into Deleted Items or for
+// good, and on a real Dovecot server, where a row's stored number may no
+// longer name its message.
+
+#include "MainWindowFixture.h"
+
+#include "DeleteSendAccess.h"
+
+#include "ListRows.h"
+#include "ListView.h"
+#include "MailboxHelpers.h"
+#include "RichTextBox.h"
+#include "Servers.h"
+#include "StatusBar.h"
+#include "TestSupport.h"
+#include "UtilsMdl.h"
+#include "WindowDriver.h"
+#include "cMessage.h"
+#include "mMailStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+
+
+using namespace mainwindowtest;
+using A = fMailDeleteTestAccess;
+using testsupport::MsgBoxRecorder;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+constexpr int kCancel = 2;
+
+const QString kSure = QStringLiteral("Are you sure you want to delete these files ?");
+const QString kSureServer = QStringLiteral("Arw you sure you want to delete these messages from the Mail Server ?");
+const QString kDeleted = QStringLiteral("Messages Was Deleted from the Mail Server!!!");
+
+QStringList prompts(const MsgBoxRecorder& boxes) {
+    QStringList out;
+    for (const auto& b : boxes.shown()) out << b.prompt;
+    return out;
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+// Selects exactly the rows with these keys, as Ctrl+clicks do.
+void selectKeys(ListView& list, const QStringList& keys) {
+    list.SelectAll(false);
+    for (int i = 1; i <= list.Count(); ++i)
+        if (keys.contains(list.Item(i).Key())) {
+            ASSERT_TRUE(testsupport::ClickListRow(list, i, Qt::ControlModifier));
+        }
+}
+
+}  // namespace
+
+// ---- Local delete -------------------------------------------------------------------------
+
+class LocalDeleteTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        mMail::MailUserName = QStringLiteral("bob");
+        UtilsMdl::gSilent = true;
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override {
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+
+    // Message i of the Inbox (dated i minutes on): its header file, and with
+    // content its content file and companions, ".Htm" copy included.
+    QString store(int i, bool content = true) {
+        const QString stamp = QStringLiteral("170120261%1").arg(i, 2, 10, QLatin1Char('0')) + QStringLiteral("000");
+        const QString header = mMail::InboxFolder + QStringLiteral("INBX_H_bob_") + stamp + QLatin1Char('_') +
+                               QString::number(i) + QStringLiteral(".822");
+        const QString block = QStringLiteral("From: ann@x.test\r\nSubject: M%1\r\nDate: Sat, 17 Jan 2026 1%2:00:00 +0000\r\n")
+                                  .arg(i)
+                                  .arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(mMail::EMailInboxHeaderWrite(header, block, 100));
+        const QString key = mMail::EMailHeaderFileName(header, 2);
+        if (content) {
+            WriteFile(key, block.toLatin1() + "\r\nBody " + QByteArray::number(i) + "\r\n");
+            WriteFile(mMail::EMailCompanionFileName(key, mMail::kAttExtension), "");
+            WriteFile(mMail::EMailCompanionFileName(key, mMail::kRtfExtension), "{\\rtf1 Body}");
+            WriteFile(mMail::EMailCompanionFileName(key, mMail::kHtmExtension), "<p>Body</p>");
+        }
+        return key;
+    }
+    QString subjectOf(int index) const { return w->ListViewMessages->Item(index).SubItem(2); }
+
+    fMail* w = nullptr;
+};
+
+// One selected message in each situation: the files that move into Deleted
+// Items, those deleted for good, and what stays.
+TEST_F(LocalDeleteTest, EachFileOfTheMessageMovesOrGoes) {
+    struct Case {
+        const char* name;
+        bool content;
+        bool permanent;
+        bool fromDeletedItems;  // the message lies in Deleted Items and is deleted there
+        bool nameTaken;         // Deleted Items holds a message of the same names
+        QStringList deletedAfter;  // names in Deleted Items afterwards ("*" : the new stamp)
+    };
+    const QString base = QStringLiteral("INBXbob17012026105000_5");
+    const QString header = QStringLiteral("INBX_H_bob_17012026105000_5.822");
+    const QStringList all = {base + ".822", base + ".Att", base + ".RTF", header};
+    const Case cases[] = {
+        {"header only", false, false, false, false, {header}},
+        {"with companions", true, false, false, false, all},
+        {"permanent", true, true, false, false, {}},
+        {"inside Deleted Items", true, false, true, false, {base + ".Htm"}},
+        {"name taken", true, false, false, true, {"*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : {mMail::InboxFolder, mMail::DeletedFolder})
+            for (const QString& f : filesIn(folder)) QFile::remove(folder + f);
+        store(4);
+        const QString key = store(5, c.content);
+        store(6);
+        QByteArray takenBytes;
+        if (c.nameTaken) {
+            for (const QString& name : all) WriteFile(mMail::DeletedFolder + name, "older " + name.toLatin1());
+            takenBytes = ReadFile(key);
+        }
+        if (c.fromDeletedItems) {
+            for (const QString& name : filesIn(mMail::InboxFolder))
+                if (name.contains(QLatin1String("_5"))) QFile::rename(mMail::InboxFolder + name, mMail::DeletedFolder + name);
+            w->EMailFolderView(QStringLiteral("DELETED"));
+        } else {
+            w->EMailFolderView(QStringLiteral("INBOX"));
+        }
+        ListItem row = w->ListViewMessages->Find(c.fromDeletedItems ? mMail::DeletedFolder + QFileInfo(key).fileName() : key);
+        ASSERT_TRUE(row.IsValid());
+        selectKeys(*w->ListViewMessages, {row.Key()});
+
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes});
+        if (c.permanent) A::Delete(*w, true);
+        else ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileDeleteFiles")));
+        EXPECT_EQ(prompts(boxes), QStringList({kSure}));
+        EXPECT_FALSE(w->ListViewMessages->Find(row.Key()).IsValid());
+
+        // The ".Htm" copy stays where it was; nothing else of the message does.
+        const QString from = c.fromDeletedItems ? mMail::DeletedFolder : mMail::InboxFolder;
+        QStringList left;
+        for (const QString& f : filesIn(from))
+            if (f.contains(QLatin1String("_5"))) left << f;
+        EXPECT_EQ(left, c.content ? QStringList({base + ".Htm"}) : QStringList()) << left.join(' ').toStdString();
+
+        QStringList deleted = filesIn(mMail::DeletedFolder);
+        if (c.nameTaken) {
+            // The old ones stay as they were; the message moved whole under
+            // the next free stamp.
+            for (const QString& name : all) {
+                EXPECT_TRUE(deleted.contains(name)) << name.toStdString();
+                EXPECT_EQ(ReadFile(mMail::DeletedFolder + name), "older " + name.toLatin1());
+            }
+            EXPECT_EQ(ReadFile(mMail::DeletedFolder + QStringLiteral("INBXbob17012026105001_5.822")), takenBytes);
+            EXPECT_TRUE(deleted.contains(QStringLiteral("INBX_H_bob_17012026105001_5.822")));
+            EXPECT_EQ(deleted.size(), 8);
+        } else {
+            QStringList expected = c.deletedAfter;
+            expected.sort();
+            EXPECT_EQ(deleted, expected);
+        }
+        // Deleted Items listed only this message; the Inbox two more.
+        const int rowsLeft = c.fromDeletedItems ? 0 : 2;
+        EXPECT_EQ(w->ListViewMessages->Count(), rowsLeft);
+        EXPECT_EQ(w->PanelText(QStringLiteral("ITEMS")), QStringLiteral("%1 Items").arg(rowsLeft));
+    }
+}
+
+// Rows 4, 5 and 9 of ten go, from the last up; row 3 is then selected and
+// previewed. After the first row goes, the new first row is. No deletes
+// nothing.
+TEST_F(LocalDeleteTest, SelectedRowsGoAndTheRowAboveIsPreviewed) {
+    QStringList keys;
+    for (int i = 1; i <= 10; ++i) keys << store(i);
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    ASSERT_EQ(w->ListViewMessages->Count(), 10);
+    QStringList order = testsupport::RowKeys(*w->ListViewMessages);
+    selectKeys(*w->ListViewMessages, {order.at(3), order.at(4), order.at(8)});
+
+    {
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kNo});
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileDeleteFiles")));
+        EXPECT_EQ(w->ListViewMessages->Count(), 10);
+        EXPECT_EQ(filesIn(mMail::DeletedFolder), QStringList());
+    }
+
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileDeleteFiles")));
+    QStringList expected = order;
+    expected.removeAt(8);
+    expected.removeAt(4);
+    expected.removeAt(3);
+    EXPECT_EQ(testsupport::RowKeys(*w->ListViewMessages), expected);
+    EXPECT_EQ(testsupport::RowKeys(*w->ListViewMessages, true), QStringList({order.at(2)}));
+    EXPECT_EQ(A::ListIndex(*w), 3);
+    EXPECT_EQ(A::PreviewedKey(*w), order.at(2));
+    EXPECT_EQ(w->lblBodySubject->text(), subjectOf(3));
+    EXPECT_EQ(w->PanelText(QStringLiteral("ITEMS")), QStringLiteral("7 Items"));
+    EXPECT_EQ(filesIn(mMail::DeletedFolder).size(), 12);
+
+    selectKeys(*w->ListViewMessages, {expected.at(0)});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileDeleteFiles")));
+    EXPECT_EQ(testsupport::RowKeys(*w->ListViewMessages, true), QStringList({expected.at(1)}));
+    EXPECT_EQ(A::PreviewedKey(*w), expected.at(1));
+    EXPECT_EQ(w->PanelText(QStringLiteral("ITEMS")), QStringLiteral("6 Items"));
+}
+
+// A file that cannot be moved ends the delete where it stood: logged, the
+// rows not yet handled stay, the count is not touched.
+TEST_F(LocalDeleteTest, AFileThatCannotMoveEndsTheDelete) {
+    for (int i = 1; i <= 3; ++i) store(i);
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    const QString items = w->PanelText(QStringLiteral("ITEMS"));
+    mMail::DeletedFolder = folder().path() + QStringLiteral("/NoSuchFolder/");
+    w->ListViewMessages->SelectAll(true);
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileDeleteFiles")));
+    EXPECT_EQ(w->ListViewMessages->Count(), 3);
+    EXPECT_EQ(w->PanelText(QStringLiteral("ITEMS")), items);
+    EXPECT_EQ(filesIn(mMail::InboxFolder).size(), 15);
+    const QByteArray log = ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    EXPECT_TRUE(log.contains("EMailMessagesDelete")) << log.toStdString();
+}
+
+// ---- Delete on the server ---------------------------------------------------------------
+
+namespace {
+
+QByteArray serverMessage(int i) {
+    return "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: M" + QByteArray::number(i) +
+           "\r\nDate: Thu, 17 Dec 2026 10:00:0" + QByteArray::number(i) + " +0000\r\nMessage-ID: <m" +
+           QByteArray::number(i) + "@example.test>\r\n\r\nBody " + QByteArray::number(i) + "\r\n";
+}
+
+}  // namespace
+
+class DeleteServerTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() { server = new testsupport::DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("bobs pass");
+        mMail::TimeOutMails = 10;
+        mMail::DownloadMessageType = 2;
+        UtilsMdl::gSilent = true;
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+        // Five messages received: header files only, rows greyed as on the server.
+        for (int i = 1; i <= 5; ++i) server->deliver(QStringLiteral("bob"), serverMessage(i));
+        testsupport::ModelessBoxes question;
+        A::Receive(*w);
+        question.answer(kNo);
+        ASSERT_EQ(w->ListViewMessages->Count(), 5);
+    }
+    void TearDown() override {
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+
+    void removeOnServer(int i) {
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files))
+                if (ReadFile(box.filePath(f)).contains("Subject: M" + QByteArray::number(i) + "\r\n")) box.remove(f);
+        }
+    }
+    QStringList serverSubjects() const {
+        return testsupport::MailboxSubjects(mMail::MailServerAddres, QStringLiteral("bob"), QStringLiteral("bobs pass"));
+    }
+    static QStringList subjects(std::initializer_list<int> numbers) {
+        QStringList out;
+        for (int n : numbers) out << QStringLiteral("M%1").arg(n);
+        return out;
+    }
+    ListItem row(int i) const {
+        for (int r = 1; r <= w->ListViewMessages->Count(); ++r)
+            if (w->ListViewMessages->Item(r).SubItem(2) == QStringLiteral("M%1").arg(i)) return w->ListViewMessages->Item(r);
+        return ListItem();
+    }
+    QString headerOf(int i) const { return mMail::EMailHeaderFileName(row(i).Key(), 1); }
+    // Which of the five are marked as still on the server, and greyed.
+    QList<int> onServer() const {
+        QList<int> out;
+        for (int i = 1; i <= 5; ++i) {
+            const bool marked = mMail::EMailIsOnServer(headerOf(i));
+            EXPECT_EQ(row(i).Ghosted(), marked) << i;
+            if (marked) out << i;
+        }
+        return out;
+    }
+    void select(std::initializer_list<int> numbers) {
+        QStringList keys;
+        for (int n : numbers) keys << row(n).Key();
+        selectKeys(*w->ListViewMessages, keys);
+    }
+    QString text() const { return w->PanelText(QStringLiteral("TEXT")); }
+    static QString notDownloaded(int i) {
+        return QStringLiteral("This message not yet completly download.\r\n'M%1'\r\nDo you want to delete it anyway ?").arg(i);
+    }
+
+    static inline testsupport::DovecotServer* server = nullptr;
+    fMail* w = nullptr;
+};
+
+// The question for rows without content: No skips the first, Yes deletes the
+// second and asks no more. Marks follow the accepted QUIT.
+TEST_F(DeleteServerTest, NoThenYesOnRowsWithoutContentAsksTwice) {
+    select({1, 2, 3});
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, kNo, kYes, 0});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDelete")));
+    // The list shows the newest first: M3, M2, M1.
+    EXPECT_EQ(prompts(boxes), QStringList({kSureServer, notDownloaded(3), notDownloaded(2), kDeleted}));
+    EXPECT_EQ(boxes.shown().at(2).style, 35);
+    EXPECT_EQ(serverSubjects(), subjects({3, 4, 5}));
+    EXPECT_EQ(onServer(), QList<int>({3, 4, 5}));
+    EXPECT_FALSE(text().startsWith(QStringLiteral("Can't"))) << text().toStdString();
+    EXPECT_FALSE(w->TimerAutoDisconnect->isActive());
+    EXPECT_EQ(A::Hold(*w).Kind(), Pop3HoldKind::None);
+}
+
+// Cancel ends the run: the row asked about and the later ones stay; what was
+// deleted before is committed. A Mark-as-Read row (its content file is its
+// header file) asks as a row without content does.
+TEST_F(DeleteServerTest, CancelEndsTheRunAndMarkAsReadRowsStillAsk) {
+    // The rows are walked newest first: M3 (downloaded), M2 (Mark as Read), M1.
+    WriteFile(row(3).Key(), serverMessage(3));
+    ASSERT_TRUE(mMail::EMailMarkAsRead(row(2).Key()));
+    select({1, 2, 3});
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, kCancel, 0});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDelete")));
+    EXPECT_EQ(prompts(boxes), QStringList({kSureServer, notDownloaded(2), kDeleted}));
+    EXPECT_EQ(serverSubjects(), subjects({1, 2, 4, 5}));
+    EXPECT_EQ(onServer(), QList<int>({1, 2, 4, 5}));
+}
+
+// A stored number is checked before DELE: with M2 gone, M4's row (number 4)
+// deletes M4, now number 3, and M5 stays; a message another client removed
+// is not found and nothing else goes.
+TEST_F(DeleteServerTest, ShiftedNumbersDeleteTheRowsOwnMessageOnly) {
+    removeOnServer(2);
+    WriteFile(row(4).Key(), serverMessage(4));
+    WriteFile(row(2).Key(), serverMessage(2));
+    {
+        select({4});
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes, 0});
+        A::DeleteServer(*w, false);
+        EXPECT_EQ(prompts(boxes), QStringList({kSureServer, kDeleted}));
+        EXPECT_EQ(serverSubjects(), subjects({1, 3, 5}));
+        EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 5}));
+    }
+    select({2});
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, 0});
+    A::DeleteServer(*w, false);
+    EXPECT_EQ(prompts(boxes), QStringList({kSureServer}));
+    EXPECT_EQ(text(), QStringLiteral("Can't Delete Message No. 2"));
+    EXPECT_EQ(serverSubjects(), subjects({1, 3, 5}));
+    EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 5}));
+}
+
+// Rows that name no message on the server: Outbox and Sent Items rows (their
+// "number" is read from the end of a name that holds none). The mailbox
+// stays as it was and nothing claims a delete.
+TEST_F(DeleteServerTest, RowsOfOtherFoldersChangeNothingOnTheServer) {
+    struct Case {
+        const char* folderKey;
+        QString folder;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"OUTBOX", mMail::OutboxFolder, "bob"},
+        {"SENT_ITEMS", mMail::SentItemsFolder, "bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const QString name = QStringLiteral("SENT") + QLatin1String(c.user) + QStringLiteral("17122026100000.822");
+        WriteFile(c.folder + name, serverMessage(2));
+        ASSERT_TRUE(mMail::EMailOutboxHeaderWrite(c.folder + name));
+        w->EMailFolderView(QLatin1String(c.folderKey));
+        ASSERT_GE(w->ListViewMessages->Count(), 1);
+        w->ListViewMessages->SelectAll(true);
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes, 0});
+        A::DeleteServer(*w, false);
+        EXPECT_EQ(prompts(boxes), QStringList({kSureServer}));
+        EXPECT_EQ(serverSubjects(), subjects({1, 2, 3, 4, 5}));
+        QFile::remove(c.folder + name);
+    }
+}
+
+// Delete All removes every message and leaves the marks as they were.
+TEST_F(DeleteServerTest, DeleteAllEmptiesTheMailbox) {
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, 0});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDeleteAll")));
+    EXPECT_EQ(prompts(boxes), QStringList({kSureServer, kDeleted}));
+    EXPECT_EQ(serverSubjects(), QStringList());
+    EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_FALSE(text().startsWith(QStringLiteral("Can't"))) << text().toStdString();
+}

@@ -1,0 +1,307 @@
+// Sending the Outbox from the main window to a real SMTP server (aiosmtpd
+// with AUTH), a send asked twice or cut short by closing the window, and the
+// accounts dialog driven by its real buttons.
+
+#include "MainWindowFixture.h"
+
+#include "DeleteSendAccess.h"
+#include "ListBox.h"
+#include "ListView.h"
+#include "MimeMessage.h"
+#include "ProgramWindows.h"
+#include "ScriptedLineServer.h"
+#include "Servers.h"
+#include "TestSupport.h"
+#include "UtilsMdl.h"
+#include "WindowDriver.h"
+#include "cMail.h"
+#include "fAccountProps.h"
+#include "mMailStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+
+using namespace mainwindowtest;
+using A = fMailDeleteTestAccess;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+QByteArray messageText(int n) {
+    return "Date: Wed, 16 Dec 2026 10:05:0" + QByteArray::number(n) +
+           " +0000\r\nFrom: Bob <bob@example.test>\r\nTo: ann@example.test\r\nSubject: Outgoing " +
+           QByteArray::number(n) + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nLine " +
+           QByteArray::number(n) + "\r\n.dotted line\r\n";
+}
+
+// An SMTP server that takes the first message and then never answers the
+// next MAIL FROM: an upload that waits until it is stopped. It runs on a
+// thread of its own, as a server in another process would.
+class StallingServer {
+public:
+    using Session = testsupport::ScriptedLineServer::Session;
+    StallingServer() : m_server(testsupport::ScriptedLineServer::Thread::Own) {
+        m_server.onConnect = [](Session& s) { s.reply("220 scripted ESMTP"); };
+        m_server.onLine = [this](Session& s, const QByteArray& line) { serve(s, line); };
+    }
+    QString address() const { return m_server.address(); }
+    std::atomic<int> messages{0};
+
+private:
+    void serve(Session& s, const QByteArray& line) {
+        const QByteArray upper = line.toUpper();
+        if (inData) {
+            if (line == ".") {
+                inData = false;
+                ++messages;
+                s.reply("250 queued");
+            }
+            return;
+        }
+        if (upper.startsWith("EHLO")) s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
+        else if (upper.startsWith("AUTH PLAIN")) s.reply(line.trimmed().size() > 10 ? "235 ok" : "334 ");
+        else if (upper.startsWith("MAIL FROM") && messages >= 1) return;  // silence
+        else if (upper.startsWith("DATA")) {
+            inData = true;
+            s.reply("354 go on");
+        } else if (upper.startsWith("QUIT")) s.reply("221 bye");
+        else if (line.size() > 10 && !upper.contains(' ')) s.reply("235 ok");  // the AUTH answer
+        else s.reply("250 ok");
+    }
+    bool inData = false;
+    testsupport::ScriptedLineServer m_server;
+};
+
+}  // namespace
+
+class SendTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        mMail::MailUserName = QStringLiteral("bob");
+        mMail::MailUserPassword = QStringLiteral("bobs pass");
+        UtilsMdl::gSilent = true;
+    }
+    void TearDown() override {
+        UtilsMdl::gSilent = false;
+        MainWindowTest::TearDown();
+    }
+    void open() {
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+    }
+    // Message n in the Outbox with its header file and companions.
+    QString outboxMessage(int n) {
+        const QDateTime when(QDate(2026, 12, 16), QTime(10, 5, n));
+        const QString path = mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), when);
+        WriteFile(path, messageText(n));
+        EXPECT_TRUE(mMail::EMailOutboxHeaderWrite(path));
+        WriteFile(mMail::EMailCompanionFileName(path, mMail::kAttExtension), "");
+        WriteFile(mMail::EMailCompanionFileName(path, mMail::kRtfExtension), "{\\rtf1 " + QByteArray::number(n) + "}");
+        return path;
+    }
+    static QStringList namesOf(const QString& contentPath) {
+        QStringList out;
+        for (const QString& f : mMail::EMailMessageFiles(contentPath)) out << f.section(QLatin1Char('/'), -1);
+        out.sort();
+        return out;
+    }
+    static QStringList files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    QString text() const { return w->PanelText(QStringLiteral("TEXT")); }
+
+    QPointer<fMail> w;
+};
+
+// An empty Outbox: the status says so and the Outbox is listed.
+TEST_F(SendTest, EmptyOutboxIsReportedAndListed) {
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:1");
+    open();
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+    EXPECT_EQ(text(), QStringLiteral("No Messages to Send !"));
+    EXPECT_TRUE(w->TimerAutoDisconnect->isActive());
+}
+
+// Three messages reach the server byte for byte and move whole into Sent
+// Items; with a wrong password nothing moves and the Outbox lists all three.
+TEST_F(SendTest, OutboxGoesToTheServerAndIntoSentItems) {
+    testsupport::SmtpServer smtp(QStringLiteral("bob"), QStringLiteral("bobs pass"));
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    QStringList paths;
+    for (int n = 1; n <= 3; ++n) paths << outboxMessage(n);
+    open();
+
+    mMail::MailUserPassword = QStringLiteral("wrong");
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    EXPECT_TRUE(smtp.received().empty());
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 3);
+    EXPECT_EQ(text(), QStringLiteral("Could not log in to '") + mMail::SMTPServerAddress + QLatin1Char('\''));
+
+    mMail::MailUserPassword = QStringLiteral("bobs pass");
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    const auto received = smtp.received();
+    ASSERT_EQ(received.size(), 3u);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(received[n - 1].data, messageText(n)) << n;
+    QStringList expected;
+    for (const QString& p : paths) expected << namesOf(p);
+    expected.sort();
+    EXPECT_EQ(files(mMail::SentItemsFolder), expected);
+    EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+    EXPECT_TRUE(w->TimerAutoDisconnect->isActive());
+}
+
+// F6 again while the upload waits: nothing is sent twice and the Outbox is
+// not listed in the middle of the upload.
+TEST_F(SendTest, ASecondSendDuringTheUploadDoesNothing) {
+    testsupport::SmtpServer smtp(QStringLiteral("bob"), QStringLiteral("bobs pass"));
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    for (int n = 1; n <= 3; ++n) outboxMessage(n);
+    open();
+    bool again = false;
+    QString keyDuring;
+    QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& state, qint64, qint64, int, bool) {
+        if (again || !state.startsWith(QStringLiteral("Sending Message 2"))) return;
+        again = true;
+        QTimer::singleShot(0, w, [&] {
+            testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages"));
+            keyDuring = A::FolderKey(*w);
+        });
+    });
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(keyDuring, QStringLiteral("INBOX"));
+    EXPECT_EQ(smtp.received().size(), 3u);
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
+}
+
+// Closing the window while the upload waits on the server stops it: the
+// message the server took is in Sent Items, the others stay in the Outbox,
+// and the window is released once the upload has returned.
+TEST_F(SendTest, CloseDuringSendDeferredRelease) {
+    StallingServer smtp;
+    mMail::SMTPServerAddress = smtp.address();
+    QStringList paths;
+    for (int n = 1; n <= 3; ++n) paths << outboxMessage(n);
+    open();
+    bool closed = false;
+    QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& state, qint64, qint64, int, bool) {
+        if (closed || !state.startsWith(QStringLiteral("Sending Message 2"))) return;
+        closed = true;
+        QTimer::singleShot(50, w, [&] { w->close(); });
+    });
+    testsupport::MsgBoxRecorder boxes;
+    A::Send(*w);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(smtp.messages.load(), 1);
+    EXPECT_EQ(files(mMail::SentItemsFolder), namesOf(paths.at(0)));
+    QStringList waiting = namesOf(paths.at(1)) + namesOf(paths.at(2));
+    waiting.sort();
+    EXPECT_EQ(files(mMail::OutboxFolder), waiting);
+}
+
+// ---- The accounts dialog ---------------------------------------------------------------
+
+class AccountsTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        WindowServicesSet(std::make_unique<ProgramWindows>());
+        folder().exec(QStringLiteral("INSERT INTO Accounts (ID, Name, MailUserName, EmailAddress, MailServerAddres) "
+                                     "VALUES (1, 'Carl', 'carl', 'carl@x.test', '127.0.0.1:1')"));
+    }
+    // Opens Acounts (F3) in the window's menu and presses button in the dialog.
+    bool pressInDialog(QPushButton* fAccountProps::*button) {
+        auto ran = testsupport::WhenShown(
+            [] { return static_cast<QWidget*>(qobject_cast<fAccountProps*>(QApplication::activeModalWidget())); },
+            [button](QWidget* d) {
+                auto* dialog = static_cast<fAccountProps*>(d);
+                if (dialog->lstAccounts->ListCount() > 0) dialog->lstAccounts->setCurrentRow(0);
+                (dialog->*button)->click();
+            });
+        const bool picked = testsupport::PickMenuAction(w, QStringLiteral("mnuViewAcounts"));
+        return picked && *ran;
+    }
+};
+
+// Cancel changes nothing; OK in Sent Items lists the Inbox under the new
+// account's prefixes; OK in the browser view changes only the prefixes and
+// the attachment folder.
+TEST_F(AccountsTest, TheWindowFollowsAConfirmedAccount) {
+    open();
+    w->EMailFolderView(QStringLiteral("SENT_ITEMS"));
+    const QString inboxPre = w->sInboxMessagePre;
+    mMail::InboxFolder = folder().path() + QStringLiteral("/Inbox/");
+
+    ASSERT_TRUE(pressInDialog(&fAccountProps::btnCancel));
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("SENT_ITEMS"));
+    EXPECT_EQ(mMail::MailUserName, QStringLiteral("bob"));
+
+    ASSERT_TRUE(pressInDialog(&fAccountProps::btnConnect));
+    EXPECT_EQ(mMail::MailUserName, QStringLiteral("carl"));
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("INBOX"));
+    EXPECT_EQ(w->sInboxMessagePre, mMail::InboxFolder + QStringLiteral("INBX"));
+    EXPECT_EQ(w->sOutboxMessagePre, mMail::OutboxFolder + QStringLiteral("SENT"));
+    EXPECT_EQ(w->oMimeMessage->AttachmentDir(), mMail::AttachmentsFolder);
+    EXPECT_TRUE(w->oMimeMessage->Overwrite());
+    Q_UNUSED(inboxPre)
+}
+
+// A paused receive of one account does not go on for the next: after OK the
+// next receive logs in as the new account and starts at message 1.
+TEST_F(AccountsTest, AConfirmedAccountForgetsAPausedReceive) {
+    testsupport::DovecotServer dovecot({{QStringLiteral("bob"), QStringLiteral("bobs pass")},
+                                        {QStringLiteral("carl"), QStringLiteral("carls pass")}});
+    ASSERT_TRUE(dovecot.ok()) << dovecot.error().toStdString();
+    const auto message = [](const char* subject, int second) {
+        return QByteArray("From: a@x.test\r\nSubject: ") + subject + "\r\nDate: Thu, 17 Dec 2026 10:00:0" +
+               QByteArray::number(second) + " +0000\r\n\r\nbody\r\n";
+    };
+    for (int i = 1; i <= 3; ++i) dovecot.deliver(QStringLiteral("bob"), message("bob", i));
+    for (int i = 1; i <= 3; ++i) dovecot.deliver(QStringLiteral("carl"), message("carl", i));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(dovecot.port());
+    mMail::MailServerAddres = address;
+    folder().exec(QStringLiteral("UPDATE Accounts SET MailServerAddres=?, MailUserPassword=? WHERE ID=1"),
+                  {address, QStringLiteral("carls pass")});
+    mMail::DownloadMessageType = 2;
+    open();
+
+    // Account bob pauses after its second message.
+    int rows = 0;
+    QTimer pauser;
+    QObject::connect(&pauser, &QTimer::timeout, w, [&] {
+        if (w->ListViewMessages->Count() >= 1 && !A::Pause(*w)) A::Pause(*w) = true;
+    });
+    pauser.start(0);
+    testsupport::ModelessBoxes question;
+    A::Receive(*w);
+    pauser.stop();
+    ASSERT_GT(A::ResumeIndex(*w), 0);
+    rows = w->ListViewMessages->Count();
+    A::Pause(*w) = false;
+    ASSERT_LT(rows, 3);
+
+    ASSERT_TRUE(pressInDialog(&fAccountProps::btnConnect));
+    EXPECT_EQ(A::ResumeIndex(*w), 0);
+    A::Receive(*w);
+    QStringList carl;
+    for (const QString& f : QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_carl_*")}, QDir::Files)) carl << f;
+    EXPECT_EQ(carl.size(), 3) << carl.join(' ').toStdString();
+}
