@@ -463,7 +463,7 @@ void fMail::FileRenameStart() {
         if (selected.IsValid()) ListViewFiles->Widget()->editItem(ListViewFiles->Widget()->currentItem(), 0);
     } else if (TreeViewDirectories && (active == TreeViewDirectories || TreeViewDirectories->isAncestorOf(active))) {
         // The folder tree's own rename starts from its selected node.
-        if (auto* tree = qobject_cast<QAbstractItemView*>(active)) tree->edit(tree->currentIndex());
+        if (!TreeViewDirectories->StartLabelEdit()) bLabelEditAllowed = false;
     }
 }
 

@@ -6,6 +6,16 @@
 #include "FtpSuiteServer.h"
 #include "MainWindowFixture.h"
 
+// The commands and the window state they use.
+struct fMailFtpCommandsTestAccess {
+    static void Delete(fMail& w) { w.FTPFilesDelete(); }
+    static void NewFolder(fMail& w) { w.FTPFolderCreate(); }
+    static void Send(fMail& w) { w.FTPSendFiles(); }
+    static void RenameStart(fMail& w) { w.FileRenameStart(); }
+    static bool& LabelEditAllowed(fMail& w) { return w.bLabelEditAllowed; }
+    static bool& ViewerBusy(fMail& w) { return w.m_ftpBusy; }
+};
+
 namespace ftpwindowstest {
 
 inline QString s(const char* t) { return QString::fromUtf8(t); }
