@@ -1,6 +1,7 @@
 #include "FtpPrepareWindow.h"
 
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "Runtime.h"
 
 #include <QCloseEvent>
@@ -23,11 +24,12 @@ QLabel* FtpPrepareWindow::Picture(const char* name, int left, int top) {
     return picture;
 }
 
-QLabel* FtpPrepareWindow::Caption(const char* name, const QString& text, int left, int top, int width, int height) {
+QLabel* FtpPrepareWindow::Caption(const char* name, const QString& text, int left, int top, int width, int height,
+                                  bool wrapped) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    label->setWordWrap(wrapped);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Twips::Move(label, left, top, width, height);
     return label;
@@ -44,3 +46,5 @@ void FtpPrepareWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     Unload();
 }
+
+void FtpPrepareWindow::FitCaptions() { DialogLayout::WidenToFitCaptions(this); }

@@ -24,8 +24,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The window's 32 x 32 picture at left and top (twips).
     QLabel* Picture(const char* name, int left, int top);
-    // A plain-text label placed in twips.
-    QLabel* Caption(const char* name, const QString& text, int left, int top, int width, int height);
+    // A plain-text label placed in twips; a wrapped one may take several lines.
+    QLabel* Caption(const char* name, const QString& text, int left, int top, int width, int height,
+                    bool wrapped = false);
+    // Widens the window where a caption does not fit at the font in use.
+    void FitCaptions();
     // Runs a handler as an entry point of this window.
     template <class F>
     void Entry(const char* procedure, F&& body) {

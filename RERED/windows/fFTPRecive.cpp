@@ -31,7 +31,7 @@ fFTPRecive::fFTPRecive()
     Image1 = Picture("Image1", 240, 120);
     Label1 = Caption("Label1",
                      QStringLiteral("Select the Files You Want to Recive.  Set the Target Folder the Files Will Download To"),
-                     1440, 120, 2775, 600);
+                     1440, 120, 2775, 600, true);
     Label3 = Caption("Label3", QStringLiteral("Target Folder"), 180, 1000, 1215, 255);
     txtDownloadFolder = Twips::NewTextBox(this, QString(), 1455, 950, 3735, 350);
     txtDownloadFolder->setObjectName(QStringLiteral("txtDownloadFolder"));
@@ -48,6 +48,7 @@ fFTPRecive::fFTPRecive()
     connect(btnBrowse, &QPushButton::clicked, this, [this] { Entry("btnBrowse_Click", [&] { btnBrowse_Click(); }); });
     connect(btnRecive, &QPushButton::clicked, this, [this] { Entry("btnRecive_Click", [&] { btnRecive_Click(); }); });
     connect(btnExit, &QPushButton::clicked, this, [this] { Entry("btnExit_Click", [&] { Unload(); }); });
+    FitCaptions();
     txtDownloadFolder->setText(mMail::DownloadFolder);
 }
 

@@ -35,7 +35,7 @@ fFTPSend::fFTPSend()
     ImageView = Picture("ImageView", 360, 120);
     Label1 = Caption("Label1",
                      QStringLiteral("Select the Files You Want to Send.  Set the Target Folder the Files Will Download To"),
-                     1320, 120, 2775, 600);
+                     1320, 120, 2775, 600, true);
     lblSourceCaption = Caption("lblSourceCaption", QStringLiteral("Files to Send"), 240, 1020, 975, 255);
     ListViewFiles = new ListView(this);
     ListViewFiles->setObjectName(QStringLiteral("ListViewFiles"));
@@ -61,6 +61,7 @@ fFTPSend::fFTPSend()
     connect(ListViewFiles, &ListView::KeyDown, this, [this](std::int16_t key, std::int16_t shift) {
         Entry("ListViewFiles_KeyDown", [&] { ListViewFiles_KeyDown(key, shift); });
     });
+    FitCaptions();
     Entry("Form_Load", [&] { Form_Load(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommonDialog.h"
 #include "ControlProps.h"
+#include "DialogLayout.h"
 #include "Runtime.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
@@ -50,6 +51,7 @@ fGetFile::fGetFile() : CmnDlgBrowse(std::make_unique<CommonDialog>(this)) {
     setTabOrder(btnOK, txtReturnString);
     setTabOrder(txtReturnString, btnBrowse);
     txtReturnString->installEventFilter(this);
+    DialogLayout::WidenToFitCaptions(this);
 
     connect(btnOK, &QPushButton::clicked, this,
             [this] { HandlerTrap(kSource, QStringLiteral("btnOK_Click"), [&] { btnOK_Click(); }); });
