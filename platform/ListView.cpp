@@ -4,14 +4,19 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -38,6 +43,42 @@ public:
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
     const QString* sortKey = nullptr;
+};
+
+// The rows' widget: tells its list when a key moved the current row and when
+// a mouse button went down or up, each at the right moment around Qt's own
+// handling of the event.
+class RowTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> keyMovedTo;
+    std::function<void(const QMouseEvent*)> pressed;
+    std::function<void(const QMouseEvent*)> released;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        QTreeWidgetItem* before = currentItem();
+        QTreeWidget::keyPressEvent(e);
+        if (!alive) return;
+        QTreeWidgetItem* after = currentItem();
+        if (after && after != before && keyMovedTo) keyMovedTo(after);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        if (pressed) pressed(e);
+        if (alive) QTreeWidget::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        if (pressed) pressed(e);
+        if (alive) QTreeWidget::mouseDoubleClickEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPointer<RowTree> alive(this);
+        QTreeWidget::mouseReleaseEvent(e);
+        if (alive && released) released(e);
+    }
 };
 
 }  // namespace
@@ -182,7 +223,7 @@ QString ColumnHeader::Text() const { return IsValid() ? m_view->ColumnText(m_ind
 
 // ---------------------------------------------------------------- ListView
 
-ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this)) {
+ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tree);
@@ -193,6 +234,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setColumnCount(0);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are edited from code only
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionsMovable(false);
     // A column may be as narrow as its width says (an icon column of a few pixels).
@@ -201,13 +243,17 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(th
         Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
+    wireInputEvents();
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* r, int column) {
+        labelChanged(r, column);
         if (m_settingCheck || !m_checkboxes || column != 0) return;
         const Qt::CheckState state = r->checkState(0);
         if (state == r->data(0, CheckedRole).value<Qt::CheckState>()) return;
         r->setData(0, CheckedRole, state);
         Q_EMIT ItemCheck(ListItem(this, r->data(0, IdRole).toULongLong()));
     });
+    // A committed edit has raised AfterLabelEdit before its editor closes.
+    connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
     m_tree->installEventFilter(this);
     m_tree->header()->setSectionsClickable(true);
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -383,7 +429,9 @@ ListItem ListView::Find(const QString& key) const {
 }
 
 void ListView::forget(QTreeWidgetItem* r) {
-    m_rows.remove(r->data(0, IdRole).toULongLong());
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    if (id == m_editing) m_editing = 0;  // its editor goes with it, unanswered
+    m_rows.remove(id);
     const QString key = r->data(0, KeyRole).toString();
     if (!key.isEmpty()) m_keys.remove(key);
 }
@@ -397,6 +445,7 @@ void ListView::Remove(int index) {
 void ListView::Remove(const QString& key) { Remove(Item(key).Index()); }
 
 void ListView::Clear() {
+    labelEditClosed();
     m_rows.clear();
     m_keys.clear();
     m_tree->clear();
@@ -490,7 +539,27 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         Q_EMIT KeyDown(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
     }
+    if (watched == m_tree && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) Q_EMIT KeyUp(MouseCode::KeyCode(key), MouseCode::Shift(key->modifiers()));
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void ListView::wireInputEvents() {
+    auto* tree = static_cast<RowTree*>(m_tree);
+    tree->keyMovedTo = [this](QTreeWidgetItem* r) { Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong())); };
+    const auto args = [](const QMouseEvent* e, Qt::MouseButtons buttons, auto emitter) {
+        const QPoint at = e->position().toPoint();
+        emitter(MouseCode::Button(buttons), MouseCode::Shift(e->modifiers()), static_cast<float>(PixelsToTwips(at.x())),
+                static_cast<float>(PixelsToTwips(at.y())));
+    };
+    tree->pressed = [this, args](const QMouseEvent* e) {
+        args(e, e->button(), [this](std::int16_t b, std::int16_t s, float x, float y) { Q_EMIT MouseDown(b, s, x, y); });
+    };
+    tree->released = [this, args](const QMouseEvent* e) {
+        args(e, e->button(), [this](std::int16_t b, std::int16_t s, float x, float y) { Q_EMIT MouseUp(b, s, x, y); });
+    };
 }
 
 bool ListView::MultiSelect() const { return m_tree->selectionMode() == QAbstractItemView::ExtendedSelection; }
@@ -579,6 +648,8 @@ void ListView::SetView(int view) {
                 Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
         });
         connect(m_iconView, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
+        m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(m_iconView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
     }
     m_viewMode = view;
     if (view == lvwReport) {
@@ -609,4 +680,54 @@ void ListView::SetView(int view) {
     m_tree->hide();
     m_iconView->show();
     setFocusProxy(m_iconView);
+}
+
+// ---------------------------------------------------------------- label editing
+
+bool ListView::StartLabelEdit() {
+    QTreeWidgetItem* r = m_tree->currentItem();
+    if (!r) return false;
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    bool cancel = false;
+    Q_EMIT BeforeLabelEdit(&cancel);
+    r = rowById(id);  // the handler may have removed it
+    if (cancel || !r) return false;
+    labelEditClosed();
+    m_editing = id;
+    m_textBeforeEdit = r->text(0);
+    {
+        const QScopedValueRollback<bool> quiet(m_settingCheck, true);
+        const QSignalBlocker still(m_tree);
+        r->setFlags(r->flags() | Qt::ItemIsEditable);
+    }
+    m_tree->scrollToItem(r);
+    if (m_viewMode == lvwReport || !m_iconView)
+        m_tree->editItem(r, 0);
+    else
+        m_iconView->edit(m_tree->model()->index(m_tree->indexOfTopLevelItem(r), 0));
+    return true;
+}
+
+void ListView::labelChanged(QTreeWidgetItem* r, int column) {
+    const quint64 id = r->data(0, IdRole).toULongLong();
+    if (column != 0 || id == 0 || id != m_editing) return;
+    labelEditClosed();
+    const QString newText = r->text(0);
+    bool cancel = false;
+    Q_EMIT AfterLabelEdit(&cancel, newText);
+    if (cancel) {
+        if (QTreeWidgetItem* still = rowById(id)) {
+            const QSignalBlocker quiet(m_tree);
+            still->setText(0, m_textBeforeEdit);
+        }
+    }
+}
+
+void ListView::labelEditClosed() {
+    if (m_editing == 0) return;
+    if (QTreeWidgetItem* r = rowById(m_editing)) {
+        const QSignalBlocker quiet(m_tree);
+        r->setFlags(r->flags() & ~Qt::ItemIsEditable);
+    }
+    m_editing = 0;
 }

@@ -10,9 +10,20 @@
 // Selection changes made from code take effect at once (the selection getters
 // see them in the next statement).
 //
+// Events: ItemClick follows a click on a row and a key that moves the current
+// row (arrows, Page Up, Home, ...), not a change made from code. The key and
+// mouse events carry the old codes (ControlProps.h); MouseDown comes before
+// the press changes the selection, MouseUp after the release's ItemClick.
+// Mouse positions are twips from the top left of the rows' area.
+//
 // A ListItem is a handle (list and row identity), never a pointer: it stays
 // safe after the row is removed or the list is closed, and then reports
 // IsValid() false while every setter does nothing and getters return empty.
+//
+// Label editing is started from code only (StartLabelEdit, on the current
+// row): BeforeLabelEdit may cancel it; when the user commits the edit,
+// AfterLabelEdit may cancel the new text, which is kept otherwise. An edit
+// given up (Escape) ends without AfterLabelEdit.
 
 #include "Export.h"
 #include "ImageList.h"
@@ -186,6 +197,11 @@ public:
     // texts; rows keep their selection. One operation, painted once.
     void SortRowsByKeys(int column, const QStringList& keys, int order);
 
+    // Starts editing the current row's text; False when there is none or
+    // BeforeLabelEdit cancelled.
+    bool StartLabelEdit();
+    bool IsEditingLabel() const { return m_editing != 0; }
+
     // The widget that shows the rows (for layouts and screenshots).
     QTreeWidget* Widget() const { return m_tree; }
 
@@ -212,6 +228,14 @@ Q_SIGNALS:
     void ItemCheck(const ListItem& item);
     // A key pressed in the list: the old key code and shift code.
     void KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+    // A key released in the list.
+    void KeyUp(std::int16_t KeyCode, std::int16_t Shift);
+    // A mouse button pressed or released over the rows: button code (1 left,
+    // 2 right, 4 middle), shift code, position in twips.
+    void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void BeforeLabelEdit(bool* cancel);
+    void AfterLabelEdit(bool* cancel, const QString& newText);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -226,6 +250,10 @@ private:
     void applyLook(QTreeWidgetItem* row, int onlyColumn = -1) const;
     void forget(QTreeWidgetItem* row);
     void sortRows();
+    // The key and mouse events of the rows' widget.
+    void wireInputEvents();
+    void labelChanged(QTreeWidgetItem* row, int column);
+    void labelEditClosed();
 
     QTreeWidget* m_tree = nullptr;
     QListView* m_iconView = nullptr;  // created when an icon mode is first set
@@ -241,4 +269,6 @@ private:
     bool m_sorted = false;
     bool m_checkboxes = false;
     bool m_settingCheck = false;
+    quint64 m_editing = 0;  // the row whose text is being edited
+    QString m_textBeforeEdit;
 };

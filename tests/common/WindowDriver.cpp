@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -129,6 +130,18 @@ bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers
     if (x < 0 || x >= header->viewport()->width()) return false;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, QPoint(x, header->viewport()->height() / 2));
     return true;
+}
+
+bool TypeIntoLabelEditor(QWidget* view, const QString& text, bool commit) {
+    QPointer<QLineEdit> editor;
+    for (QLineEdit* e : view->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, commit ? Qt::Key_Return : Qt::Key_Escape);
+    // The view commits the edit and closes the editor from its event queue.
+    return WaitFor([&] { return !editor || !editor->isVisible(); });
 }
 
 std::shared_ptr<bool> WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action) {

@@ -44,6 +44,11 @@ bool DoubleClickListRow(ListView& list, int row);
 // Clicks the header of column (from 1).
 bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers = {});
 
+// Types text into the label editor open in view (a list's or a tree's
+// Widget()) over what it holds, then presses Return (commit) or Escape, and
+// waits until the editor has closed.
+bool TypeIntoLabelEditor(QWidget* view, const QString& text, bool commit = true);
+
 // Runs action once the modal window that find returns is on screen (it is the
 // active modal widget); returns a flag that tells whether it ran. A window that
 // never shows does not leave the test waiting: after about ten seconds the

@@ -6,11 +6,13 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 #include "TestSupport.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -191,4 +193,149 @@ TEST(ListViewStandIn, SelectionSortingAndColumnClicks) {
     EXPECT_THROW(list.Column(4), RuntimeError);
     EXPECT_THROW(list.Column(s("None")), RuntimeError);
     if (qEnvironmentVariableIsSet("ORV_SCREENSHOTS")) list.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + s("/listview-sorted.png"));
+}
+
+// The events a user's keys and mouse raise, in the order the handlers rely on:
+// key down before the move, the move's ItemClick, key up; mouse down before
+// the press selects, ItemClick and then mouse up on the release.
+TEST(ListViewStandIn, KeyAndMouseEventsCarryTheOldCodes) {
+    ListView list;
+    testsupport::FillFindList(list);
+    list.SetMultiSelect(true);
+    list.resize(500, 200);
+    list.show();
+    list.Item(1).SetSelected(true);
+    list.SetSelectedItem(list.Item(1));
+    list.setFocus();
+
+    QStringList events;
+    // The Shift and Ctrl keys raise their own events (16, 17); they are left out here.
+    const auto modifierKey = [](std::int16_t k) { return k == 16 || k == 17; };
+    QObject::connect(&list, &ListView::KeyDown, [&](std::int16_t k, std::int16_t sh) {
+        if (!modifierKey(k)) events << s("down %1 %2 current %3").arg(k).arg(sh).arg(list.SelectedItem().Key());
+    });
+    QObject::connect(&list, &ListView::KeyUp, [&](std::int16_t k, std::int16_t sh) {
+        if (!modifierKey(k)) events << s("up %1 %2").arg(k).arg(sh);
+    });
+    QObject::connect(&list, &ListView::ItemClick, [&](const ListItem& item) { events << s("click ") + item.Key(); });
+    QObject::connect(&list, &ListView::MouseDown, [&](std::int16_t b, std::int16_t sh, float, float) {
+        events << s("mousedown %1 %2 selected %3").arg(b).arg(sh).arg(testsupport::RowKeys(list, true).join(QLatin1Char('|')));
+    });
+    QObject::connect(&list, &ListView::MouseUp, [&](std::int16_t b, std::int16_t sh, float x, float y) {
+        events << s("mouseup %1 %2").arg(b).arg(sh);
+        EXPECT_GT(x, 0.0f);
+        EXPECT_GT(y, 0.0f);
+    });
+
+    QWidget* keys = list.Widget();
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QStringList expected;
+    };
+    const KeyCase keyCases[] = {
+        {Qt::Key_Down, Qt::NoModifier, {s("down 40 0 current Ann"), s("click Bob"), s("up 40 0")}},
+        {Qt::Key_Down, Qt::ShiftModifier, {s("down 40 1 current Bob"), s("click Carl"), s("up 40 1")}},
+        {Qt::Key_Up, Qt::ControlModifier, {s("down 38 2 current Carl"), s("click Bob"), s("up 38 2")}},
+        {Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier, {s("down 38 3 current Bob"), s("click Ann"), s("up 38 3")}},
+        // At the first row the arrow moves nothing: no ItemClick.
+        {Qt::Key_Up, Qt::NoModifier, {s("down 38 0 current Ann"), s("up 38 0")}},
+        {Qt::Key_Delete, Qt::NoModifier, {s("down 46 0 current Ann"), s("up 46 0")}},
+    };
+    for (const KeyCase& c : keyCases) {
+        events.clear();
+        QTest::keyPress(keys, c.key, c.mods);
+        QTest::keyRelease(keys, c.key, c.mods);
+        EXPECT_EQ(events.join(s(" / ")), c.expected.join(s(" / "))) << c.key;
+    }
+
+    // A selection made from code raises nothing.
+    events.clear();
+    list.SetSelectedItem(list.Item(4));
+    EXPECT_TRUE(events.isEmpty());
+
+    // Mouse: left with Ctrl, then right; the down comes before the selection changes.
+    list.SelectAll(false);
+    list.Item(1).SetSelected(true);
+    QTreeWidget* tree = list.Widget();
+    const auto rowAt = [&](int row) { return tree->visualItemRect(tree->topLevelItem(row - 1)).center(); };
+    events.clear();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(3));
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::ShiftModifier, rowAt(2));
+    EXPECT_EQ(events.mid(0, 3).join(s(" / ")), s("mousedown 1 2 selected Ann / click Carl / mouseup 1 2"));
+    ASSERT_GE(events.size(), 5);
+    EXPECT_EQ(events.at(3), s("mousedown 2 1 selected Ann|Carl"));
+    EXPECT_EQ(events.last(), s("mouseup 2 1"));
+}
+
+TEST(ListViewStandIn, LabelEditingFromCodeOnly) {
+    ListView list;
+    list.AddColumn(s("Name"), s("Name"), 2400);
+    list.AddColumn(s("Size"), s("Size"), 900);
+    list.SetMultiSelect(true);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.Add(s("/a"), s("a.txt"));
+    ListItem b = list.Add(s("/b"), s("b.txt"));
+    b.SetSubItem(1, s("12"));
+
+    bool cancelBefore = true, cancelAfter = false;
+    int afterCount = 0;
+    QString offered;
+    QObject::connect(&list, &ListView::BeforeLabelEdit, [&](bool* c) { *c = cancelBefore; });
+    QObject::connect(&list, &ListView::AfterLabelEdit, [&](bool* c, const QString& t) {
+        ++afterCount;
+        offered = t;
+        *c = cancelAfter;
+    });
+
+    // No current row: nothing to edit, and no question asked.
+    EXPECT_FALSE(list.StartLabelEdit());
+    // A double click on a row never opens an editor.
+    ASSERT_TRUE(testsupport::DoubleClickListRow(list, 2));
+    EXPECT_FALSE(testsupport::TypeIntoLabelEditor(list.Widget(), s("x")));
+    ASSERT_EQ(list.SelectedItem(), b);
+    EXPECT_FALSE(list.StartLabelEdit());  // cancelled before it starts
+    EXPECT_FALSE(list.IsEditingLabel());
+
+    struct Case {
+        const char* typed;
+        bool commit;
+        bool cancelAfter;
+        const char* text;  // the row's text afterwards
+        int afterEvents;
+    };
+    const Case cases[] = {
+        {"refused.txt", true, true, "b.txt", 1},
+        {"renamed.txt", true, false, "renamed.txt", 1},
+        {"given up", false, false, "renamed.txt", 0},  // Escape: no AfterLabelEdit
+    };
+    cancelBefore = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        afterCount = 0;
+        offered.clear();
+        cancelAfter = c.cancelAfter;
+        ASSERT_TRUE(list.StartLabelEdit());
+        EXPECT_TRUE(list.IsEditingLabel());
+        ASSERT_TRUE(testsupport::TypeIntoLabelEditor(list.Widget(), s(c.typed), c.commit));
+        EXPECT_FALSE(list.IsEditingLabel());
+        EXPECT_EQ(afterCount, c.afterEvents);
+        if (c.afterEvents) {
+            EXPECT_EQ(offered, s(c.typed));
+        }
+        EXPECT_EQ(b.Text(), s(c.text));
+        // The row keeps its key and sub-items, and is not left editable.
+        EXPECT_EQ(list.Find(s("/b")), b);
+        EXPECT_EQ(b.SubItem(1), s("12"));
+        ASSERT_TRUE(testsupport::DoubleClickListRow(list, b.Index()));
+        EXPECT_FALSE(testsupport::TypeIntoLabelEditor(list.Widget(), s("x")));
+    }
+
+    // A row removed while its editor is open ends the edit quietly.
+    ASSERT_TRUE(list.StartLabelEdit());
+    list.Remove(s("/b"));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !list.IsEditingLabel(); }));
+    EXPECT_EQ(afterCount, 0);
 }

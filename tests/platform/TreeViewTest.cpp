@@ -3,6 +3,7 @@
 #include "ImageList.h"
 #include "RuntimeError.h"
 #include "TreeView.h"
+#include "WindowDriver.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -111,17 +112,9 @@ TEST(TreeView, ClicksExpandAndLabelEditing) {
     EXPECT_FALSE(tree.StartLabelEdit());
     EXPECT_EQ(w->findChild<QLineEdit*>(), nullptr);
 
-    auto editTo = [&](const char* text) {
+    auto editTo = [&](const char* text, bool commit = true) {
         ASSERT_TRUE(tree.StartLabelEdit());
-        QLineEdit* editor = nullptr;
-        for (auto* e : w->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, s(text));
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The view commits the edit from its event queue.
-        for (int i = 0; i < 1000 && tree.IsEditingLabel(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(testsupport::TypeIntoLabelEditor(w, s(text), commit));
         EXPECT_FALSE(tree.IsEditingLabel());
     };
     cancelBefore = false;
@@ -137,15 +130,7 @@ TEST(TreeView, ClicksExpandAndLabelEditing) {
 
     // Escape gives the edit up: no AfterLabelEdit, the text kept.
     offered.clear();
-    ASSERT_TRUE(tree.StartLabelEdit());
-    QLineEdit* editor = nullptr;
-    for (auto* e : w->findChildren<QLineEdit*>())
-        if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, s("x"));
-    QTest::keyClick(editor, Qt::Key_Escape);
-    for (int i = 0; i < 1000 && tree.IsEditingLabel(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(tree.IsEditingLabel());
+    editTo("x", false);
     EXPECT_EQ(offered, QString());
     EXPECT_EQ(child.Text(), s("renamed"));
 }
