@@ -62,6 +62,8 @@ fFTPSend::fFTPSend()
         Entry("ListViewFiles_KeyDown", [&] { ListViewFiles_KeyDown(key, shift); });
     });
     FitCaptions();
+    // The file names cannot be edited.
+    connect(ListViewFiles, &ListView::BeforeLabelEdit, this, [](bool* cancel) { *cancel = true; });
     Entry("Form_Load", [&] { Form_Load(); });
 }
 

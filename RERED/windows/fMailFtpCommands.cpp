@@ -44,10 +44,19 @@ bool UsableName(const QString& name) {
 void fMail::FTPCommandsConnect() {
     // The commands act on every selected row.
     ListViewFiles->SetMultiSelect(true);
+    connect(ListViewFiles, &ListView::BeforeLabelEdit, this, [this](bool* cancel) {
+        WindowEntry(m_busy, QStringLiteral("fMail"), QStringLiteral("ListViewFiles_BeforeLabelEdit"),
+                    [&] { ListViewFiles_BeforeLabelEdit(*cancel); });
+    });
+    connect(ListViewFiles, &ListView::AfterLabelEdit, this, [this](bool* cancel, const QString& text) {
+        WindowEntry(m_busy, QStringLiteral("fMail"), QStringLiteral("ListViewFiles_AfterLabelEdit"),
+                    [&] { ListViewFiles_AfterLabelEdit(*cancel, text); });
+    });
     // An in-place edit that ends without a new label (Escape, the focus
     // elsewhere) ends the rename too.
-    connect(TreeViewDirectories->Widget()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this] { bLabelEditAllowed = false; });
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(TreeViewDirectories->Widget()),
+                                    static_cast<QAbstractItemView*>(ListViewFiles->Widget())})
+        connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { bLabelEditAllowed = false; });
 }
 
 void fMail::FTPReciveFiles(const QString& pDownloadFolder, bool pSetTargetFolder) {
@@ -174,8 +183,9 @@ void fMail::ListViewFiles_AfterLabelEdit(bool& pCancel, const QString& pNewStrin
         pCancel = true;
         return;
     }
+    // The cache keeps the old entry until the next refresh.
     ListItem renamedRow = item;
-    renamedRow.SetKey(newPath);
+    PassOver([&] { renamedRow.SetKey(newPath); });
 }
 
 void fMail::TreeViewDirectories_BeforeLabelEdit(bool& pCancel) {

@@ -93,24 +93,16 @@ protected:
     }
 
     // Types into the label editor open in view and ends it with key.
-    static QLineEdit* OpenEditor(QWidget* view) {
-        for (QLineEdit* e : view->findChildren<QLineEdit*>())
-            if (e->isVisible()) return e;
-        return nullptr;
-    }
+    // Types into the label editor open in view and ends it with key; an
+    // empty text empties the label.
     static bool TypeLabel(QWidget* view, const QString& text, Qt::Key key) {
-        QLineEdit* editor = OpenEditor(view);
-        if (!editor) {
-            int n = 0;
-            for (QLineEdit* e : view->findChildren<QLineEdit*>()) n += e->isVisibleTo(view) ? 1 : 0;
-            ADD_FAILURE() << "no editor open; visible to the view: " << n;
-            return false;
-        }
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, key);
-        return WaitFor([&] { return OpenEditor(view) == nullptr; });
+        if (text.isEmpty())
+            for (QLineEdit* e : view->findChildren<QLineEdit*>())
+                if (e->isVisible()) {
+                    e->selectAll();
+                    QTest::keyClick(e, Qt::Key_Backspace);
+                }
+        return testsupport::TypeIntoLabelEditor(view, text, key == Qt::Key_Return);
     }
 
     testsupport::MsgBoxRecorder boxes;
@@ -212,6 +204,64 @@ TEST_F(FtpCommandsTest, RenameInTheTree) {
     ASSERT_TRUE(TypeLabel(view, s("sub2"), Qt::Key_Return));
     EXPECT_TRUE(QFileInfo(FtpOnDisk(dir + s("/sub2/sub"))).isFile());
     ASSERT_TRUE(WaitFor([&] { return tree.Find(dir + s("/sub2")).IsValid() && !tree.Find(dir + s("/sub")).IsValid(); }));
+}
+
+TEST_F(FtpCommandsTest, RenameInTheList) {
+    const QString dir = testsupport::FreshFtpFolder(s("lst"));
+    QDir().mkpath(FtpOnDisk(dir + s("/sub")));
+    WriteFile(FtpOnDisk(dir + s("/sub/sub")), "named like its folder");
+    WriteFile(FtpOnDisk(dir + s("/sub/x.txt")), "x");
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    ListView& list = *w->ListViewFiles;
+    QTreeWidget* view = list.Widget();
+    auto openSub = [&] {
+        QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir + s("/sub"))).center());
+        return WaitFor([&] { return list.Count() == 2; });
+    };
+    ASSERT_TRUE(openSub());
+    auto startOn = [&](const QString& text) {
+        Select(list, {text});
+        list.setFocus();
+        Access::RenameStart(*w);
+        return list.IsEditingLabel();
+    };
+
+    // An edit not started by the Rename command is refused.
+    Select(list, {s("sub")});
+    EXPECT_FALSE(list.StartLabelEdit());
+
+    // Escape, an empty and an unchanged label send nothing.
+    for (const auto& [label, key] : {std::pair{s("zzz"), Qt::Key_Escape}, std::pair{QString(), Qt::Key_Return},
+                                     std::pair{s("sub"), Qt::Key_Return}}) {
+        ASSERT_TRUE(startOn(s("sub")));
+        ASSERT_TRUE(TypeLabel(view, label, key));
+        EXPECT_FALSE(Access::LabelEditAllowed(*w));
+        EXPECT_EQ(RowOf(list, s("sub")) > 0, true);
+        EXPECT_EQ(OnDisk(dir + s("/sub")), (QStringList{s("sub"), s("x.txt")}));
+    }
+
+    // A refused rename puts the old label and key back.
+    ASSERT_TRUE(startOn(s("x.txt")));
+    QFile::remove(FtpOnDisk(dir + s("/sub/x.txt")));
+    ASSERT_TRUE(TypeLabel(view, s("y.txt"), Qt::Key_Return));
+    ASSERT_GT(RowOf(list, s("x.txt")), 0);
+    EXPECT_EQ(list.Item(RowOf(list, s("x.txt"))).Key(), dir + s("/sub/x.txt"));
+
+    // The file named like its folder: only the last part changes.
+    ASSERT_TRUE(startOn(s("sub")));
+    ASSERT_TRUE(TypeLabel(view, s("renamed"), Qt::Key_Return));
+    EXPECT_EQ(OnDisk(dir + s("/sub")), QStringList{s("renamed")});
+    ASSERT_GT(RowOf(list, s("renamed")), 0);
+    EXPECT_EQ(list.Item(RowOf(list, s("renamed"))).Key(), dir + s("/sub/renamed"));
+    EXPECT_FALSE(Access::LabelEditAllowed(*w));
+
+    // The cache keeps the old name until the next refresh.
+    QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir)).center());
+    ASSERT_TRUE(openSub());
+    EXPECT_GT(RowOf(list, s("sub")), 0);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {

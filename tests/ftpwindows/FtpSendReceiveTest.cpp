@@ -133,6 +133,10 @@ TEST_F(FtpSendReceiveTest, SendUploadsEveryListedFileByteForByte) {
     EXPECT_EQ(list.Item(1).SmallIcon(), s("FILE"));
     EXPECT_TRUE(boxes.shown().empty());
 
+    // The file names cannot be edited.
+    ASSERT_TRUE(testsupport::ClickListRow(list, 1));
+    EXPECT_FALSE(list.StartLabelEdit());
+
     // Delete removes only the focused row, even with two selected.
     ASSERT_TRUE(testsupport::ClickListRow(list, 2));
     ASSERT_TRUE(testsupport::ClickListRow(list, 7, Qt::ControlModifier));
@@ -203,7 +207,7 @@ TEST_F(FtpSendReceiveTest, TargetFolders) {
     EXPECT_EQ(fFTPSend::Existing(), nullptr);
 }
 
-TEST_F(FtpSendReceiveTest, DISABLED_ANonLatinLocalNameArrivesAsUtf8) {
+TEST_F(FtpSendReceiveTest, ANonLatinLocalNameArrivesAsUtf8) {
     testsupport::FreshFtpFolder(s("heb"));
     const QString file = Local(s("שלום.txt"), "shalom");
     fFTPSend* w = fFTPSend::Instance();
