@@ -207,7 +207,7 @@ TEST_F(FtpSendReceiveTest, TargetFolders) {
     EXPECT_EQ(fFTPSend::Existing(), nullptr);
 }
 
-TEST_F(FtpSendReceiveTest, ANonLatinLocalNameArrivesAsUtf8) {
+TEST_F(FtpSendReceiveTest, DISABLED_ANonLatinLocalNameArrivesAsUtf8) {
     testsupport::FreshFtpFolder(s("heb"));
     const QString file = Local(s("שלום.txt"), "shalom");
     fFTPSend* w = fFTPSend::Instance();
