@@ -49,37 +49,17 @@ int RowOf(ListView& list, const QString& text) {
     return 0;
 }
 
-// The transfer windows alive now.
-QList<fFTPTransfer*> TransferWindows() {
-    QList<fFTPTransfer*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<fFTPTransfer*>(w)) out << t;
-    return out;
-}
 
-bool AllTransfersDone() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return TransferWindows().isEmpty();
-}
 
 class FtpCommandsTest : public FtpWindowTest {
 protected:
     void TearDown() override {
-        WaitFor(AllTransfersDone, std::chrono::seconds(30));
+        WaitFor(NoTransferLeft, std::chrono::seconds(30));
         if (fFTPSend* s = fFTPSend::Existing()) s->Unload();
         if (fFTPRecive* r = fFTPRecive::Existing()) r->Unload();
         FtpWindowTest::TearDown();
     }
 
-    fMail* Viewer(const QString& start) {
-        mMail::FTPInitFolder = start;
-        fMail* w = OpenMainWindow();
-        if (!w) return nullptr;
-        w->resize(1000, 700);
-        w->FTPViewer();
-        w->FTPViewRefresh(QString());
-        return w;
-    }
 
     // Clicks the rows with these texts, the first alone, the rest with Ctrl.
     static void Select(ListView& list, const QStringList& texts) {
@@ -345,7 +325,7 @@ TEST_F(FtpCommandsTest, DownloadChecksTheFocusedRow) {
     w->FTPReciveFiles(local.path(), false);
     ASSERT_EQ(TransferWindows().size(), 1);
     EXPECT_EQ(w->ModuleStatus, 3);
-    ASSERT_TRUE(WaitFor(AllTransfersDone, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(30)));
     renamed.SetKey(dir + s("/file.txt"));
 
     // A file focused and a folder also selected: both queued, the folder
@@ -358,7 +338,7 @@ TEST_F(FtpCommandsTest, DownloadChecksTheFocusedRow) {
     for (const auto& f : TransferWindows()[0]->Files()) queued << f.remote;
     queued.sort();
     EXPECT_EQ(queued, (QStringList{dir + s("/file.txt"), dir + s("/folder")}));
-    ASSERT_TRUE(WaitFor(AllTransfersDone, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(30)));
     EXPECT_EQ(testsupport::ReadFile(local.filePath(s("file.txt"))), QByteArray("file"));
     EXPECT_TRUE(boxes.shown().back().prompt.contains(dir + s("/folder")));
 

@@ -27,12 +27,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-bool NoTransferLeft() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<fFTPTransfer*>(w)) return false;
-    return true;
-}
 
 // Every entry below a folder, with its size (a snapshot to compare).
 QStringList Tree(const QString& folder) {
@@ -97,13 +91,9 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
         QDir().mkpath(target);
         const QStringList outside = Tree(outer.path()), here = Tree(QDir::currentPath());
         mMail::DownloadFolder = target + s("/");
-        mMail::FTPInitFolder = dir;
         testsupport::MsgBoxRecorder boxes;
-        fMail* w = OpenMainWindow();
+        fMail* w = Viewer(dir);
         ASSERT_NE(w, nullptr);
-        w->resize(1000, 700);
-        w->FTPViewer();
-        w->FTPViewRefresh(QString());
         ListView& list = *w->ListViewFiles;
         ASSERT_GT(list.Count(), 0);
         list.SelectAll(true);

@@ -32,12 +32,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-bool NoTransferLeft() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<fFTPTransfer*>(w)) return false;
-    return true;
-}
 
 bool Gone(const QPointer<QWidget>& w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -89,15 +83,6 @@ protected:
         ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(60)));
     }
 
-    fMail* Viewer(const QString& start) {
-        mMail::FTPInitFolder = start;
-        fMail* w = OpenMainWindow();
-        if (!w) return nullptr;
-        w->resize(1000, 700);
-        w->FTPViewer();
-        w->FTPViewRefresh(QString());
-        return w;
-    }
 
     QTemporaryDir local;
     std::deque<QString> chosen;

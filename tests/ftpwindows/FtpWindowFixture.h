@@ -5,6 +5,9 @@
 
 #include "FtpSuiteServer.h"
 #include "MainWindowFixture.h"
+#include "fFTPTransfer.h"
+
+#include <QApplication>
 
 // The commands and the window state they use.
 struct fMailFtpCommandsTestAccess {
@@ -20,6 +23,16 @@ namespace ftpwindowstest {
 
 inline QString s(const char* t) { return QString::fromUtf8(t); }
 
+// The transfer windows alive now (those released are gone first).
+inline QList<fFTPTransfer*> TransferWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<fFTPTransfer*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<fFTPTransfer*>(w)) out << t;
+    return out;
+}
+inline bool NoTransferLeft() { return TransferWindows().isEmpty(); }
+
 class FtpWindowTest : public mainwindowtest::MainWindowTest {
 protected:
     static void SetUpTestSuite() {
@@ -34,6 +47,17 @@ protected:
         mMail::FTPUserName = user();
         mMail::FTPPassword = password();
         mMail::TimeOutFTP = 20;
+    }
+
+    // The process-wide main window in the FTP view, listing the start folder.
+    static fMail* Viewer(const QString& start) {
+        mMail::FTPInitFolder = start;
+        fMail* w = OpenMainWindow();
+        if (!w) return nullptr;
+        w->resize(1000, 700);
+        w->FTPViewer();
+        w->FTPViewRefresh(QString());
+        return w;
     }
 
     static QString user() { return QStringLiteral("viewer"); }

@@ -26,6 +26,17 @@ void Shown(const QString& name) {
     testsupport::ShownForScreenshot(kShowVar, name);
 }
 
+// Photographs the modal window of type T as `name` once it is up, then cancels it.
+template <class T>
+void PhotographModal(const QString& name) {
+    testsupport::WhenShown([] { return static_cast<QWidget*>(qobject_cast<T*>(QApplication::activeModalWidget())); },
+                           [name](QWidget* w) {
+                               w->move(20, 20);
+                               Shown(name);
+                               static_cast<T*>(w)->btnCancel->click();
+                           });
+}
+
 TEST(FtpWindowsShown, OnTheDisplayOfTheParent) {
     if (!testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP() << "runs only as the child of the screenshot test";
     testsupport::ProgramFolder pf;
@@ -33,23 +44,11 @@ TEST(FtpWindowsShown, OnTheDisplayOfTheParent) {
     QDir().mkpath(tmp.filePath(QStringLiteral("Downloads/Pictures")));
     QDir().mkpath(tmp.filePath(QStringLiteral("Downloads/Music")));
 
-    testsupport::WhenShown([] { return static_cast<QWidget*>(qobject_cast<fGetFile*>(QApplication::activeModalWidget())); },
-                           [](QWidget* w) {
-                               auto* d = static_cast<fGetFile*>(w);
-                               d->move(20, 20);
-                               Shown(QStringLiteral("prompt"));
-                               d->btnCancel->click();
-                           });
+    PhotographModal<fGetFile>(QStringLiteral("prompt"));
     fGetFile::Instance()->mShow(QStringLiteral("Enter a New Folder Name"), QStringLiteral("Create New Folder"),
                                 QStringLiteral("reports 2026"), true, QString());
 
-    testsupport::WhenShown([] { return static_cast<QWidget*>(qobject_cast<fGetPath*>(QApplication::activeModalWidget())); },
-                           [](QWidget* w) {
-                               auto* d = static_cast<fGetPath*>(w);
-                               d->move(20, 20);
-                               Shown(QStringLiteral("picker"));
-                               d->btnCancel->click();
-                           });
+    PhotographModal<fGetPath>(QStringLiteral("picker"));
     fGetPath::Show(tmp.filePath(QStringLiteral("Downloads")), QStringLiteral("Set the Download Folder"),
                    QStringLiteral("Download folder"), 0, 0);
 
