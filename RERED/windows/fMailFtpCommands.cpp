@@ -31,7 +31,7 @@ namespace {
 
 const QString kSelectFirst = QStringLiteral("Select first file/s to download");
 
-// A new name the server can take as one path component.
+// A new label the server can take as the last part of a path.
 bool UsableName(const QString& name) {
     if (name.isEmpty()) return false;
     for (QChar c : name)
@@ -130,7 +130,6 @@ void fMail::FTPFolderCreate() {
     const QString name = fGetFile::Instance()->mShow(QStringLiteral("Enter a New Folder Name"),
                                                      QStringLiteral("Create New Folder"), QString(), false, QString());
     if (name.isEmpty() || IsClosing() || m_ftpBusy) return;
-    if (!UsableName(name)) return;
     {
         const QScopedValueRollback<bool> hold(m_ftpBusy, true);
         oMail->FTPTransfer(5, mMail::FTPInitFolder + QLatin1Char('/') + name, QString());

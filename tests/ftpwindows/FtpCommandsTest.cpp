@@ -285,6 +285,29 @@ TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
         if (c.made) EXPECT_TRUE(WaitFor([&] { return tree.Find(dir + s("/") + s(c.made)).IsValid(); }));
     }
     EXPECT_TRUE(boxes.shown().empty());
+
+    // Under the start folder "/" the path sent begins with "//"; the server
+    // makes the folder at its root.
+    mainwindowtest::CloseAllMainWindows();
+    QDir(FtpOnDisk(s("/at root"))).removeRecursively();
+    fMail* atRoot = Viewer(s("/"));
+    ASSERT_NE(atRoot, nullptr);
+    QStringList sent;
+    QObject::connect(atRoot->oMail, &cMail::ShowState, atRoot, [&](const QString& text, qint64, qint64, int, bool) {
+        if (text.startsWith(s("MKD"))) sent << text;
+    });
+    auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+        auto* prompt = qobject_cast<fGetFile*>(d);
+        ASSERT_NE(prompt, nullptr);
+        QTest::keyClicks(prompt->txtReturnString, s("at root"));
+        QTest::keyClick(prompt->txtReturnString, Qt::Key_Return);
+    });
+    Access::NewFolder(*atRoot);
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(QFileInfo(FtpOnDisk(s("/at root"))).isDir());
+    EXPECT_TRUE(WaitFor([&] { return atRoot->TreeViewDirectories->Find(s("/at root")).IsValid(); }));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent[0], s("MKD - \"/at root\" directory created."));
 }
 
 TEST_F(FtpCommandsTest, DownloadChecksTheFocusedRow) {
