@@ -81,6 +81,8 @@ TEST_F(Prompt, TheAnswerCountsOnlyAfterOkOfThisCall) {
 TEST_F(Prompt, FocusSelectsTheTrimmedLengthAndHiddenBrowseIsSkipped) {
     ask(u("  ab  "), false, [](fGetFile* d) {
         EXPECT_FALSE(d->btnBrowse->isVisible());
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
         // Tab walks Cancel, OK, the line and back: never Browse.
         d->btnCancel->setFocus();
         QStringList visited;

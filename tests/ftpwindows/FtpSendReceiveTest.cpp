@@ -55,6 +55,8 @@ protected:
         WaitFor(NoTransferLeft, std::chrono::seconds(30));
         if (fFTPSend* s = fFTPSend::Existing()) s->Unload();
         if (fFTPRecive* r = fFTPRecive::Existing()) r->Unload();
+        // Released now, before the main windows close and let events run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetOpenDialogHandler({});
         FolderPicker::Set({});
         QDir::setCurrent(startDir);
