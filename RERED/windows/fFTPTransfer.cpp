@@ -1,11 +1,13 @@
 #include "fFTPTransfer.h"
 
+#include "DialogLayout.h"
 #include "ListView.h"
 #include "MsgBox.h"
 #include "Runtime.h"
 #include "SafeNames.h"
 #include "TreeView.h"
 #include "UtilsMdl.h"
+#include "ViewPictures.h"
 #include "XTFtp.h"
 #include "cMail.h"
 #include "fMail.h"
@@ -56,6 +58,16 @@ fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
         x->setGeometry(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h) + 2);
         return x;
     };
+    auto picture = [this](const char* name, int l) {
+        auto* x = new QLabel(this);
+        x->setObjectName(QString::fromLatin1(name));
+        x->setGeometry(TwipsToPixels(l), TwipsToPixels(195), TwipsToPixels(480), TwipsToPixels(480));
+        x->setAlignment(Qt::AlignCenter);
+        return x;
+    };
+    ImageFrom = picture("ImageFrom", 270);
+    ImageTo = picture("ImageTo", 4320);
+    picturesShow(true);
     label("lblCaptionFileName", QStringLiteral("Transfering:"), 240, 840, 870, 195);
     lblFileName = label("lblFileName", QStringLiteral("File Name"), 1200, 840, 4215, 195);
     ProgressBarTrans = new QProgressBar(this);
@@ -84,6 +96,8 @@ fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
     chkDisconnectInternet = new QCheckBox(QStringLiteral("Disconnect Internet"), this);
     chkDisconnectInternet->setObjectName(QStringLiteral("chkDisconnectInternet"));
     chkDisconnectInternet->setGeometry(TwipsToPixels(3570), TwipsToPixels(2630), TwipsToPixels(1890), TwipsToPixels(255));
+    // Captions cut at the system font widen the whole window.
+    DialogLayout::WidenToFitCaptions(this);
     TimerFTPComplete = new QTimer(this);
     TimerFTPComplete->setInterval(2000);  // a fallback: files step at their completion
     XTFtpTransfer = new XTFtp(this);
@@ -117,6 +131,7 @@ void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadF
     m_mode = pTransMode;
     m_files.clear();
     const bool download = m_mode == QLatin1String("DOWNLOAD");
+    picturesShow(download);
     for (int i = 1; i <= pListView.Count(); ++i) {
         const ListItem item = pListView.Item(i);
         if (!item.Selected()) continue;
@@ -135,6 +150,14 @@ void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadF
     if (m_closing) return;
     TimerFTPComplete->start();
     stepSoon();
+}
+
+void fFTPTransfer::picturesShow(bool download) {
+    // The server on the remote side; the side button's picture of the
+    // direction on the local side.
+    const QPixmap server = SideButtonPicture(QStringLiteral("FTP_VIEWER"));
+    ImageFrom->setPixmap(download ? server : SideButtonPicture(QStringLiteral("FTP_SEND")));
+    ImageTo->setPixmap(download ? SideButtonPicture(QStringLiteral("FTP_RECIVE")) : server);
 }
 
 void fFTPTransfer::stepSoon() {

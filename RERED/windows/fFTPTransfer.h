@@ -60,6 +60,9 @@ public:
     const QStringList& FailedFiles() const { return m_failed; }
     WindowBusy& Busy() { return m_busy; }
 
+    // The two sides of the queue: where the files come from and where they go.
+    QLabel* ImageFrom = nullptr;
+    QLabel* ImageTo = nullptr;
     QLabel* lblFileName = nullptr;
     QLabel* lblDestination = nullptr;
     QLabel* lblBytesTransfer = nullptr;
@@ -90,6 +93,7 @@ private:
     void stopCurrent();
     void removeTemporary();
     void stepSoon();
+    void picturesShow(bool download);
 
     QString m_mode;
     std::vector<QueuedFile> m_files;

@@ -18,6 +18,7 @@
 #include "cButton.h"
 #include "cMail.h"
 #include "cToolBar.h"
+#include "fAutoSignature.h"
 #include "mListView.h"
 #include "mMail.h"
 #include "mMailStore.h"
@@ -477,7 +478,11 @@ void fMail::MessageHtmlShow() {
 
 void fMail::OptionsDialogShow() {}
 
-void fMail::AutoSignatureEditorShow() {}
+// The editor is released when it closes: each opening reads the file and the setting afresh.
+void fMail::AutoSignatureEditorShow() {
+    fAutoSignature editor(this);
+    editor.mShow();
+}
 
 void fMail::FindWindowShow() {}
 

@@ -5,6 +5,7 @@
 #include "FtpListing.h"
 #include "ImageList.h"
 #include "ListView.h"
+#include "Menus.h"
 #include "OldComboBox.h"
 #include "PictureBox.h"
 #include "StatusBar.h"
@@ -19,6 +20,7 @@
 #include "mMail.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -55,6 +57,13 @@ QString ChildKey(const QString& folderKey, const QString& name) {
     return folderKey.endsWith(QLatin1Char('/')) ? folderKey + name : folderKey + QLatin1Char('/') + name;
 }
 
+// Whether a row of the file list is a folder: what the cache says of its
+// key, or, for a row the cache does not hold, what its icon shows.
+bool RowIsFolder(cFile* root, const ListItem& row) {
+    const auto entry = root ? root->Find(row.Key()) : nullptr;
+    return entry ? entry->FileType == 2 : row.SmallIcon() == QLatin1String("FOLDER_CLOSE");
+}
+
 }  // namespace
 
 void fMail::FTPViewerConnect() {
@@ -84,6 +93,10 @@ void fMail::FTPViewerConnect() {
     connect(ListViewFiles, &ListView::ColumnClick, this, [this](const ColumnHeader& column) {
         WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ColumnClick"),
                     [&] { ListViewFiles_ColumnClick(column); });
+    });
+    connect(ListViewFiles, &ListView::MouseUp, this, [this](std::int16_t button, std::int16_t shift, float x, float y) {
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_MouseUp"),
+                    [&] { ListViewFiles_MouseUp(button, shift, x, y); });
     });
     connect(ListViewFiles, &ListView::ItemClick, this, [this](const ListItem& item) {
         WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ItemClick"), [&] { ListViewFiles_ItemClick(item); });
@@ -275,23 +288,27 @@ void fMail::FTPFolderContentList(cFile* pFolder) {
     if (!pFolder) return;
     SetHourglass();
     ListViewFiles->Clear();
-    QTreeWidget* rows = ListViewFiles->Widget();
-    rows->setUpdatesEnabled(false);
-    bool named = false;
-    for (const auto& entry : pFolder->SubFiles.Items()) {
-        const bool folder = entry->FileType == 2;
-        ListItem row = ListViewFiles->Add(entry->Key, Shown(entry->Name),
-                                          folder ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE"));
-        row.SetTag(QStringLiteral("NO"));
-        row.SetSubItem(2, QString::number(entry->Size));
-        row.SetSubItem(1, entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString());
-        if (!named) {
-            SetPanelText(QStringLiteral("TEXT"), (folder ? QStringLiteral("Listing Folder '") : QStringLiteral("Listing File '")) +
-                                                     Shown(entry->Name) + QLatin1Char('\''));
-            named = true;
-        }
+    // One batch: the rows are painted once.
+    std::vector<ListRowData> rows;
+    const auto entries = pFolder->SubFiles.Items();
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) {
+        ListRowData row;
+        row.key = entry->Key;
+        row.text = Shown(entry->Name);
+        row.smallIcon = entry->FileType == 2 ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE");
+        row.tag = QStringLiteral("NO");
+        row.subItems = {entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString(),
+                        QString::number(entry->Size)};
+        rows.push_back(std::move(row));
     }
-    rows->setUpdatesEnabled(true);
+    if (!entries.empty()) {
+        const auto& first = entries.front();
+        SetPanelText(QStringLiteral("TEXT"), (first->FileType == 2 ? QStringLiteral("Listing Folder '")
+                                                                   : QStringLiteral("Listing File '")) +
+                                                 Shown(first->Name) + QLatin1Char('\''));
+    }
+    ListViewFiles->AddRows(rows);
     SetPanelText(QStringLiteral("ITEMS"), QString::number(ListViewFiles->Count()) + QStringLiteral(" Items"));
     SetPanelText(QStringLiteral("TEXT"), QString());
     SetDefaultPointer();
@@ -336,8 +353,16 @@ void fMail::FTPListFilesAddColumns() {
 void fMail::FTPListFilesSetColumns() {
     if (ListViewFiles->ColumnCount() < 3) return;
     const int width = PixelsToTwips(ListViewFiles->width());
-    ListViewFiles->SetColumnWidth(1, static_cast<int>(width * 1.8 / 3));
-    ListViewFiles->SetColumnWidth(2, static_cast<int>(width * 0.8 / 3));
+    // The size column holds at least thirteen digits at the font in use
+    // (sizes reach terabytes); what it lacks comes from the name column.
+    const QFontMetrics metrics(ListViewFiles->Widget()->font());
+    const int sizeNeeded = PixelsToTwips(metrics.horizontalAdvance(QStringLiteral("0000000000000")) + 12);
+    const int dateWidth = static_cast<int>(width * 0.8 / 3);
+    int nameWidth = static_cast<int>(width * 1.8 / 3);
+    const int sizeWidth = width - nameWidth - dateWidth - 90;
+    if (sizeWidth < sizeNeeded) nameWidth = qMax(0, nameWidth - (sizeNeeded - sizeWidth));
+    ListViewFiles->SetColumnWidth(1, nameWidth);
+    ListViewFiles->SetColumnWidth(2, dateWidth);
     ListViewFiles->Widget()->headerItem()->setText(2, QStringLiteral("Size   "));
     ListViewFiles->SetColumnWidth(3, qMax(0, width - ListViewFiles->ColumnLeft(3) - 90));
 }
@@ -359,17 +384,22 @@ void fMail::ListViewFiles_DblClick() {
         TreeViewDirectories->SetSelectedItem(node);
         node.EnsureVisible();
     }
+    if (!RowIsFolder(oFTPRoot.get(), item)) return;
     const auto entry = oFTPRoot->Find(key);
-    // A row the cache no longer holds counts as what its icon shows.
-    const bool folder = entry ? entry->FileType == 2 : item.SmallIcon() == QLatin1String("FOLDER_CLOSE");
-    if (folder) FTPFolderClick(entry ? entry->Key : key);
+    FTPFolderClick(entry ? entry->Key : key);
 }
 
 void fMail::ListViewFiles_MouseUp(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     Q_UNUSED(X);
     Q_UNUSED(Y);
-    if (Button == 2) return;  // the pop-up menu belongs to the menu commands
+    if (Button == 2) {
+        // "Open" is offered for a folder only; with no focused row it stays as it was.
+        const ListItem item = ListViewFiles->SelectedItem();
+        if (item.IsValid()) MenuBar->SetVisible(QStringLiteral("mnuRCFTPOpenFolder"), RowIsFolder(oFTPRoot.get(), item));
+        Menus::PopupMenu(mnuRightClickFTPFiles);
+        return;
+    }
     qint64 total = 0;
     mMail::StatusBarSelectionShow(*ListViewFiles, 2, total);
 }

@@ -154,6 +154,7 @@ void fMessage::createControls() {
     connect(txtSubject, &QLineEdit::textChanged, this, [this] { bChanged = true; });
     connect(txtBodyText, &RichTextBox::Change, this, [this] { bChanged = true; });
     connect(txtBodyText, &RichTextBox::GotFocus, this, [this] { bandEnabledSet(QStringLiteral("MESSAGE_FORMAT"), true); });
+    connect(txtBodyText, &RichTextBox::SelChange, this, [this] { PassOver([this] { txtBodyText_SelChange(); }); });
     connect(txtBodyText, &RichTextBox::Click, this, [this] {
         if (MessageWindowHost* host = MessageWindowHost::Current())
             host->BrowserClickLink(txtBodyText->Text(), txtBodyText->SelStart());

@@ -17,7 +17,7 @@
 //   fMessage.cpp         load, fill, signature and quote, replies, recipients
 //   fMessageSave.cpp     saving, sending, closing
 //   fMessageLayout.cpp   geometry and the attachment list
-//   fMessageFormat.cpp   the toolbar's key dispatcher
+//   fMessageFormat.cpp   the toolbar's key dispatcher, formatting keys and font combos
 
 #include "WindowGuards.h"
 #include "mMailAddress.h"
@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CommonDialog;
 class ListView;
@@ -153,6 +154,15 @@ private:
     void TrovToolBarMessage_ComboClick(QWidget* combo, cButton* Button, short Index);
     void FontsComboFill(QWidget* fontCombo, QWidget* sizeCombo);
     void bandEnabledSet(const QString& band, bool enabled);
+    void formatKeyRun(const QString& key);
+    void FontsBoxShow();
+    void ColorsBoxShow();
+    void BoldButtonUpdate(std::optional<bool> state);
+    void ItalicButtonUpdate(std::optional<bool> state);
+    void UnderlineButtonUpdate(std::optional<bool> state);
+    void StrikeThruButtonUpdate(std::optional<bool> state);
+    void BulletsButtonUpdate(std::optional<bool> state);
+    void txtBodyText_SelChange();
 
     // ---- Private state ----
     bool bSuppress = false;
@@ -162,7 +172,11 @@ private:
     bool m_closeAsked = false;    // a close arrived while work ran
     bool m_activated = false;
     bool m_saved = false;         // the file was written by this window
-    QVariant vBoldLast, vItalicLast, vUnderlineLast, vStrikeThruLast, vBulletLast;
+    // A toggle key's last shown state: nothing yet, mixed (Null), on or off.
+    enum class Shown { Nothing, Null, True, False };
+    void toggleButtonUpdate(const QString& key, Shown& last, std::optional<bool> state);
+    Shown vBoldLast = Shown::Nothing, vItalicLast = Shown::Nothing, vUnderlineLast = Shown::Nothing,
+          vStrikeThruLast = Shown::Nothing, vBulletLast = Shown::Nothing;
     QString m_pickedTo, m_pickedCc;  // box text at the pick
     std::unique_ptr<QTemporaryDir> m_attachments;  // private copies of loaded attachments
     WindowBusy m_busy{this, &bClosing};

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTimer>
 
@@ -31,13 +32,42 @@
 
 namespace {
 
-// A text that may go into a command line: no CR, LF or NUL, and every
-// character has a single-byte (Latin-1) form, so what is sent is what was given.
-bool sendable(const QString& s) {
+// A text that may go into a command line: no CR, LF or NUL.
+bool safeLine(const QString& s) {
     for (QChar c : s)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0 || c.unicode() > 0xFF) return false;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0) return false;
     return true;
 }
+
+// ... and every character has a single-byte (Latin-1) form, so what is sent
+// is what was given (log-in texts).
+bool sendable(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() > 0xFF) return false;
+    return safeLine(s);
+}
+
+bool ascii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() > 0x7F) return false;
+    return true;
+}
+
+// Text from the server: UTF-8 when its bytes are valid UTF-8, else Latin-1
+// (one character per byte, so every byte comes back as it was).
+QString fromServer(const QByteArray& bytes, bool* utf8 = nullptr) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    const bool valid = !decoder.hasError();
+    if (utf8) *utf8 = valid;
+    return valid ? text : QString::fromLatin1(bytes);
+}
+
+// A name the server sent, with how its bytes were read.
+struct HeardText {
+    QString text;
+    bool utf8 = true;
+};
 
 // The folder in a 257 reply: the text between the first quote mark and the
 // closing one, with doubled quote marks standing for one.
@@ -79,6 +109,7 @@ struct Wire {
         int fileType = 1;
         QByteArray user, password;
         QString localPath;
+        bool sizeUnknown = false;  // RETR without asking SIZE first
     };
 
     // What a command left, for the window's thread: its events in order and
@@ -90,6 +121,8 @@ struct Wire {
         qint64 size = -1;
         bool loggedIn = false;
         QString folder;  // the current folder the server named; empty: unchanged
+        std::optional<bool> utf8;  // the server lists UTF8 among its features (log-in)
+        std::vector<HeardText> heard;  // listing lines and folders with other than ASCII
     };
 
     XTFtp* q = nullptr;
@@ -108,10 +141,12 @@ struct Wire {
     QByteArray multiText;
     int lastCode = 0;
     QString lastText;
+    bool lastUtf8 = true;
     int errorCode = 0;  // the first refusal of the running command
     QString errorText;
     int loginCode = 0;
     QList<std::pair<int, QString>> replies;  // of the running command
+    bool sizeRefused = false;  // the last reply refused the SIZE before a RETR
 
     QByteArray listing;
     bool listingTooLong = false;
@@ -193,16 +228,22 @@ struct Wire {
 
     void reply(int code, const QByteArray& text) {
         const QString v = verb.isEmpty() ? QStringLiteral("CONNECT") : verb;
-        const QString t = QString::fromLatin1(text);
+        bool utf8 = true;
+        const QString t = fromServer(text, &utf8);
         lastCode = code;
         lastText = t;
+        lastUtf8 = utf8;
         if (code >= 400 && !errorCode) {
             errorCode = code;
             errorText = t;
         }
         replies.append({code, t});
+        if (job.kind == Kind::Retr) sizeRefused = v == QLatin1String("SIZE") && code >= 500;  // and nothing after it
         if ((v == QLatin1String("USER") || v == QLatin1String("PASS")) && code >= 200 && code < 300) loginCode = code;
         if (!active) return;  // a goodbye after the command was given up
+        // The log-in's questions about the server's features are the
+        // control's own business.
+        if (v == QLatin1String("FEAT") || v == QLatin1String("OPTS")) return;
         XTFtp* o = q;
         raise(job.serial, [o, code, v, t] { Q_EMIT o->OnHostResponse(code, v, t); });
     }
@@ -287,6 +328,7 @@ struct Wire {
         errorCode = 0;
         errorText.clear();
         loginCode = 0;
+        sizeRefused = false;
         total = done = reported = 0;
         errbuf[0] = 0;
         file.reset();
@@ -316,6 +358,7 @@ struct Wire {
         // Keep the control connection between commands for as long as the server does.
         curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 7L * 24 * 3600);
         curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, j.fileType == 0 ? 1L : 0L);
+        if (j.sizeUnknown) curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Wire::debugCb);
         curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
@@ -399,8 +442,18 @@ struct Wire {
             out.loggedIn = true;
             char* entry = nullptr;
             curl_easy_getinfo(easy, CURLINFO_FTP_ENTRY_PATH, &entry);
-            const QString path = entry ? QString::fromLatin1(entry) : QString();
-            out.folder = path.startsWith(QLatin1Char('/')) && sendable(path) ? path : QStringLiteral("/");
+            bool utf8 = true;
+            const QString path = entry ? fromServer(QByteArray(entry), &utf8) : QString();
+            out.folder = path.startsWith(QLatin1Char('/')) && safeLine(path) ? path : QStringLiteral("/");
+            if (!ascii(out.folder)) out.heard.push_back({out.folder, utf8});
+            // FEAT's reply: one feature a line.
+            bool featUtf8 = false;
+            for (const auto& r : replies)
+                if (r.first == 211)
+                    for (const QString& line : r.second.split(QStringLiteral("\r\n")))
+                        if (line.trimmed().section(QLatin1Char(' '), 0, 0).compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+                            featUtf8 = true;
+            out.utf8 = featUtf8;
             const int c = loginCode ? loginCode : 230;
             queue([o, c] { Q_EMIT o->OnLogin(c); });
         }
@@ -412,7 +465,19 @@ struct Wire {
                 if (listing[i] == '\n' && (i == 0 || listing[i - 1] != '\r')) text += '\r';
                 text += listing[i];
             }
-            const QString block = QString::fromLatin1(text);
+            // Each line is read as UTF-8 when it is valid UTF-8, else as Latin-1.
+            QString block;
+            block.reserve(text.size());
+            for (qsizetype from = 0; from < text.size();) {
+                qsizetype end = text.indexOf('\n', from);
+                end = end < 0 ? text.size() : end + 1;
+                const QByteArray line = text.mid(from, end - from);
+                bool utf8 = true;
+                const QString decoded = fromServer(line, &utf8);
+                if (!ascii(decoded)) out.heard.push_back({decoded.trimmed(), utf8});
+                block += decoded;
+                from = end;
+            }
             const int c = lastCode;
             queue([o, block, c] { Q_EMIT o->OnDirList(block, true, c); });
         }
@@ -435,8 +500,10 @@ struct Wire {
         }
         file.reset();
         if (kind == Kind::Quote && good &&
-            (job.verb == QLatin1String("CWD") || job.verb == QLatin1String("CDUP") || job.verb == QLatin1String("PWD")))
+            (job.verb == QLatin1String("CWD") || job.verb == QLatin1String("CDUP") || job.verb == QLatin1String("PWD"))) {
             out.folder = folderFromReply();
+            if (!ascii(out.folder)) out.heard.push_back({out.folder, lastUtf8});
+        }
         if (kind == Kind::Size && good) {
             for (const auto& r : replies)
                 if (r.first == 213) {
@@ -458,7 +525,7 @@ struct Wire {
         for (qsizetype i = replies.size() - 1; i >= 0; --i)
             if (replies[i].first == 257) {
                 QString path;
-                if (parse257(replies[i].second, path) && path.startsWith(QLatin1Char('/')) && sendable(path)) return path;
+                if (parse257(replies[i].second, path) && path.startsWith(QLatin1Char('/')) && safeLine(path)) return path;
                 return QString();
             }
         return QString();
@@ -491,6 +558,11 @@ struct XTFtp::Impl {
     int port = 21;
     QByteArray user, password;
     QString cwd = QStringLiteral("/");
+    // Names go back to the server as the bytes they came as: the lines and
+    // folders heard with other than ASCII, newest last. Names typed by the
+    // user go out as UTF-8 when the server lists UTF8 among its features.
+    std::deque<HeardText> heard;
+    bool serverUtf8 = false;
 
     // The running command.
     bool running = false;
@@ -543,6 +615,55 @@ struct XTFtp::Impl {
         return cwd.endsWith(QLatin1Char('/')) ? cwd + path : cwd + QLatin1Char('/') + path;
     }
 
+    // The heard text that holds name as a whole name: after a blank, a "/" or
+    // at the start, and before the end, a "/" or a link's " -> ".
+    const HeardText* heardName(const QString& name) const {
+        for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
+            const QString& t = it->text;
+            for (qsizetype i = t.indexOf(name); i >= 0; i = t.indexOf(name, i + 1)) {
+                const qsizetype end = i + name.size();
+                const bool before = i == 0 || t[i - 1] == QLatin1Char(' ') || t[i - 1] == QLatin1Char('/');
+                const bool after = end == t.size() || t[end] == QLatin1Char('/') ||
+                                   QStringView(t).mid(end).startsWith(QLatin1String(" -> "));
+                if (before && after) return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    // The bytes of one name or path for the server.
+    QByteArray encode(const QString& path) const {
+        QByteArray out;
+        const QStringList parts = path.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i) out += '/';
+            const QString& part = parts[i];
+            if (ascii(part)) {
+                out += part.toLatin1();
+                continue;
+            }
+            const HeardText* h = heardName(part);
+            const bool utf8 = h ? h->utf8 : (serverUtf8 || !sendable(part));
+            out += utf8 ? part.toUtf8() : part.toLatin1();
+        }
+        return out;
+    }
+
+    // A name or path that can go to the server as given.
+    bool encodable(const QString& path) const {
+        if (!safeLine(path)) return false;
+        if (serverUtf8 || sendable(path)) return true;
+        for (const QString& part : path.split(QLatin1Char('/')))
+            if (!sendable(part) && !heardName(part)) return false;
+        return true;
+    }
+
+    void hear(std::vector<HeardText>& texts) {
+        for (HeardText& h : texts) heard.push_back(std::move(h));
+        constexpr size_t kKept = 20000;
+        while (heard.size() > kKept) heard.pop_front();
+    }
+
     QByteArray base() const { return "ftp://" + host.toLatin1() + ':' + QByteArray::number(port) + '/'; }
 
     // An absolute path as a URL that libcurl reaches with one CWD of its
@@ -552,7 +673,7 @@ struct XTFtp::Impl {
         const QStringList parts = abs.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (qsizetype i = 0; i < parts.size(); ++i) {
             if (i) out += '/';
-            out += parts[i].toLatin1().toPercentEncoding();
+            out += encode(parts[i]).toPercentEncoding();
         }
         if (folder && !parts.isEmpty()) out += '/';
         return out;
@@ -600,6 +721,16 @@ struct XTFtp::Impl {
     // On the network thread: the command is over.
     void ended(CURLcode rc) {
         const bool given = wire.abandoned.load() == wire.job.serial;
+        // libcurl asks SIZE before RETR and takes a refusal (common in ASCII
+        // mode) for a missing file; the file is then fetched with its size
+        // unknown. A file that really is missing is refused by RETR itself.
+        if (!given && rc == CURLE_REMOTE_FILE_NOT_FOUND && wire.job.kind == Kind::Retr && wire.sizeRefused &&
+            !wire.job.sizeUnknown && !wire.file) {
+            Wire::Job again = wire.job;
+            again.sizeUnknown = true;
+            loop.post([this, again] { begin(again); });
+            return;
+        }
         Wire::Outcome out = wire.finish(rc, given);
         {
             std::lock_guard<std::mutex> lock(readyMutex);
@@ -625,6 +756,8 @@ struct XTFtp::Impl {
         if (!running || out.serial != serial) return;
         running = false;
         if (out.loggedIn) session = true;
+        if (out.utf8) serverUtf8 = *out.utf8;
+        hear(out.heard);
         if (!out.folder.isEmpty()) cwd = out.folder;
         for (Waiter* w : waiters)
             if (w->serial == out.serial) {
@@ -718,7 +851,7 @@ struct XTFtp::Impl {
 
     bool checkName(const QString& name) {
         if (name.isEmpty()) return refuse(ErrInvalidArgument, QStringLiteral("No remote name was given"));
-        if (!sendable(name)) return refuse(ErrInvalidArgument, QStringLiteral("The remote name cannot be sent to the server"));
+        if (!encodable(name)) return refuse(ErrInvalidArgument, QStringLiteral("The remote name cannot be sent to the server"));
         return true;
     }
 
@@ -742,7 +875,7 @@ bool XTFtp::Connect() {
     if (!ReadHostPort(RemoteHost, 21, &hp)) return d->refuse(ErrInvalidArgument, QStringLiteral("The host name is not valid"));
     if (!sendable(UserName) || !sendable(PassWord))
         return d->refuse(ErrInvalidArgument, QStringLiteral("The user name or password cannot be sent to the server"));
-    if (!sendable(InitDir)) return d->refuse(ErrInvalidArgument, QStringLiteral("The start folder cannot be sent to the server"));
+    if (!safeLine(InitDir)) return d->refuse(ErrInvalidArgument, QStringLiteral("The start folder cannot be sent to the server"));
     d->closeLink();
     d->session = false;
     d->host = hp.urlHost();
@@ -750,7 +883,12 @@ bool XTFtp::Connect() {
     d->user = UserName.toLatin1();
     d->password = PassWord.toLatin1();
     d->cwd = QStringLiteral("/");
-    if (!d->start(Impl::Kind::Login, QStringLiteral("CONNECT"), d->base(), {})) return false;
+    d->serverUtf8 = false;
+    // FEAT tells whether the server takes UTF-8 names; OPTS UTF8 ON asks for
+    // them (a refusal changes nothing: some servers speak UTF-8 regardless).
+    if (!d->start(Impl::Kind::Login, QStringLiteral("CONNECT"), d->base(),
+                  {QByteArrayLiteral("FEAT"), QByteArrayLiteral("OPTS UTF8 ON")}))
+        return false;
     bool gone = false;
     d->wait(gone);
     if (gone) return false;
@@ -767,7 +905,7 @@ bool XTFtp::Connect() {
 bool XTFtp::CWD(const QString& path) {
     if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
-    return d->quoteCommands(QStringLiteral("CWD"), {"CWD " + d->absolute(path).toLatin1(), QByteArrayLiteral("PWD")},
+    return d->quoteCommands(QStringLiteral("CWD"), {"CWD " + d->encode(d->absolute(path)), QByteArrayLiteral("PWD")},
                             gone);
 }
 
@@ -775,13 +913,13 @@ bool XTFtp::CDUP() {
     if (!d->sessionReady()) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("CDUP"),
-                            {"CWD " + d->cwd.toLatin1(), QByteArrayLiteral("CDUP"), QByteArrayLiteral("PWD")}, gone);
+                            {"CWD " + d->encode(d->cwd), QByteArrayLiteral("CDUP"), QByteArrayLiteral("PWD")}, gone);
 }
 
 QString XTFtp::PWD() {
     if (!d->sessionReady()) return QString();
     bool gone = false;
-    const bool ok = d->quoteCommands(QStringLiteral("PWD"), {"CWD " + d->cwd.toLatin1(), QByteArrayLiteral("PWD")}, gone);
+    const bool ok = d->quoteCommands(QStringLiteral("PWD"), {"CWD " + d->encode(d->cwd), QByteArrayLiteral("PWD")}, gone);
     if (gone || !ok) return QString();
     return d->cwd;
 }
@@ -789,26 +927,26 @@ QString XTFtp::PWD() {
 bool XTFtp::DELE(const QString& path) {
     if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
-    return d->quoteCommands(QStringLiteral("DELE"), {"DELE " + d->absolute(path).toLatin1()}, gone);
+    return d->quoteCommands(QStringLiteral("DELE"), {"DELE " + d->encode(d->absolute(path))}, gone);
 }
 
 bool XTFtp::MKD(const QString& path) {
     if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
-    return d->quoteCommands(QStringLiteral("MKD"), {"MKD " + d->absolute(path).toLatin1()}, gone);
+    return d->quoteCommands(QStringLiteral("MKD"), {"MKD " + d->encode(d->absolute(path))}, gone);
 }
 
 bool XTFtp::RMD(const QString& path) {
     if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
-    return d->quoteCommands(QStringLiteral("RMD"), {"RMD " + d->absolute(path).toLatin1()}, gone);
+    return d->quoteCommands(QStringLiteral("RMD"), {"RMD " + d->encode(d->absolute(path))}, gone);
 }
 
 bool XTFtp::RNFR(const QString& oldPath, const QString& newPath) {
     if (!d->sessionReady() || !d->checkName(oldPath) || !d->checkName(newPath)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("RNFR"),
-                            {"RNFR " + d->absolute(oldPath).toLatin1(), "RNTO " + d->absolute(newPath).toLatin1()},
+                            {"RNFR " + d->encode(d->absolute(oldPath)), "RNTO " + d->encode(d->absolute(newPath))},
                             gone);
 }
 

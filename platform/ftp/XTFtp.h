@@ -24,9 +24,16 @@
 //   opens a new session.
 // - A server that closed an idle session is reached again on the next
 //   command with the same log-in.
-// - Remote names and paths holding CR, LF or NUL (or characters that have no
-//   single-byte form) are refused before anything reaches the server.
-//   Relative remote paths are taken from the current folder (PWD).
+// - Remote names and paths holding CR, LF or NUL are refused before anything
+//   reaches the server. Relative remote paths are taken from the current
+//   folder (PWD).
+// - Names: each listing line (and each folder the server names) is read as
+//   UTF-8 when its bytes are valid UTF-8, else as Latin-1, and a name heard
+//   that way goes back to the server as the exact bytes it came as. Other
+//   names go out as UTF-8 when the server lists UTF8 among its features
+//   (FEAT), else as Latin-1; there a name without a Latin-1 form is refused.
+// - A server that refuses SIZE before a download (common in ASCII mode) still
+//   gets the RETR: the file arrives with its size unknown.
 // - The user name and password go to the server only in USER and PASS; they
 //   never appear in a URL, an event or a log.
 // - Passive mode; only the port of the server's passive reply is used, the

@@ -577,6 +577,83 @@ void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, 
     c.endEditBlock();
 }
 
+SelectionFormat RichTextBox::SelFormat() const {
+    const QFont deflt = doc()->defaultFont();
+    const QRgb automatic = m_edit->palette().color(QPalette::Text).rgb();
+    struct Values {
+        Rtf::CharProps props;
+        double size;
+        QRgb color;
+    };
+    const auto valuesOf = [&](const QTextCharFormat& f) {
+        return Values{FromFormat(f, deflt), PointSize(f, deflt),
+                      f.foreground().style() != Qt::NoBrush ? f.foreground().color().rgb() : automatic};
+    };
+    // Each value is kept while the walk finds it alike, then dropped as mixed.
+    SelectionFormat result;
+    bool charMixed[7] = {};
+    bool anyChar = false;
+    const auto take = [&](const Values& v) {
+        if (!anyChar) {
+            anyChar = true;
+            result.bold = v.props.bold;
+            result.italic = v.props.italic;
+            result.underline = v.props.underline;
+            result.strikeThru = v.props.strike;
+            result.fontName = v.props.font;
+            result.fontSize = v.size;
+            result.color = QColor::fromRgb(v.color);
+            return;
+        }
+        const auto keep = [&](auto& member, const auto& value, bool& mixed) {
+            if (!mixed && !(*member == value)) {
+                mixed = true;
+                member.reset();
+            }
+        };
+        keep(result.bold, v.props.bold, charMixed[0]);
+        keep(result.italic, v.props.italic, charMixed[1]);
+        keep(result.underline, v.props.underline, charMixed[2]);
+        keep(result.strikeThru, v.props.strike, charMixed[3]);
+        keep(result.fontName, v.props.font, charMixed[4]);
+        keep(result.fontSize, v.size, charMixed[5]);
+        if (!charMixed[6] && result.color->rgb() != QColor::fromRgb(v.color).rgb()) {
+            charMixed[6] = true;
+            result.color.reset();
+        }
+    };
+    const auto allCharMixed = [&] { return std::all_of(std::begin(charMixed), std::end(charMixed), [](bool m) { return m; }); };
+
+    const QTextCursor c = cursor();
+    const int s = c.selectionStart();
+    const int e = c.selectionEnd();
+    bool bulletMixed = false;
+    if (c.hasSelection()) {
+        int lastFormat = -1;  // a run in the same format as the one before reads alike
+        for (QTextBlock b = doc()->findBlock(s); b.isValid() && b.position() < e; b = b.next()) {
+            const bool bullet = b.textList() != nullptr;
+            if (!result.bullet) result.bullet = bullet;
+            else if (!bulletMixed && *result.bullet != bullet) bulletMixed = true;
+            if (allCharMixed()) {
+                if (bulletMixed) break;
+                continue;
+            }
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fr = it.fragment();
+                if (fr.position() + fr.length() <= s || fr.position() >= e) continue;
+                const int index = fr.charFormatIndex();
+                if (anyChar && index == lastFormat) continue;
+                lastFormat = index;
+                take(valuesOf(fr.charFormat()));
+            }
+        }
+        if (bulletMixed) result.bullet.reset();
+    }
+    if (!anyChar) take(valuesOf(m_edit->currentCharFormat()));
+    if (!c.hasSelection() || (!result.bullet && !bulletMixed)) result.bullet = SelBullet();
+    return result;
+}
+
 // ---- paragraph format
 
 namespace {
@@ -644,6 +721,12 @@ std::optional<int> RichTextBox::SelIndent() const {
 void RichTextBox::SetSelIndent(int twips) {
     const int v = std::clamp(twips, -Rtf::Limits::MaxIndentTwips, Rtf::Limits::MaxIndentTwips);
     ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) { p.leftTwips = v; });
+}
+
+void RichTextBox::ChangeSelIndents(const std::function<int(int)>& change) {
+    ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) {
+        p.leftTwips = std::clamp(change(p.leftTwips), -Rtf::Limits::MaxIndentTwips, Rtf::Limits::MaxIndentTwips);
+    });
 }
 
 std::optional<int> RichTextBox::SelAlignment() const {

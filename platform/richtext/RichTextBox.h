@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QTextEdit;
@@ -25,6 +26,18 @@ class QTextCursor;
 class QTextDocument;
 class QMimeData;
 class RichTextEdit;
+
+// The selection's format as the Sel* members read it, each empty when mixed.
+struct SelectionFormat {
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strikeThru;
+    std::optional<QString> fontName;
+    std::optional<double> fontSize;  // points
+    std::optional<QColor> color;
+    std::optional<bool> bullet;
+};
 
 class ORV_RICHTEXT_API RichTextBox : public QWidget {
     Q_OBJECT
@@ -86,11 +99,17 @@ public:
     // edit so that a shown box lays out once; the selection stays as it is.
     void SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, const QColor& color);
 
+    // Every member above and SelBullet, read in one walk of the selection
+    // (which stops once all of them are mixed).
+    SelectionFormat SelFormat() const;
+
     // Paragraph format of the paragraphs the selection touches.
     std::optional<bool> SelBullet() const;
     void SetSelBullet(bool on);
     std::optional<int> SelIndent() const;  // twips; for a bulleted paragraph, where its bullet stands
     void SetSelIndent(int twips);
+    // Gives each paragraph the selection touches the indent that change makes of its own.
+    void ChangeSelIndents(const std::function<int(int twips)>& change);
     std::optional<int> SelAlignment() const;  // 0 left, 1 right, 2 centre
     void SetSelAlignment(int alignment);
     // The space between a bullet and its text, in twips, for paragraphs bulleted from now on.

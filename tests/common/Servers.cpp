@@ -325,15 +325,44 @@ std::vector<SmtpServer::Received> SmtpServer::received() const {
 
 // ---- FTP ----
 
-FtpServer::FtpServer(const QString& user, const QString& password) {
+FtpServer::FtpServer(const QString& user, const QString& password) : FtpServer(user, password, std::nullopt) {}
+
+FtpServer::FtpServer(const QString& user, const QString& password, const FtpServerOptions& options)
+    : FtpServer(user, password, std::optional<FtpServerOptions>(options)) {}
+
+FtpServer::FtpServer(const QString& user, const QString& password, const std::optional<FtpServerOptions>& options) {
     if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("home"))) {
         m_server.setError(QStringLiteral("cannot make a temporary folder: ") + m_dir.errorString());
         return;
     }
+    QStringList extra;
+    if (options) {
+        if (options->craftedListing) {
+            setListing(QByteArray());
+            extra << QStringLiteral("--listing") << m_dir.path() + QStringLiteral("/listing.bin");
+        }
+        if (options->listDelaySeconds > 0) extra << QStringLiteral("--list-delay") << QString::number(options->listDelaySeconds);
+        if (options->endlessListing) extra << QStringLiteral("--endless");
+        if (options->writeLimit > 0) extra << QStringLiteral("--write-limit") << QString::number(options->writeLimit);
+        if (options->dropAfter >= 0) extra << QStringLiteral("--drop-after") << QString::number(options->dropAfter);
+        if (!options->sizeReply.isEmpty()) extra << QStringLiteral("--size-reply") << options->sizeReply;
+        if (options->rawNames) extra << QStringLiteral("--raw-names");
+    }
+    const char* script = options ? "crafted-ftp-server.py" : "ftp-server.py";
     m_server.start(QStringLiteral("/usr/bin/python3"), [&](quint16 port) {
-        return QStringList{serverScript("ftp-server.py"), root(), QString::number(port), user, password,
-                           m_dir.path() + QStringLiteral("/ftp.log")};
+        return QStringList{serverScript(script), root(), QString::number(port), user, password,
+                           m_dir.path() + QStringLiteral("/ftp.log")} + extra;
     }, "READY", "220");
+}
+
+void FtpServer::setListing(const QByteArray& bytes) {
+    QFile f(m_dir.path() + QStringLiteral("/listing.bin"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+QByteArray FtpServer::log() const {
+    QFile f(m_dir.path() + QStringLiteral("/ftp.log"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 FtpServer::~FtpServer() { m_server.stop(); }

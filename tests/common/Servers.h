@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,16 +101,37 @@ private:
 };
 
 // A real FTP server (pyftpdlib): one user with every right over root(), passive mode on loopback.
+//
+// With options, the same server answers as a plain one will not
+// (tests/servers/crafted-ftp-server.py): listings from given bytes, slow or
+// endless data, a session dropped in the middle of a file, a refused SIZE,
+// names passed as the bytes on disk.
+struct FtpServerOptions {
+    bool craftedListing = false;   // every LIST answers with the bytes given to setListing
+    double listDelaySeconds = 0;   // the listing data starts this late
+    bool endlessListing = false;
+    qint64 writeLimit = 0;         // data sent at about this many bytes a second; 0: at full speed
+    qint64 dropAfter = -1;         // a RETR sends this many bytes, then the session is dropped
+    QString sizeReply;             // SIZE answered with this line, e.g. "502 Not here"
+    bool rawNames = false;         // names are the bytes on disk both ways
+};
+
 class FtpServer {
 public:
     FtpServer(const QString& user, const QString& password);
+    FtpServer(const QString& user, const QString& password, const FtpServerOptions& options);
     ~FtpServer();
     bool ok() const;
     QString error() const;
     quint16 port() const;
     QString root() const;  // the user's home folder on disk
+    // The bytes every LIST answers with (craftedListing), from the next LIST on.
+    void setListing(const QByteArray& bytes);
+    // The server's log: one line per command it received, among others.
+    QByteArray log() const;
 
 private:
+    FtpServer(const QString& user, const QString& password, const std::optional<FtpServerOptions>& options);
     QTemporaryDir m_dir;
     detail::ServerProcess m_server;
 };

@@ -41,6 +41,10 @@ bool PickMenuAction(QWidget* window, const QString& name);
 // into view first; modifiers held (Ctrl, Shift) as given.
 bool ClickListRow(ListView& list, int row, Qt::KeyboardModifiers modifiers = {});
 bool DoubleClickListRow(ListView& list, int row);
+// Types text into a widget as key presses, one a character, non-ASCII
+// characters included (QTest's key clicks only carry Latin-1).
+void TypeText(QWidget* target, const QString& text);
+
 // Clicks the header of column (from 1).
 bool ClickListColumn(ListView& list, int column, Qt::KeyboardModifiers modifiers = {});
 

@@ -7,7 +7,9 @@
 #include "ListBox.h"
 #include "ListView.h"
 #include "Screenshots.h"
+#include "RichTextBox.h"
 #include "fAccountProps.h"
+#include "fAutoSignature.h"
 #include "fContactProps.h"
 #include "fContacts.h"
 #include "fMessageFind.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -29,7 +32,8 @@ namespace {
 
 constexpr char kShowVar[] = "ORV_DIALOGS_SHOW_UNTIL";
 const QStringList kWindows = {QStringLiteral("accounts"), QStringLiteral("options"), QStringLiteral("contacts"),
-                              QStringLiteral("contact-editor"), QStringLiteral("find"), QStringLiteral("splash")};
+                              QStringLiteral("contact-editor"), QStringLiteral("find"), QStringLiteral("splash"),
+                              QStringLiteral("auto-signature"), QStringLiteral("font-box")};
 
 // Tells the parent that window `name` is on screen and waits until it has
 // taken its picture.
@@ -117,6 +121,29 @@ TEST(DialogsShown, OnTheDisplayOfTheParent) {
         shown(QStringLiteral("splash"));
         fSplash::Release();
     }
+    {
+        mMail::AutoSignatureMode = 2;
+        fAutoSignature editor;
+        dialogstest::OnModal<fAutoSignature>([&](fAutoSignature* d) {
+            d->move(20, 20);
+            d->txtSignatureText->SetText(QStringLiteral("Dana Levi\r\nThe family account"));
+            d->txtSignatureText->SetSelLength(9);
+            d->txtSignatureText->SetSelBold(true);
+            d->txtSignatureText->SetSelBullet(true);
+            shown(QStringLiteral("auto-signature"));
+            // The font box it opens, with its effects and colour button.
+            testsupport::WhenShown(
+                [] { return static_cast<QWidget*>(qobject_cast<QFontDialog*>(QApplication::activeModalWidget())); },
+                [](QWidget* box) {
+                    box->move(20, 20);
+                    shown(QStringLiteral("font-box"));
+                    static_cast<QDialog*>(box)->reject();
+                });
+            d->btnFonts->click();
+            d->btnCancel->click();
+        });
+        editor.mShow();
+    }
 }
 
 TEST(Dialogs, ScreenshotsUnderXvfb) {
@@ -138,6 +165,7 @@ TEST(Dialogs, EveryCaptionFitsItsControl) {
     windows.push_back(std::make_unique<fContacts>());
     windows.push_back(std::make_unique<fContactProps>());
     windows.push_back(std::make_unique<fMessageFind>());
+    windows.push_back(std::make_unique<fAutoSignature>());
     QList<QWidget*> all;
     for (const auto& w : windows) all << w.get();
     all << fAccountProps::Instance() << fProps::Instance();

@@ -203,6 +203,23 @@ TEST(XTFtpFaultTest, IdleSessionClosedByTheServerIsReachedAgain) {
     EXPECT_EQ(server.commands.count("USER tester"), 2);
 }
 
+TEST(XTFtpFaultTest, TypedNamesGoOutAsLatin1ToAServerWithoutUtf8) {
+    // The scripted server answers FEAT with 502: it lists no UTF8.
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::Normal);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    EXPECT_TRUE(server.commands.contains("FEAT"));
+    ftp->MKD(QStringLiteral("/caf\u00e9"));  // refused by the server; the bytes sent matter
+    EXPECT_TRUE(server.commands.contains(QByteArray("MKD /caf\xe9"))) << server.commands.join(',').constData();
+    // A name without a Latin-1 form cannot be sent there.
+    Recorder rec(*ftp);
+    const qsizetype sent = server.commands.size();
+    EXPECT_FALSE(ftp->MKD(QStringLiteral("/\u0142ukasz")));
+    ASSERT_EQ(rec.of(Event::Error).size(), 1u);
+    EXPECT_EQ(rec.of(Event::Error)[0].code, XTFtp::ErrInvalidArgument);
+    EXPECT_EQ(server.commands.size(), sent);
+}
+
 TEST(XTFtpFaultTest, FolderRepliesWithLineBreaksAreNotSentBack) {
     ScriptedFtpServer server(ScriptedFtpServer::Mode::LineBreakInFolder);
     auto ftp = ControlFor(server);

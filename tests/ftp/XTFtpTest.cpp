@@ -448,7 +448,6 @@ TEST_F(XTFtpTest, NamesWithLineBreaksOrNulNeverReachTheServer) {
         QStringLiteral("x\nDELE ") + victim,
         QStringLiteral("x\rDELE ") + victim,
         QStringLiteral("x") + QChar(0) + QStringLiteral("y"),
-        QStringLiteral("\u0142ukasz"),  // no single-byte form
     };
     for (const QString& name : bad) {
         const std::pair<const char*, std::function<bool()>> calls[] = {

@@ -8,10 +8,14 @@
 #include "MsgBox.h"
 #include "TestSupport.h"
 #include "fFTPTransfer.h"
+#include "fMail.h"
+#include "DialUpConnection.h"
+#include "mMail.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -142,6 +146,10 @@ TEST_F(FtpTransferWindowTest, UploadsToTheRootAndAFolder) {
     EXPECT_EQ(ReadFile(FtpOnDisk(s("/u.bin"))), bytes);
     Run({{QString(), local.filePath(s("u.bin"))}}, dir, s("UPLOAD"));
     EXPECT_EQ(ReadFile(FtpOnDisk(dir + s("/u.bin"))), bytes);
+    // A folder given with its "/" names the file after a double "/".
+    QFile::remove(FtpOnDisk(dir + s("/u.bin")));
+    Run({{QString(), local.filePath(s("u.bin"))}}, dir + s("/"), s("UPLOAD"));
+    EXPECT_EQ(ReadFile(FtpOnDisk(dir + s("/u.bin"))), bytes);
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -184,4 +192,190 @@ TEST_F(FtpTransferWindowTest, QuitCancelAndCloseStopTheQueue) {
         EXPECT_TRUE(LocalNames().isEmpty()) << LocalNames().join(s(",")).toStdString();
         EXPECT_TRUE(boxes.isEmpty());
     }
+}
+
+namespace {
+
+// A dial-up component that counts its hang-ups.
+class CountingDialUp : public DialUpConnection {
+public:
+    int hangUps = 0;
+    void SetConnected(bool& wanted) override { hangUps += !wanted; }
+    bool IsConnected() const override { return true; }
+};
+
+// The queue's window over a server that sends about 400,000 bytes a second,
+// so that a file is still arriving when the user acts.
+class PacedTransferTest : public FtpTransferWindowTest {
+protected:
+    void SetUp() override {
+        FtpTransferWindowTest::SetUp();
+        testsupport::FtpServerOptions options;
+        options.writeLimit = 400000;
+        paced = std::make_unique<testsupport::FtpServer>(user(), password(), options);
+        ASSERT_TRUE(paced->ok()) << paced->error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(paced->port());
+    }
+    void Put(const QString& name, const QByteArray& bytes) { WriteFile(paced->root() + s("/") + name, bytes); }
+
+    // A window running the queue; the list stays with the test.
+    QPointer<fFTPTransfer> Start(ListView& list, const std::vector<std::pair<QString, QString>>& rows) {
+        Fill(list, rows);
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->show();
+        w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
+        return w;
+    }
+    static bool Gone(const QPointer<fFTPTransfer>& w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }
+
+    std::unique_ptr<testsupport::FtpServer> paced;
+};
+
+}  // namespace
+
+TEST_F(PacedTransferTest, SkipAndQuitAfterThisFileDuringAFile) {
+    const QByteArray slow = testsupport::RandomBytes(1200000, 5);
+    Put(s("slow.bin"), slow);
+    Put(s("small.txt"), "small");
+    Put(s("later.txt"), "later");
+
+    // Skip while the slow file arrives: it is not kept, the next one comes.
+    {
+        ListView list;
+        QPointer<fFTPTransfer> w = Start(list, {{s("/slow.bin"), s("slow.bin")}, {s("/small.txt"), s("small.txt")}});
+        ASSERT_TRUE(WaitFor([&] { return w && w->ProgressBarTrans->value() > 0; }));
+        QTest::mouseClick(w->btnSkipFile, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return Gone(w); }, std::chrono::seconds(30)));
+        EXPECT_EQ(LocalNames(), QStringList{s("small.txt")});
+        EXPECT_EQ(ReadFile(local.filePath(s("small.txt"))), QByteArray("small"));
+        EXPECT_TRUE(boxes.isEmpty());  // skipped is not failed
+    }
+    QFile::remove(local.filePath(s("small.txt")));
+
+    // "Quit After This File" checked during a file: that file completes,
+    // the next is not fetched.
+    {
+        ListView list;
+        QPointer<fFTPTransfer> w = Start(list, {{s("/slow.bin"), s("slow.bin")}, {s("/later.txt"), s("later.txt")}});
+        ASSERT_TRUE(WaitFor([&] { return w && w->ProgressBarTrans->value() > 0; }));
+        QTest::mouseClick(w->chkQuitTrasAfterThisFile, Qt::LeftButton);
+        ASSERT_TRUE(w->chkQuitTrasAfterThisFile->isChecked());
+        ASSERT_TRUE(WaitFor([&] { return Gone(w); }, std::chrono::seconds(30)));
+        EXPECT_EQ(LocalNames(), QStringList{s("slow.bin")});
+        EXPECT_EQ(ReadFile(local.filePath(s("slow.bin"))), slow);
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+TEST_F(PacedTransferTest, TwoWindowsAtOnceAndAClosedMainWindow) {
+    const QByteArray one = testsupport::RandomBytes(1600000, 1), two = testsupport::RandomBytes(1600000, 2);
+    Put(s("one.bin"), one);
+    Put(s("two.bin"), two);
+    // The main window shows the FTP viewer, then closes while both queues run.
+    mMail::FTPInitFolder = s("/");
+    fMail* main = OpenMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->FTPViewer();
+    ListView firstList, secondList;
+    QPointer<fFTPTransfer> first = Start(firstList, {{s("/one.bin"), s("one.bin")}});
+    QPointer<fFTPTransfer> second = Start(secondList, {{s("/two.bin"), s("two.bin")}});
+    // Both under way at once.
+    ASSERT_TRUE(WaitFor([&] {
+        return first && second && first->ProgressBarTrans->value() > 0 && second->ProgressBarTrans->value() > 0 &&
+               first->ProgressBarTrans->value() < 100 && second->ProgressBarTrans->value() < 100;
+    }));
+    mainwindowtest::CloseAllMainWindows();
+    EXPECT_EQ(fMail::Existing(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Gone(first) && Gone(second); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ReadFile(local.filePath(s("one.bin"))), one);
+    EXPECT_EQ(ReadFile(local.filePath(s("two.bin"))), two);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {
+    const QString dir = testsupport::FreshFtpFolder(s("again"));
+    WriteFile(local.filePath(s("new.txt")), "new");
+    auto dial = std::make_unique<CountingDialUp>();
+    CountingDialUp* counting = dial.get();
+    mMail::gDialUp = std::move(dial);
+    mMail::FTPInitFolder = dir;
+    fMail* main = OpenMainWindow();
+    ASSERT_NE(main, nullptr);
+    main->FTPViewer();
+    main->FTPViewRefresh(QString());
+    ASSERT_EQ(main->ListViewFiles->Count(), 0);
+
+    // "Disconnect Internet": the line is hung up and the viewer left as it is.
+    {
+        ListView list;
+        Fill(list, {{QString(), local.filePath(s("new.txt"))}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->chkDisconnectInternet->setChecked(true);
+        w->FillFilesArray(list, dir, s("UPLOAD"));
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(counting->hangUps, 1);
+        EXPECT_EQ(main->ListViewFiles->Count(), 0);
+    }
+    // Without it the viewer lists its folder again, showing the new file.
+    Run({{QString(), local.filePath(s("new.txt"))}}, dir, s("UPLOAD"));
+    ASSERT_TRUE(WaitFor([&] { return main->ListViewFiles->Count() == 1; }));
+    EXPECT_EQ(main->ListViewFiles->Item(1).Text(), s("new.txt"));
+    EXPECT_EQ(counting->hangUps, 1);
+
+    // An empty selection: nothing sent, nothing named, no listing asked.
+    const QByteArray logBefore = testsupport::FtpSuiteServer().log();
+    ListView none;
+    Fill(none, {{QString(), local.filePath(s("new.txt"))}});
+    none.SelectAll(false);
+    QPointer<fFTPTransfer> w = new fFTPTransfer;
+    w->FillFilesArray(none, dir, s("UPLOAD"));
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::FtpSuiteServer().log().count("LIST"), logBefore.count("LIST"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FtpTransferWindowTest, NamesThatWouldLeaveTheFolderStayInside) {
+    const QString dir = testsupport::FreshFtpFolder(s("names"));
+    WriteFile(FtpOnDisk(dir + s("/file")), "content");
+    WriteFile(FtpOnDisk(dir + s("/other")), "other");
+    QDir().mkpath(local.filePath(s("in")));
+    const QString folder = local.filePath(s("in"));
+    const QStringList before = QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    Run({{dir + s("/file"), s("a/b")}, {dir + s("/other"), s("..")}}, folder, s("DOWNLOAD"));
+    // Each lands inside the folder as one name; the folder's parent is unchanged.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{s("_"), s("a_b")}));
+    EXPECT_EQ(ReadFile(folder + s("/a_b")), QByteArray("content"));
+    EXPECT_EQ(ReadFile(folder + s("/_")), QByteArray("other"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FtpTransferWindowTest, ShowsBothSidesOfTheQueue) {
+    ListView none;
+    QPointer<fFTPTransfer> w = new fFTPTransfer;
+    ASSERT_FALSE(w->ImageFrom->pixmap().isNull());
+    ASSERT_FALSE(w->ImageTo->pixmap().isNull());
+    const QImage server = w->ImageFrom->pixmap().toImage();
+    EXPECT_NE(server, w->ImageTo->pixmap().toImage());
+    // Uploads: the server is the target. (An empty queue ends at once.)
+    w->FillFilesArray(none, s("/"), s("UPLOAD"));
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->ImageTo->pixmap().toImage(), server);
+    EXPECT_NE(w->ImageFrom->pixmap().toImage(), server);
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
 }

@@ -7,14 +7,20 @@
 #include "StatusBar.h"
 #include "ThreeDCommand.h"
 #include "TreeView.h"
+#include "Menus.h"
+#include "WindowDriver.h"
 #include "cMail.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
+#include <set>
+#include <tuple>
 
 using namespace ftpwindowstest;
 using mainwindowtest::CloseAllMainWindows;
@@ -80,6 +86,8 @@ protected:
         Put(s("/view/README"), "12345");
         Put(s("/view/readme"), "1234567890");
         Put(s("/view/empty"), "");
+        Put(s("/view/café-ñ.txt"), "utf");
+        ASSERT_TRUE(QFile::link(s("README"), FtpOnDisk(s("/view/link.txt"))));
         Put(s("/view/999999.bin"), QByteArray(999999, 'x'));
         ASSERT_TRUE(testsupport::MakeFtpFile(s("/view/big.iso"), Q_INT64_C(3) << 30));  // sparse, past 2 GiB
         Put(s("/view/old.txt"), "old");
@@ -130,6 +138,7 @@ TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
         {s("readme"), {s("FILE"), s("10")}},          {s("empty"), {s("FILE"), s("0")}},
         {s("999999.bin"), {s("FILE"), s("999999")}},  {s("big.iso"), {s("FILE"), s("3221225472")}},
         {s("old.txt"), {s("FILE"), s("3")}},          {s("v1.2"), {s("FOLDER_CLOSE"), s("0")}},
+        {s("café-ñ.txt"), {s("FILE"), s("3")}},       {s("link.txt"), {s("FILE"), s("6")}},
     };
     std::map<QString, std::pair<QString, QString>> got;
     for (const Row& r : Rows(list)) got[r.name] = {r.icon, r.size};
@@ -162,6 +171,29 @@ TEST_F(FtpViewerTest, ListsARealTreeAndOpensFolders) {
               again.indexOf(s("big.iso")) < again.indexOf(s("999999.bin")));
     Q_UNUSED(size);
     Q_UNUSED(large);
+    // Names as text (letter case aside), dates as dates; each click turns
+    // the order over, whichever column it is.
+    auto clickColumn = [&](int column) {
+        QHeaderView* header = list.Widget()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+        return list.SortOrder() == ListView::SortAscending;
+    };
+    std::set<bool> orders;
+    for (int click = 0; click < 2; ++click) {
+        const bool ascending = clickColumn(0);
+        orders.insert(ascending);
+        const QStringList names = Names(list);
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            const int order = QString::compare(names[i - 1], names[i], Qt::CaseInsensitive);
+            EXPECT_TRUE(ascending ? order <= 0 : order >= 0) << names[i - 1].toStdString() << " / " << names[i].toStdString();
+        }
+    }
+    EXPECT_EQ(orders.size(), 2u);
+    for (int click = 0; click < 2; ++click) {
+        const bool ascending = clickColumn(1);
+        const QStringList names = Names(list);
+        EXPECT_EQ(ascending ? names.first() : names.last(), s("old.txt")) << names.join(s(",")).toStdString();
+    }
 
     // A click on the folder node lists it; the root again comes from the cache.
     ClickNode(tree, s("/view/v1.2"));
@@ -230,6 +262,9 @@ TEST_F(FtpViewerTest, AFolderThatFailsToListIsListedByTheNextClick) {
     QDir(FtpOnDisk(s("/view/v1.2"))).removeRecursively();
     ClickNode(tree, s("/view/v1.2"));
     EXPECT_EQ(list.Count(), rootRows);  // the list keeps what it showed
+    // The server's refusal reaches the status bar.
+    const QString text = w->PanelText(s("TEXT"));
+    EXPECT_TRUE(text.startsWith(s("Error: ")) || text.startsWith(s("In Error: "))) << text.toStdString();
 
     QDir().mkpath(FtpOnDisk(s("/view/v1.2")));
     Put(s("/view/v1.2/back.txt"), "b");
@@ -279,4 +314,98 @@ TEST_F(FtpViewerTest, ClicksAndRefreshDuringAListing) {
     // Released once nothing of it runs.
     CloseAllMainWindows();
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(FtpViewerTest, TheRightClickOffersOpenForFoldersOnly) {
+    MakeTree();
+    fMail* w = OpenViewer(s("/view"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    QAction* open = w->MenuBar->Item(s("mnuRCFTPOpenFolder"));
+    ASSERT_NE(open, nullptr);
+
+    // The pop-up as it is shown: whether "Open" is in it, then the item picked.
+    bool offered = false;
+    QAction* pick = nullptr;
+    const auto old = Menus::SetPopupPresenter([&](QMenu& menu, const QPoint&) -> QAction* {
+        EXPECT_EQ(&menu, w->mnuRightClickFTPFiles);
+        offered = open->isVisible();
+        return pick;
+    });
+    auto rightClick = [&](const QString& name) {
+        const ListItem row = list.FindItem(name);
+        ASSERT_TRUE(row.IsValid()) << name.toStdString();
+        row.EnsureVisible();
+        QTreeWidget* rows = list.Widget();
+        const QRect at = rows->visualItemRect(rows->topLevelItem(row.Index() - 1));
+        QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, QPoint(at.left() + 20, at.center().y()));
+    };
+    // A left click counts the selection and sums its sizes past 2^31.
+    ASSERT_TRUE(testsupport::ClickListRow(list, list.FindItem(s("big.iso")).Index()));
+    EXPECT_EQ(w->PanelText(s("ITEMS")), s("1 Items"));
+    EXPECT_EQ(w->PanelText(s("TEXT")), s("Selected Items Size: 3,221,225,472 Bytes"));
+
+    const struct {
+        const char* row;
+        bool folder;
+    } cases[] = {{"README", false}, {"v1.2", true}, {"empty", false}, {"link.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        rightClick(s(c.row));
+        EXPECT_EQ(offered, c.folder);
+    }
+    EXPECT_EQ(list.Count(), 14);  // nothing was opened
+
+    // "Open" picked on the folder lists it, as a double click does.
+    pick = open;
+    rightClick(s("v1.2"));
+    EXPECT_TRUE(offered);
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
+    EXPECT_EQ(w->TreeViewDirectories->SelectedItem().Key(), s("/view/v1.2"));
+    Menus::SetPopupPresenter(old);
+}
+
+TEST_F(FtpViewerTest, ListingsNoPlainServerSendsShowOnlyUsableNames) {
+    testsupport::FtpServerOptions options;
+    options.craftedListing = true;
+    testsupport::FtpServer crafted(user(), password(), options);
+    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
+    // No "total" line; a Unix listing with a DOS part, lines to pass over and
+    // a last line without its line end.
+    crafted.setListing(
+        "-rw-r--r--   1 o        g               5 Jan 01 12:00 first.txt\r\n"
+        "drwxr-xr-x   2 o        g            4096 Feb 29  2024 leap\r\n"
+        "-rw-r--r--   1 o        g      5000000000 Mar 03  2020 huge.bin\r\n"
+        "lrwxrwxrwx   1 o        g              10 Jan 01 12:00 link.txt -> target.txt\r\n"
+        "-rw-r--r--   1 o        g               1 Jan 01 12:00 ../../evil.txt\r\n"
+        "-rw-r--r--   1 o        g               1 Jan 01 12:00 ..\r\n"
+        "-rw-r--r--   1 o        g               9 Jan 01 12:00 first.txt\r\n"
+        "\r\n"
+        "nothing a listing holds\r\n"
+        "01-02-24  10:30AM       <DIR>          dosdir\r\n"
+        "01-02-24  10:30AM                  123 dos  file.txt\r\n"
+        "-rw-r--r--   1 o        g               7 Jan 01 12:00 last line.txt");
+    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    fMail* w = OpenViewer(s("/"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+
+    std::vector<std::tuple<QString, QString, QString>> got;
+    for (const Row& r : Rows(list)) got.emplace_back(r.name, r.icon, r.size);
+    const std::vector<std::tuple<QString, QString, QString>> want = {
+        {s("first.txt"), s("FILE"), s("5")},
+        {s("leap"), s("FOLDER_CLOSE"), s("4096")},
+        {s("huge.bin"), s("FILE"), s("5000000000")},
+        {s("link.txt"), s("FILE"), s("10")},
+        {s("dosdir"), s("FOLDER_CLOSE"), s("0")},
+        {s("dos  file.txt"), s("FILE"), s("123")},
+        {s("last line.txt"), s("FILE"), s("7")},
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(w->PanelText(s("ITEMS")), s("7 Items"));
+    EXPECT_FALSE(list.Item(s("/leap")).SubItem(1).isEmpty());  // 29 Feb read as a date
+    TreeView& tree = *w->TreeViewDirectories;
+    ASSERT_EQ(tree.Count(), 3);
+    EXPECT_EQ(tree.Node(2).Key(), s("/leap"));
+    EXPECT_EQ(tree.Node(3).Key(), s("/dosdir"));
 }

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "ThreeDCommand.h"
 #include "TrovToolBar.h"
+#include "WindowDriver.h"
 #include "cButton.h"
 #include "cToolBar.h"
 #include "mMailStore.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -458,6 +460,20 @@ TEST_F(CommandEffectsTest, SelectAllViewModesRefreshAndMarkAsRead) {
     EXPECT_TRUE(first.Bold());
     EXPECT_FALSE(second.Bold());
     EXPECT_EQ(testsupport::ReadFile(second.Key()), testsupport::ReadFile(secondHeader));
+}
+
+TEST_F(CommandEffectsTest, ViewAutoSignatureOpensTheEditor) {
+    QString title;
+    const auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+        title = d->windowTitle();
+        auto* cancel = d->findChild<QPushButton*>(s("btnCancel"));
+        if (cancel) QTest::mouseClick(cancel, Qt::LeftButton);
+        else d->close();
+    });
+    clickItem("mnuViewAutoSignature");
+    EXPECT_TRUE(testsupport::WaitFor([&] { return *ran; }));
+    EXPECT_EQ(title, s("Auto Signature"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(CommandEffectsTest, PauseConnectAndTheClipboard) {

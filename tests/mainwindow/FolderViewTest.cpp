@@ -424,8 +424,10 @@ TEST_F(FolderViewTest, StoredHeaderReaderFillsTheCurrentMessageAfresh) {
 TEST_F(FolderViewTest, UnreadableDatesKeepTheirTextWithOneQuietLogEntry) {
     const char* dates[] = {"Tuesday, 2-Jan-24 10:00:00 GMT", "Tue 2 Jan 2024 10:00:00", "2 jan 2024 10:00"};
     int n = 0;
-    for (const char* date : dates)
-        inbox(QStringLiteral("0%1012024100000").arg(++n), n, block(s("a@x.test"), s("bob@x.test"), QString::fromLatin1(date), QString::fromLatin1(date)), 1);
+    for (const char* date : dates) {
+        ++n;
+        inbox(QStringLiteral("0%1012024100000").arg(n), n, block(s("a@x.test"), s("bob@x.test"), QString::fromLatin1(date), QString::fromLatin1(date)), 1);
+    }
     inbox(s("09012024100000"), 9, block(s("a@x.test"), s("bob@x.test"), s("good"), s("Tue, 09 Jan 2024 10:00:00 +0000")), 1);
 
     w->EMailFolderView(s("INBOX"));

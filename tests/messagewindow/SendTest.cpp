@@ -37,16 +37,6 @@ public:
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
 };
 
-// Types text as key presses, non-ASCII characters included.
-void type(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
-}
-
 // The message file as /usr/bin/python3's email package (default policy)
 // reads it: the header values, the text of the body and each file part's
 // name and bytes (base64); empty when python fails.
@@ -107,9 +97,9 @@ TEST_F(Send, RoundTripThroughTheRealServer) {
     w->txtTo->end(false);
     QTest::keyClicks(w->txtTo, QStringLiteral("; carl@z.org"));
     QTest::keyClicks(w->txtCC, QStringLiteral("dora@w.org"));
-    type(w->txtSubject, QStringLiteral("Grüße"));
+    testsupport::TypeText(w->txtSubject, QStringLiteral("Grüße"));
     w->txtBodyText->setFocus();
-    type(w->txtBodyText->editor(), QStringLiteral("Hallo Welt ✓"));
+    testsupport::TypeText(w->txtBodyText->editor(), QStringLiteral("Hallo Welt ✓"));
     w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
     w->KeyPress(QStringLiteral("ADD_ATTACHMENT"));
     EXPECT_EQ(w->ListViewAttachments->Count(), 2);

@@ -472,3 +472,61 @@ TEST(RichTextBox, PaintsFormattedText) {
     reread.show();
     EXPECT_TRUE(reread.grab().toImage() == shot);
 }
+
+TEST(RichTextBox, OneReadOfTheSelectionFormatAgreesWithEachMember) {
+    // Runs in different fonts, sizes, colours and styles over three
+    // paragraphs, one bulleted: every selection over the text reads the same
+    // through SelFormat as through the members one by one.
+    RichTextBox box;
+    box.SetText(QStringLiteral("plain bold ital\r\nred big\r\nlist item"));
+    Select(box, QStringLiteral("bold ital"));
+    box.SetSelBold(true);
+    Select(box, QStringLiteral("ital\r\nred"));
+    box.SetSelItalic(true);
+    Select(box, QStringLiteral("red"));
+    box.SetSelColor(Qt::red);
+    box.SetSelUnderline(true);
+    Select(box, QStringLiteral("big"));
+    box.SetSelFontSize(20);
+    box.SetSelFontName(QStringLiteral("Courier New"));
+    box.SetSelStrikeThru(true);
+    Select(box, QStringLiteral("list item"));
+    box.SetBulletIndent(200);
+    box.SetSelBullet(true);
+
+    const int n = box.Text().size();
+    for (int start = 0; start <= n; ++start) {
+        for (int length = 0; start + length <= n; length += (length < 4 ? 1 : 3)) {
+            box.SetSelStart(start);
+            box.SetSelLength(length);
+            const SelectionFormat f = box.SelFormat();
+            const std::string at = std::to_string(start) + "+" + std::to_string(length);
+            EXPECT_EQ(f.bold, box.SelBold()) << at;
+            EXPECT_EQ(f.italic, box.SelItalic()) << at;
+            EXPECT_EQ(f.underline, box.SelUnderline()) << at;
+            EXPECT_EQ(f.strikeThru, box.SelStrikeThru()) << at;
+            EXPECT_EQ(f.fontName, box.SelFontName()) << at;
+            EXPECT_EQ(f.fontSize, box.SelFontSize()) << at;
+            EXPECT_EQ(f.color, box.SelColor()) << at;
+            EXPECT_EQ(f.bullet, box.SelBullet()) << at;
+        }
+    }
+}
+
+TEST(RichTextBox, IndentsChangeParagraphByParagraph) {
+    RichTextBox box;
+    box.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    const int indents[] = {150, 200, 450};
+    for (int i = 0; i < 3; ++i) {
+        Select(box, QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}[i]);
+        box.SetSelIndent(indents[i]);
+    }
+    box.SetSelStart(0);
+    box.SetSelLength(box.Text().size());
+    box.ChangeSelIndents([](int twips) { return twips >= 200 ? twips - 200 : 0; });
+    const Rtf::Content c = Rtf::Read(box.TextRTF());
+    ASSERT_EQ(c.paragraphs.size(), 3u);
+    EXPECT_EQ(c.paragraphs[0].leftTwips, 0);
+    EXPECT_EQ(c.paragraphs[1].leftTwips, 0);
+    EXPECT_EQ(c.paragraphs[2].leftTwips, 250);
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""A real FTP server (pyftpdlib) that answers in ways a plain one will not, for tests.
+
+    crafted-ftp-server.py HOME PORT USER PASSWORD LOG [options]
+
+Everything ftp-server.py does, plus:
+  --listing FILE     every LIST answers with the bytes of FILE as they stand
+                     (read again at each LIST), for lines no real server sends
+  --list-delay SEC   the listing data starts after SEC seconds
+  --endless          the listing never ends (lines until the client stops)
+  --write-limit B    data sent at about B bytes a second
+  --drop-after N     a RETR sends N bytes, then the server drops the session
+  --size-reply TEXT  SIZE is answered with TEXT (e.g. "550 SIZE not allowed here")
+  --raw-names        names are the bytes on disk both ways, whatever their encoding
+Refuses to start when PORT already answers; prints "READY" once it listens.
+"""
+import argparse
+import logging
+import time
+
+from loopback import refuse_taken_port
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser(usage=__doc__)
+    for name in ("home", "port", "user", "password", "log"):
+        parser.add_argument(name)
+    parser.add_argument("--listing")
+    parser.add_argument("--list-delay", type=float, default=0)
+    parser.add_argument("--endless", action="store_true")
+    parser.add_argument("--write-limit", type=int, default=0)
+    parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--size-reply")
+    parser.add_argument("--raw-names", action="store_true")
+    opts = parser.parse_args()
+    port = int(opts.port)
+    refuse_taken_port(port)
+    logging.basicConfig(filename=opts.log, level=logging.DEBUG)  # every command and reply
+
+    class CraftedFS(AbstractedFS):
+        def format_list(self, basedir, listing, ignore_err=True):
+            if opts.list_delay:
+                time.sleep(opts.list_delay)
+            if opts.endless:
+                line = b"-rw-r--r--   1 owner    group        1024 Jan 01 12:00 endless-%d.txt\r\n"
+                n = 0
+                while True:
+                    n += 1
+                    yield b"".join(line % (n + i) for i in range(1000))
+            if opts.listing:
+                with open(opts.listing, "rb") as f:
+                    yield f.read()
+                return
+            yield from AbstractedFS.format_list(self, basedir, listing, ignore_err)
+
+    class DroppingProducer(FileProducer):
+        def __init__(self, file, type, handler):
+            super().__init__(file, type)
+            self.handler = handler
+            self.left = opts.drop_after
+
+        def more(self):
+            if self.left <= 0:
+                self.handler.close()
+                return b""
+            data = super().more()[: self.left]
+            self.left -= len(data)
+            return data
+
+    class PacedDTPHandler(ThrottledDTPHandler):
+        # Data in steps of a tenth of a second (the stock handler sends a
+        # second's worth at once, then sleeps the rest of that second).
+        def _throttle_bandwidth(self, len_chunk, max_speed):
+            self._datacount += len_chunk
+            if self._datacount < max_speed / 10:
+                return
+            now = time.monotonic()
+            self._timenext = max(self._timenext, now - 0.1) + self._datacount / max_speed
+            self._datacount = 0
+            sleepfor = self._timenext - now
+            if sleepfor <= 0:
+                return
+
+            def unsleep():
+                self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(sleepfor, unsleep, _errback=self.handle_error)
+
+    class CraftedHandler(FTPHandler):
+        def ftp_SIZE(self, path):
+            if opts.size_reply:
+                self.respond(opts.size_reply)
+                return None
+            return FTPHandler.ftp_SIZE(self, path)
+
+        def ftp_RETR(self, file):
+            if opts.drop_after < 0:
+                return FTPHandler.ftp_RETR(self, file)
+            try:
+                fd = self.run_as_current_user(self.fs.open, file, "rb")
+            except OSError as err:
+                self.respond("550 %s." % err.strerror)
+                return None
+            self.push_dtp_data(DroppingProducer(fd, self._current_type, self), isproducer=True, file=fd, cmd="RETR")
+            return file
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(opts.user, opts.password, opts.home, perm="elradfmwMT")
+    handler = CraftedHandler
+    handler.authorizer = authorizer
+    handler.abstracted_fs = CraftedFS
+    handler.banner = "Orvane crafted FTP server ready."
+    handler.auth_failed_timeout = 0
+    if opts.raw_names:
+        handler.unicode_errors = "surrogateescape"
+    if opts.drop_after >= 0:
+        handler.use_sendfile = False  # the file goes through the producer that drops
+    if opts.write_limit:
+        handler.dtp_handler = PacedDTPHandler
+        PacedDTPHandler.write_limit = opts.write_limit
+    # A listing that sleeps or never ends needs a thread per session; the
+    # paced data keeps its pace best on the one event loop.
+    threaded = opts.list_delay > 0 or opts.endless
+    server = (ThreadedFTPServer if threaded else FTPServer)(("127.0.0.1", port), handler)
+    print("READY", flush=True)
+    server.serve_forever()
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
