@@ -265,6 +265,7 @@ TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
         {"escaped", Qt::Key_Escape, nullptr},
         {"", Qt::Key_Return, nullptr},
         {"  blanks kept ", Qt::Key_Return, "  blanks kept "},
+        {"תיקייה", Qt::Key_Return, "תיקייה"},  // UTF-8 on the server's disk
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -275,7 +276,9 @@ TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
             EXPECT_EQ(prompt->windowTitle(), s("Create New Folder"));
             EXPECT_EQ(prompt->lblPrompt->text(), s("Enter a New Folder Name"));
             EXPECT_FALSE(prompt->btnBrowse->isVisible());
-            QTest::keyClicks(prompt->txtReturnString, s(c.typed));
+            // Typed key by key, each with its text (letters beyond ASCII too).
+            for (QChar ch : s(c.typed))
+                QTest::sendKeyEvent(QTest::Click, prompt->txtReturnString, Qt::Key_unknown, QString(ch), Qt::NoModifier);
             QTest::keyClick(prompt->txtReturnString, c.key);
         });
         Access::NewFolder(*w);

@@ -139,3 +139,43 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
         mainwindowtest::CloseAllMainWindows();
     }
 }
+
+// Names a real server will not list, from a crafted listing: the listing
+// reader skips every one that would leave the folder, so none reaches the
+// list or the target folder; the usable one beside them arrives.
+TEST_F(FtpHostileNamesTest, CraftedNamesNeverLeaveTheTarget) {
+    testsupport::FtpServerOptions options;
+    options.craftedListing = true;
+    testsupport::FtpServer crafted(user(), password(), options);
+    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
+    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    QDir().mkpath(crafted.root() + s("/c"));
+    WriteFile(crafted.root() + s("/c/ok.txt"), "fine");
+    WriteFile(crafted.root() + s("/evil.txt"), "evil");
+    crafted.setListing("-rw-r--r--   1 u g 4 Jan 01  2026 ok.txt\r\n"
+                       "-rw-r--r--   1 u g 4 Jan 01  2026 ../../evil.txt\r\n"
+                       "-rw-r--r--   1 u g 4 Jan 01  2026 a/b\r\n"
+                       "drwxr-xr-x   2 u g 0 Jan 01  2026 ..\r\n"
+                       "drwxr-xr-x   2 u g 0 Jan 01  2026 .\r\n");
+    QTemporaryDir outer;
+    const QString target = outer.filePath(s("target"));
+    QDir().mkpath(target);
+    const QStringList outside = Tree(outer.path()), here = Tree(QDir::currentPath());
+    testsupport::MsgBoxRecorder boxes;
+    mMail::DownloadFolder = target + s("/");
+    fMail* w = Viewer(s("/c"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Item(1).Text(), s("ok.txt"));
+    ASSERT_TRUE(testsupport::ClickListRow(list, 1));
+    ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuFileDownloadFiles")));
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(60)));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{s("ok.txt")});
+    EXPECT_EQ(ReadFile(target + s("/ok.txt")), QByteArray("fine"));
+    QStringList outsideNow = Tree(outer.path());
+    outsideNow.removeIf([&](const QString& e) { return e.startsWith(target + s("/")); });
+    EXPECT_EQ(outsideNow, outside);
+    EXPECT_EQ(Tree(QDir::currentPath()), here);
+    EXPECT_TRUE(boxes.shown().empty());
+}

@@ -194,7 +194,7 @@ TEST_F(FtpSendReceiveTest, TargetFolders) {
     EXPECT_EQ(fFTPSend::Existing(), nullptr);
 }
 
-TEST_F(FtpSendReceiveTest, DISABLED_ANonLatinLocalNameArrivesAsUtf8) {
+TEST_F(FtpSendReceiveTest, ANonLatinLocalNameArrivesAsUtf8) {
     testsupport::FreshFtpFolder(s("heb"));
     const QString file = Local(s("שלום.txt"), "shalom");
     fFTPSend* w = fFTPSend::Instance();
