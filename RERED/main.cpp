@@ -1,5 +1,7 @@
+#include "FolderPicker.h"
 #include "ProgramWindows.h"
 #include "fContacts.h"
+#include "fGetPath.h"
 #include "fMessage.h"
 #include "mMail.h"
 
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
     WindowServicesSet(std::make_unique<ProgramWindows>());
     mMail::ContactsPickerFactorySet([] { return std::make_unique<fContacts>(); });
     fMessage::RegisterFactory();
+    FolderPicker::Set(&fGetPath::Show);
     if (!mMail::Main()) return mMail::ExitNoDefaultAccount;
     return QApplication::exec();
 }

@@ -108,6 +108,19 @@ QString ListItem::Key() const {
     return r ? r->data(0, KeyRole).toString() : QString();
 }
 
+void ListItem::SetKey(const QString& key) {
+    QTreeWidgetItem* r = row();
+    if (!r) return;
+    ListView* v = m_view.data();
+    const QString old = r->data(0, KeyRole).toString();
+    if (key == old) return;
+    if (!key.isEmpty() && v->m_keys.contains(key))
+        throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
+    if (!old.isEmpty()) v->m_keys.remove(old);
+    r->setData(0, KeyRole, key);
+    if (!key.isEmpty()) v->m_keys.insert(key, m_id);
+}
+
 QString ListItem::SubItem(int index) const {
     QTreeWidgetItem* r = row();
     if (!r || index < 1) return QString();

@@ -55,6 +55,9 @@ public:
     QString Text() const;
     void SetText(const QString& text);
     QString Key() const;
+    // Gives the row another key (empty: none). RuntimeError 35602 when
+    // another row has that key.
+    void SetKey(const QString& key);
     // Sub-items count from 1 (column 2 of the list); an unset one reads "".
     QString SubItem(int index) const;
     void SetSubItem(int index, const QString& text);

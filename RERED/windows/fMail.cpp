@@ -309,6 +309,7 @@ void fMail::Form_Load() {
         AttachmentsListAddColumns();
         FTPListFilesAddColumns();
         FTPViewerConnect();
+        FTPCommandsConnect();
 
         // The browser view is created when it is first shown; until then the
         // pane stands on "about:blank".

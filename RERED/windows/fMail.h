@@ -421,6 +421,11 @@ private:
     void ListViewFiles_AfterLabelEdit(bool& pCancel, const QString& pNewString);
     void TreeViewDirectories_BeforeLabelEdit(bool& pCancel);
     void TreeViewDirectories_AfterLabelEdit(bool& pCancel, const QString& pNewString);
+    void FTPCommandsConnect();
+    // Renames the remote entry at pOldPath to the label pNewLabel while a
+    // Rename command's edit runs; True when the server did it (pNewPath:
+    // its new path). An empty, unchanged or unusable label sends nothing.
+    bool FTPRenameRemote(const QString& pOldPath, const QString& pNewLabel, QString& pNewPath);
 
     // ---- Browser pane (fMailBrowser.cpp) ------------------------------------------------------
     void BrowserViewShow();
@@ -521,4 +526,5 @@ private:
     friend struct fMailCommandsTestAccess;  // and the commands' tests
     friend struct fMailFoldersTestAccess;  // and the folder views' tests
     friend struct fMailDeleteTestAccess;   // and the delete, send and account tests
+    friend struct fMailFtpCommandsTestAccess;  // and the FTP commands' tests
 };

@@ -460,11 +460,12 @@ void fMail::FileRenameStart() {
     bLabelEditAllowed = true;
     QWidget* active = focusWidget();
     if (ListViewFiles && (active == ListViewFiles || ListViewFiles->isAncestorOf(active))) {
-        ListItem selected = ListViewFiles->SelectedItem();
-        if (selected.IsValid()) ListViewFiles->Widget()->editItem(ListViewFiles->Widget()->currentItem(), 0);
+        if (!ListViewFiles->StartLabelEdit()) bLabelEditAllowed = false;
     } else if (TreeViewDirectories && (active == TreeViewDirectories || TreeViewDirectories->isAncestorOf(active))) {
         // The folder tree's own rename starts from its selected node.
-        if (auto* tree = qobject_cast<QAbstractItemView*>(active)) tree->edit(tree->currentIndex());
+        if (!TreeViewDirectories->StartLabelEdit()) bLabelEditAllowed = false;
+    } else {
+        bLabelEditAllowed = false;  // nothing to rename
     }
 }
 

@@ -99,15 +99,7 @@ protected:
         Put(s("/view/v1.2/inner.txt"), "inner");
     }
 
-    fMail* OpenViewer(const QString& startFolder) {
-        mMail::FTPInitFolder = startFolder;
-        fMail* w = OpenMainWindow();
-        if (!w) return nullptr;
-        w->resize(1000, 700);
-        w->FTPViewer();
-        w->FTPViewRefresh(QString());
-        return w;
-    }
+    fMail* OpenViewer(const QString& startFolder) { return Viewer(startFolder); }
 };
 
 }  // namespace

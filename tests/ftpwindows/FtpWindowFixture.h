@@ -5,10 +5,33 @@
 
 #include "FtpSuiteServer.h"
 #include "MainWindowFixture.h"
+#include "fFTPTransfer.h"
+
+#include <QApplication>
+
+// The commands and the window state they use.
+struct fMailFtpCommandsTestAccess {
+    static void Delete(fMail& w) { w.FTPFilesDelete(); }
+    static void NewFolder(fMail& w) { w.FTPFolderCreate(); }
+    static void Send(fMail& w) { w.FTPSendFiles(); }
+    static void RenameStart(fMail& w) { w.FileRenameStart(); }
+    static bool& LabelEditAllowed(fMail& w) { return w.bLabelEditAllowed; }
+    static bool& ViewerBusy(fMail& w) { return w.m_ftpBusy; }
+};
 
 namespace ftpwindowstest {
 
 inline QString s(const char* t) { return QString::fromUtf8(t); }
+
+// The transfer windows alive now (those released are gone first).
+inline QList<fFTPTransfer*> TransferWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<fFTPTransfer*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<fFTPTransfer*>(w)) out << t;
+    return out;
+}
+inline bool NoTransferLeft() { return TransferWindows().isEmpty(); }
 
 class FtpWindowTest : public mainwindowtest::MainWindowTest {
 protected:
@@ -24,6 +47,17 @@ protected:
         mMail::FTPUserName = user();
         mMail::FTPPassword = password();
         mMail::TimeOutFTP = 20;
+    }
+
+    // The process-wide main window in the FTP view, listing the start folder.
+    static fMail* Viewer(const QString& start) {
+        mMail::FTPInitFolder = start;
+        fMail* w = OpenMainWindow();
+        if (!w) return nullptr;
+        w->resize(1000, 700);
+        w->FTPViewer();
+        w->FTPViewRefresh(QString());
+        return w;
     }
 
     static QString user() { return QStringLiteral("viewer"); }

@@ -60,6 +60,14 @@ TEST(ListView, RowsAreKeyedAndHandlesOutliveTheirRows) {
     EXPECT_TRUE(list.SelectedItem() == a);
     EXPECT_TRUE(a.Selected());
 
+    // A new key moves the row's entry: the old key is free, a taken one refused.
+    a.SetKey(s("/renamed"));
+    EXPECT_EQ(list.Find(s("/renamed")).Index(), 2);
+    EXPECT_FALSE(list.Find(s("/a")).IsValid());
+    EXPECT_EQ(ErrorNumber([&] { a.SetKey(s("/b")); }), 35602);
+    EXPECT_EQ(a.Key(), s("/renamed"));
+    a.SetKey(s("/a"));
+
     list.Remove(s("/a"));
     EXPECT_FALSE(a.IsValid());
     EXPECT_EQ(a.Index(), 0);

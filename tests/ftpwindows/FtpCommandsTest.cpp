@@ -1,0 +1,415 @@
+// The FTP file commands on a real viewer against a real FTP server: delete,
+// rename in the tree and the list, new folder through the prompt, the checks
+// before a download, and commands arriving while a listing waits.
+
+#include "FtpWindowFixture.h"
+#include "ListView.h"
+#include "MsgBox.h"
+#include "TestSupport.h"
+#include "TreeView.h"
+#include "WindowDriver.h"
+#include "cFile.h"
+#include "cMail.h"
+#include "fFTPRecive.h"
+#include "fFTPSend.h"
+#include "fFTPTransfer.h"
+#include "fGetFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using Access = fMailFtpCommandsTestAccess;
+
+using namespace ftpwindowstest;
+using testsupport::FtpOnDisk;
+using testsupport::WaitFor;
+using testsupport::WriteFile;
+
+namespace {
+
+QStringList OnDisk(const QString& remoteFolder) {
+    return QDir(FtpOnDisk(remoteFolder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList Rows(ListView& list) {
+    QStringList out;
+    for (int i = 1; i <= list.Count(); ++i) out << list.Item(i).Text();
+    out.sort();
+    return out;
+}
+
+int RowOf(ListView& list, const QString& text) {
+    for (int i = 1; i <= list.Count(); ++i)
+        if (list.Item(i).Text() == text) return i;
+    return 0;
+}
+
+
+
+class FtpCommandsTest : public FtpWindowTest {
+protected:
+    void TearDown() override {
+        WaitFor(NoTransferLeft, std::chrono::seconds(30));
+        if (fFTPSend* s = fFTPSend::Existing()) s->Unload();
+        if (fFTPRecive* r = fFTPRecive::Existing()) r->Unload();
+        // Released now, before the main windows close and let events run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FtpWindowTest::TearDown();
+    }
+
+
+    // Clicks the rows with these texts, the first alone, the rest with Ctrl.
+    static void Select(ListView& list, const QStringList& texts) {
+        bool first = true;
+        for (const QString& t : texts) {
+            const int row = RowOf(list, t);
+            ASSERT_GT(row, 0) << t.toStdString();
+            ASSERT_TRUE(testsupport::ClickListRow(list, row, first ? Qt::NoModifier : Qt::ControlModifier));
+            first = false;
+        }
+    }
+
+    // Types into the label editor open in view and ends it with key.
+    // Types into the label editor open in view and ends it with key; an
+    // empty text empties the label.
+    static bool TypeLabel(QWidget* view, const QString& text, Qt::Key key) {
+        if (text.isEmpty())
+            for (QLineEdit* e : view->findChildren<QLineEdit*>())
+                if (e->isVisible()) {
+                    e->selectAll();
+                    QTest::keyClick(e, Qt::Key_Backspace);
+                }
+        return testsupport::TypeIntoLabelEditor(view, text, key == Qt::Key_Return);
+    }
+
+    testsupport::MsgBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(FtpCommandsTest, DeleteSendsDeleForTheSelectedRowsAndRefreshes) {
+    const QString dir = testsupport::FreshFtpFolder(s("del"));
+    for (const char* n : {"one.txt", "two.txt", "keep.txt"}) WriteFile(FtpOnDisk(dir + s("/") + s(n)), "x");
+    QDir().mkpath(FtpOnDisk(dir + s("/folder")));
+    WriteFile(FtpOnDisk(dir + s("/folder/inner")), "i");
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    ASSERT_EQ(list.Count(), 4);
+
+    // No keeps everything.
+    Select(list, {s("one.txt"), s("two.txt")});
+    boxes.answerWith({7});
+    Access::Delete(*w);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, s("Are you sure you want to delete these files ?"));
+    EXPECT_EQ(boxes.shown()[0].style, 36);
+    EXPECT_EQ(OnDisk(dir).size(), 4);
+
+    // Yes: every selected row gets its DELE, even while the list changes
+    // under the first one; the folder is refused and listed again.
+    Select(list, {s("one.txt"), s("folder"), s("two.txt")});
+    boxes.answerWith({6});
+    bool meddled = false;
+    QMetaObject::Connection hook =
+        QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& text, qint64, qint64, int, bool) {
+            if (meddled || !text.startsWith(s("DELE"))) return;
+            meddled = true;
+            list.Clear();
+            w->FTPViewRefresh(QString());  // runs after the command
+        });
+    Access::Delete(*w);
+    QObject::disconnect(hook);
+    EXPECT_TRUE(meddled);
+    EXPECT_EQ(OnDisk(dir), (QStringList{s("folder"), s("keep.txt")}));
+    ASSERT_TRUE(WaitFor([&] { return Rows(list) == (QStringList{s("folder"), s("keep.txt")}); }));
+
+    // Nothing selected: the question, then only a refresh.
+    WriteFile(FtpOnDisk(dir + s("/late.txt")), "l");
+    list.SelectAll(false);
+    Access::Delete(*w);
+    ASSERT_TRUE(WaitFor([&] { return Rows(list).contains(s("late.txt")); }));
+    EXPECT_EQ(OnDisk(dir).size(), 3);
+}
+
+TEST_F(FtpCommandsTest, RenameInTheTree) {
+    const QString dir = testsupport::FreshFtpFolder(s("ren"));
+    QDir().mkpath(FtpOnDisk(dir + s("/sub")));
+    QDir().mkpath(FtpOnDisk(dir + s("/other")));
+    WriteFile(FtpOnDisk(dir + s("/sub/sub")), "named like its folder");
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    QTreeWidget* view = tree.Widget();
+
+    // The root cannot be renamed.
+    tree.SetSelectedItem(tree.Find(dir));
+    tree.setFocus();
+    Access::RenameStart(*w);
+    EXPECT_FALSE(tree.IsEditingLabel());
+    EXPECT_FALSE(Access::LabelEditAllowed(*w));
+
+    // An edit not started by the Rename command is refused.
+    tree.SetSelectedItem(tree.Find(dir + s("/sub")));
+    EXPECT_FALSE(tree.StartLabelEdit());
+
+    // Escape and an empty label send nothing.
+    for (const auto& [label, key] : {std::pair{s("zzz"), Qt::Key_Escape}, std::pair{QString(), Qt::Key_Return}}) {
+        tree.SetSelectedItem(tree.Find(dir + s("/sub")));
+        tree.setFocus();
+        Access::RenameStart(*w);
+        ASSERT_TRUE(tree.IsEditingLabel());
+        ASSERT_TRUE(TypeLabel(view, label, key));
+        EXPECT_FALSE(Access::LabelEditAllowed(*w));
+        EXPECT_EQ(tree.Find(dir + s("/sub")).Text(), s("sub"));
+        EXPECT_EQ(OnDisk(dir), (QStringList{s("other"), s("sub")}));
+    }
+
+    // A rename the server refuses puts the old label back.
+    tree.SetSelectedItem(tree.Find(dir + s("/other")));
+    tree.setFocus();
+    Access::RenameStart(*w);
+    ASSERT_TRUE(tree.IsEditingLabel());
+    QDir(FtpOnDisk(dir + s("/other"))).removeRecursively();
+    ASSERT_TRUE(TypeLabel(view, s("renamed"), Qt::Key_Return));
+    EXPECT_EQ(tree.Find(dir + s("/other")).Text(), s("other"));
+
+    // A real rename: only the last part changes; the tree is listed again.
+    tree.SetSelectedItem(tree.Find(dir + s("/sub")));
+    tree.setFocus();
+    Access::RenameStart(*w);
+    ASSERT_TRUE(TypeLabel(view, s("sub2"), Qt::Key_Return));
+    EXPECT_TRUE(QFileInfo(FtpOnDisk(dir + s("/sub2/sub"))).isFile());
+    ASSERT_TRUE(WaitFor([&] { return tree.Find(dir + s("/sub2")).IsValid() && !tree.Find(dir + s("/sub")).IsValid(); }));
+}
+
+TEST_F(FtpCommandsTest, RenameInTheList) {
+    const QString dir = testsupport::FreshFtpFolder(s("lst"));
+    QDir().mkpath(FtpOnDisk(dir + s("/sub")));
+    WriteFile(FtpOnDisk(dir + s("/sub/sub")), "named like its folder");
+    WriteFile(FtpOnDisk(dir + s("/sub/x.txt")), "x");
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    ListView& list = *w->ListViewFiles;
+    QTreeWidget* view = list.Widget();
+    auto openSub = [&] {
+        QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir + s("/sub"))).center());
+        return WaitFor([&] { return list.Count() == 2; });
+    };
+    ASSERT_TRUE(openSub());
+    auto startOn = [&](const QString& text) {
+        Select(list, {text});
+        list.setFocus();
+        Access::RenameStart(*w);
+        return list.IsEditingLabel();
+    };
+
+    // An edit not started by the Rename command is refused.
+    Select(list, {s("sub")});
+    EXPECT_FALSE(list.StartLabelEdit());
+
+    // Escape, an empty and an unchanged label send nothing.
+    for (const auto& [label, key] : {std::pair{s("zzz"), Qt::Key_Escape}, std::pair{QString(), Qt::Key_Return},
+                                     std::pair{s("sub"), Qt::Key_Return}}) {
+        ASSERT_TRUE(startOn(s("sub")));
+        ASSERT_TRUE(TypeLabel(view, label, key));
+        EXPECT_FALSE(Access::LabelEditAllowed(*w));
+        EXPECT_EQ(RowOf(list, s("sub")) > 0, true);
+        EXPECT_EQ(OnDisk(dir + s("/sub")), (QStringList{s("sub"), s("x.txt")}));
+    }
+
+    // A refused rename puts the old label and key back.
+    ASSERT_TRUE(startOn(s("x.txt")));
+    QFile::remove(FtpOnDisk(dir + s("/sub/x.txt")));
+    ASSERT_TRUE(TypeLabel(view, s("y.txt"), Qt::Key_Return));
+    ASSERT_GT(RowOf(list, s("x.txt")), 0);
+    EXPECT_EQ(list.Item(RowOf(list, s("x.txt"))).Key(), dir + s("/sub/x.txt"));
+
+    // The file named like its folder: only the last part changes.
+    ASSERT_TRUE(startOn(s("sub")));
+    ASSERT_TRUE(TypeLabel(view, s("renamed"), Qt::Key_Return));
+    EXPECT_EQ(OnDisk(dir + s("/sub")), QStringList{s("renamed")});
+    ASSERT_GT(RowOf(list, s("renamed")), 0);
+    EXPECT_EQ(list.Item(RowOf(list, s("renamed"))).Key(), dir + s("/sub/renamed"));
+    EXPECT_FALSE(Access::LabelEditAllowed(*w));
+
+    // The cache keeps the old name until the next refresh.
+    QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir)).center());
+    ASSERT_TRUE(openSub());
+    EXPECT_GT(RowOf(list, s("sub")), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
+    const QString dir = testsupport::FreshFtpFolder(s("mk"));
+    QDir().mkpath(FtpOnDisk(dir + s("/shown")));
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    TreeView& tree = *w->TreeViewDirectories;
+    // Shown: the sub-folder; the new folder still goes under the start folder.
+    QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir + s("/shown"))).center());
+    ASSERT_TRUE(WaitFor([&] { return w->lblFolderCaption->text() == dir + s("/shown"); }));
+
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        const char* made;  // null: nothing made
+    } cases[] = {
+        {"made here", Qt::Key_Return, "made here"},
+        {"escaped", Qt::Key_Escape, nullptr},
+        {"", Qt::Key_Return, nullptr},
+        {"  blanks kept ", Qt::Key_Return, "  blanks kept "},
+        {"תיקייה", Qt::Key_Return, "תיקייה"},  // UTF-8 on the server's disk
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = OnDisk(dir);
+        auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+            auto* prompt = qobject_cast<fGetFile*>(d);
+            ASSERT_NE(prompt, nullptr);
+            EXPECT_EQ(prompt->windowTitle(), s("Create New Folder"));
+            EXPECT_EQ(prompt->lblPrompt->text(), s("Enter a New Folder Name"));
+            EXPECT_FALSE(prompt->btnBrowse->isVisible());
+            // Typed key by key, each with its text (letters beyond ASCII too).
+            for (QChar ch : s(c.typed))
+                QTest::sendKeyEvent(QTest::Click, prompt->txtReturnString, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::keyClick(prompt->txtReturnString, c.key);
+        });
+        Access::NewFolder(*w);
+        EXPECT_TRUE(*ran);
+        QStringList after = before;
+        if (c.made) after << s(c.made);
+        after.sort();
+        EXPECT_EQ(OnDisk(dir), after);
+        if (c.made) EXPECT_TRUE(WaitFor([&] { return tree.Find(dir + s("/") + s(c.made)).IsValid(); }));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Under the start folder "/" the path sent begins with "//"; the server
+    // makes the folder at its root.
+    mainwindowtest::CloseAllMainWindows();
+    QDir(FtpOnDisk(s("/at root"))).removeRecursively();
+    fMail* atRoot = Viewer(s("/"));
+    ASSERT_NE(atRoot, nullptr);
+    QStringList sent;
+    QObject::connect(atRoot->oMail, &cMail::ShowState, atRoot, [&](const QString& text, qint64, qint64, int, bool) {
+        if (text.startsWith(s("MKD"))) sent << text;
+    });
+    auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+        auto* prompt = qobject_cast<fGetFile*>(d);
+        ASSERT_NE(prompt, nullptr);
+        QTest::keyClicks(prompt->txtReturnString, s("at root"));
+        QTest::keyClick(prompt->txtReturnString, Qt::Key_Return);
+    });
+    Access::NewFolder(*atRoot);
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(QFileInfo(FtpOnDisk(s("/at root"))).isDir());
+    EXPECT_TRUE(WaitFor([&] { return atRoot->TreeViewDirectories->Find(s("/at root")).IsValid(); }));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent[0], s("MKD - \"/at root\" directory created."));
+}
+
+TEST_F(FtpCommandsTest, DownloadChecksTheFocusedRow) {
+    const QString dir = testsupport::FreshFtpFolder(s("dl"));
+    WriteFile(FtpOnDisk(dir + s("/file.txt")), "file");
+    QDir().mkpath(FtpOnDisk(dir + s("/folder")));
+    QTemporaryDir local;
+    mMail::FTPInitFolder = dir;
+    fMail* w = OpenMainWindow();
+    ASSERT_NE(w, nullptr);
+    const QString select = s("Select first file/s to download");
+
+    // From a mail view.
+    w->EMailFolderView(s("INBOX"));
+    w->FTPReciveFiles(local.path(), false);
+    // Before any listing.
+    w->FTPViewer();
+    w->FTPReciveFiles(local.path(), false);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].prompt, s("Show FTP Viewer and then ") + select);
+    EXPECT_EQ(boxes.shown()[0].style, 64);
+    EXPECT_EQ(boxes.shown()[1].prompt, select);
+
+    // A folder focused.
+    w->FTPViewRefresh(QString());
+    ListView& list = *w->ListViewFiles;
+    Select(list, {s("folder")});
+    w->FTPReciveFiles(local.path(), false);
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    EXPECT_EQ(boxes.shown()[2].prompt, select);
+    EXPECT_EQ(w->ModuleStatus, 1);
+    EXPECT_TRUE(TransferWindows().isEmpty());
+
+    // A row the cache does not know (renamed in the list) counts by its icon.
+    ListItem renamed = list.Item(RowOf(list, s("file.txt")));
+    renamed.SetKey(dir + s("/renamed.txt"));
+    Select(list, {s("file.txt")});
+    w->FTPReciveFiles(local.path(), false);
+    ASSERT_EQ(TransferWindows().size(), 1);
+    EXPECT_EQ(w->ModuleStatus, 3);
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(30)));
+    renamed.SetKey(dir + s("/file.txt"));
+
+    // A file focused and a folder also selected: both queued, the folder
+    // named as failed.
+    Select(list, {s("folder"), s("file.txt")});
+    ASSERT_EQ(list.SelectedItem().Text(), s("file.txt"));
+    w->FTPReciveFiles(local.path() + s("/"), false);
+    ASSERT_EQ(TransferWindows().size(), 1);
+    QStringList queued;
+    for (const auto& f : TransferWindows()[0]->Files()) queued << f.remote;
+    queued.sort();
+    EXPECT_EQ(queued, (QStringList{dir + s("/file.txt"), dir + s("/folder")}));
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(30)));
+    EXPECT_EQ(testsupport::ReadFile(local.filePath(s("file.txt"))), QByteArray("file"));
+    EXPECT_TRUE(boxes.shown().back().prompt.contains(dir + s("/folder")));
+
+    // With a target to ask for: the receive window, and ModuleStatus 3.
+    ASSERT_TRUE(WaitFor([&] { return RowOf(list, s("file.txt")) > 0; }));  // listed again after the transfer
+    Select(list, {s("file.txt")});
+    w->ModuleStatus = 1;
+    w->FTPReciveFiles(mMail::DownloadFolder, true);
+    ASSERT_NE(fFTPRecive::Existing(), nullptr);
+    EXPECT_TRUE(fFTPRecive::Existing()->isVisible());
+    EXPECT_EQ(w->ModuleStatus, 3);
+}
+
+TEST_F(FtpCommandsTest, CommandsDuringAListingAreIgnored) {
+    const QString dir = testsupport::FreshFtpFolder(s("busy"));
+    WriteFile(FtpOnDisk(dir + s("/f.txt")), "f");
+    QDir().mkpath(FtpOnDisk(dir + s("/d")));
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    Select(*w->ListViewFiles, {s("f.txt")});
+    const int modeBefore = w->ModuleStatus;
+
+    bool injected = false;
+    QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& text, qint64, qint64, int, bool) {
+        if (injected || !text.startsWith(s("LIST"))) return;
+        injected = true;
+        ASSERT_TRUE(Access::ViewerBusy(*w));
+        Access::Delete(*w);
+        Access::NewFolder(*w);
+        Access::Send(*w);
+        w->FTPReciveFiles(s("/tmp/"), false);
+        w->FTPReciveFiles(s("/tmp/"), true);
+        w->TreeViewDirectories->setFocus();
+        Access::RenameStart(*w);
+    });
+    QTest::mouseClick(w->TreeViewDirectories->Widget()->viewport(), Qt::LeftButton, {},
+                      w->TreeViewDirectories->NodeRect(w->TreeViewDirectories->Find(dir + s("/d"))).center());
+    ASSERT_TRUE(injected);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(fFTPSend::Existing(), nullptr);
+    EXPECT_EQ(fFTPRecive::Existing(), nullptr);
+    EXPECT_TRUE(TransferWindows().isEmpty());
+    EXPECT_FALSE(w->TreeViewDirectories->IsEditingLabel());
+    EXPECT_EQ(w->ModuleStatus, modeBefore);
+    EXPECT_EQ(OnDisk(dir), (QStringList{s("d"), s("f.txt")}));
+}
