@@ -493,8 +493,9 @@ TEST_F(Send, ThroughTheRealMainWindow) {
 }
 
 // The main window closed while its session sends a message window's upload
-// (on the session's "Sending Message 1"): the upload ends, one copy goes,
-// the files move once, and both windows go.
+// (on the session's "Sending Message 1"): closing stops the upload before the
+// server accepted the message, so nothing goes and the message stays whole in
+// the Outbox, and both windows go.
 TEST_F(Send, MainWindowClosedDuringTheUpload) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
@@ -518,9 +519,9 @@ TEST_F(Send, MainWindowClosedDuringTheUpload) {
         return w.isNull() && main.isNull();
     }));
     EXPECT_TRUE(closed);
-    EXPECT_EQ(server.received().size(), 1u);
-    EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
-    EXPECT_EQ(files(QStringLiteral("SentItems")).size(), 3);  // content, header, body
+    EXPECT_TRUE(server.received().empty());
+    EXPECT_EQ(files(QStringLiteral("Outbox")).size(), 3);  // content, header, body
+    EXPECT_TRUE(files(QStringLiteral("SentItems")).isEmpty());
     EXPECT_EQ(MessageWindowHost::Current(), nullptr);
     EXPECT_TRUE(boxes.shown().empty());
     WindowServicesSet(nullptr);
