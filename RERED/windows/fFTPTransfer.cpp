@@ -28,6 +28,10 @@
 
 namespace {
 
+// Room for the target's name in a temporary name: a name may hold 255 bytes,
+// and the dot, the random part and ".part" take 13 of them.
+constexpr qsizetype kTemporaryStemBytes = 200;
+
 const QString kSource = QStringLiteral("fFTPTransfer");
 
 QString WithThousands(qint64 n) {
@@ -213,7 +217,11 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             fileFailed(QStringLiteral("'%1' could not be kept").arg(pLocalFile));
             return false;
         }
-        QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part"));
+        // The temporary name carries the target's name, cut so that it stays
+        // within the longest name the file system takes.
+        QString stem = target.fileName();
+        while (QFile::encodeName(stem).size() > kTemporaryStemBytes) stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
+        QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX.part"));
         part.setAutoRemove(false);
         if (!part.open()) {
             fileFailed(QStringLiteral("The folder '%1' cannot be written").arg(target.absolutePath()));

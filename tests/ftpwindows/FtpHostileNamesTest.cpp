@@ -69,12 +69,12 @@ TEST_F(FtpHostileNamesTest, EveryNameArrivesInsideTheTargetOrIsNamed) {
     });
 }
 
-// A name with a control character fails to download and leaves its
-// temporary file behind; a 255-byte name is neither downloaded nor named
-// (its temporary name is too long). Both belong to the transfer window.
-TEST_F(FtpHostileNamesTest, DISABLED_ControlCharactersAndLongNames) {
+// libcurl refuses a path holding a control character, so such a file cannot
+// be fetched: it is named as not transferred and leaves no temporary file.
+// A 255-byte name arrives under its own name (its temporary name is cut).
+TEST_F(FtpHostileNamesTest, ControlCharactersAndLongNames) {
     DownloadAll({
-        {s("ctl\x07.txt"), s("ctl_.txt")},
+        {s("ctl\x07.txt"), QString()},
         {QString(251, QLatin1Char('n')) + s(".txt"), QString(251, QLatin1Char('n')) + s(".txt")},
     });
 }
@@ -127,6 +127,9 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
         EXPECT_EQ(arrived, expected);
         if (failed.isEmpty()) {
             EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].prompt.toStdString();
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            for (const QString& path : failed) EXPECT_TRUE(boxes.shown()[0].prompt.contains(path)) << path.toStdString();
         }
         // Nothing beside the target folder or in the current directory.
         QStringList outsideNow = Tree(outer.path());

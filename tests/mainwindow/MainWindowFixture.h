@@ -15,6 +15,7 @@
 #include "fMail.h"
 #include "mMail.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -121,8 +122,12 @@ private:
 
 // Every main window still alive, closed and released.
 inline void CloseAllMainWindows() {
+    // Closing one window may delete others: walk guarded pointers.
+    QList<QPointer<fMail>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<fMail*>(w)) w->close();
+        if (fMail* m = qobject_cast<fMail*>(w)) windows << m;
+    for (const QPointer<fMail>& w : windows)
+        if (w) w->close();
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
