@@ -3,7 +3,7 @@
 // (a tick, F5, an Open, Stop Connection, closing the window), and a local
 // delete while a download waits.
 
-#include "MainWindowFixture.h"
+#include "ScriptedWindowFixture.h"
 
 #include "DeleteSendAccess.h"
 
@@ -33,36 +33,22 @@ namespace {
 constexpr int kYes = 6;
 const QString kDeleted = QStringLiteral("Messages Was Deleted from the Mail Server!!!");
 
-QByteArray message(int n) {
-    return "From: alice@example.test\r\nSubject: Scripted " + QByteArray::number(n) +
-           "\r\nDate: Thu, 17 Dec 2026 11:00:0" + QByteArray::number(n) + " +0000\r\n\r\nBody " +
-           QByteArray::number(n) + "\r\n";
-}
-
 }  // namespace
 
-class DeleteScriptedTest : public MainWindowTest {
+class DeleteScriptedTest : public ScriptedWindowTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        for (int n = 1; n <= 5; ++n) server.messages << message(n);
-        mMail::MailServerAddres = server.address();
-        mMail::MailUserName = QStringLiteral("bob");
-        mMail::MailUserPassword = QStringLiteral("pw");
-        mMail::TimeOutMails = 10;
+        ScriptedWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         mMail::DownloadMessageType = 2;
-        UtilsMdl::gSilent = true;
-        w = OpenMainWindow();
-        ASSERT_NE(w, nullptr);
         testsupport::ModelessBoxes question;
         A::Receive(*w);
         question.answer(7);
         ASSERT_EQ(w->ListViewMessages->Count(), 5);
     }
     void TearDown() override {
-        UtilsMdl::gSilent = false;
         mMail::CheckMailInterval = 0;
-        MainWindowTest::TearDown();
+        ScriptedWindowTest::TearDown();
     }
     ListItem row(int n) const {
         for (int i = 1; i <= w->ListViewMessages->Count(); ++i)
@@ -112,8 +98,6 @@ protected:
         return prompts(boxes);
     }
 
-    ScriptedServer server;
-    QPointer<fMail> w;
     bool held = false;
 };
 

@@ -252,38 +252,17 @@ QByteArray serverMessage(int i) {
 
 }  // namespace
 
-class DeleteServerTest : public MainWindowTest {
+class DeleteServerTest : public DovecotWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new testsupport::DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}}); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(server->ok()) << server->error().toStdString();
-        for (const char* sub : {"/new", "/cur"}) {
-            QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
-            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
-        }
-        mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(server->port());
-        mMail::MailUserName = QStringLiteral("bob");
-        mMail::MailUserPassword = QStringLiteral("bobs pass");
-        mMail::TimeOutMails = 10;
-        mMail::DownloadMessageType = 2;
-        UtilsMdl::gSilent = true;
-        w = OpenMainWindow();
-        ASSERT_NE(w, nullptr);
+        DovecotWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // Five messages received: header files only, rows greyed as on the server.
         for (int i = 1; i <= 5; ++i) server->deliver(QStringLiteral("bob"), serverMessage(i));
         testsupport::ModelessBoxes question;
         A::Receive(*w);
         question.answer(kNo);
         ASSERT_EQ(w->ListViewMessages->Count(), 5);
-    }
-    void TearDown() override {
-        UtilsMdl::gSilent = false;
-        MainWindowTest::TearDown();
     }
 
     void removeOnServer(int i) {
@@ -326,9 +305,6 @@ protected:
     static QString notDownloaded(int i) {
         return QStringLiteral("This message not yet completly download.\r\n'M%1'\r\nDo you want to delete it anyway ?").arg(i);
     }
-
-    static inline testsupport::DovecotServer* server = nullptr;
-    fMail* w = nullptr;
 };
 
 // The question for rows without content: No skips the first, Yes deletes the

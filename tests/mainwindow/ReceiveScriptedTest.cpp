@@ -2,7 +2,7 @@
 // request: a refused selection, a reply held back while the user goes on
 // clicking, a window closed in the middle of a wait.
 
-#include "MainWindowFixture.h"
+#include "ScriptedWindowFixture.h"
 
 #include "ListView.h"
 #include "Runtime.h"
@@ -22,33 +22,8 @@
 using namespace mainwindowtest;
 using A = fMailTestAccess;
 
-namespace {
-
-QByteArray message(int n) {
-    return "From: alice@example.test\r\nSubject: Scripted " + QByteArray::number(n) +
-           "\r\nDate: Thu, 17 Dec 2026 11:00:0" + QByteArray::number(n) + " +0000\r\n\r\nBody " +
-           QByteArray::number(n) + "\r\n";
-}
-
-}  // namespace
-
-class ReceiveScriptedTest : public MainWindowTest {
+class ReceiveScriptedTest : public ScriptedWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        for (int n = 1; n <= 5; ++n) server.messages << message(n);
-        mMail::MailServerAddres = server.address();
-        mMail::MailUserName = QStringLiteral("bob");
-        mMail::MailUserPassword = QStringLiteral("pw");
-        mMail::TimeOutMails = 10;
-        UtilsMdl::gSilent = true;
-        w = OpenMainWindow();
-        ASSERT_NE(w, nullptr);
-    }
-    void TearDown() override {
-        UtilsMdl::gSilent = false;
-        MainWindowTest::TearDown();
-    }
     QStringList headerFiles() const {
         return QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files);
     }
@@ -59,9 +34,6 @@ protected:
             if (c.startsWith("TOP ") || c.startsWith("RETR ") || c.startsWith("DELE ")) out << c;
         return out;
     }
-
-    ScriptedServer server;
-    QPointer<fMail> w;
 };
 
 // A refused selection costs that message only; once the session is gone the
@@ -168,7 +140,7 @@ TEST_F(ReceiveScriptedTest, CloseDuringReceiveDeferredRelease) {
 // A connection dropped in the middle of a download leaves no content file and
 // the row as it was.
 TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
-    server.messages = {message(1) + QByteArray(20000, 'x') + "\r\n"};
+    server.messages = {ScriptedMessage(1) + QByteArray(20000, 'x') + "\r\n"};
     mMail::TimeOutMails = 3;
     testsupport::ModelessBoxes boxes;
     A::Receive(*w);
@@ -194,7 +166,7 @@ TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
 // without touching the window, deletes nothing, and the window is released.
 TEST_F(ReceiveScriptedTest, CloseDuringFetchDeferredRelease) {
     mMail::ServerDeleteMessageDefault = true;
-    server.messages = {message(1) + QByteArray(20000, 'x') + "\r\n"};
+    server.messages = {ScriptedMessage(1) + QByteArray(20000, 'x') + "\r\n"};
     testsupport::ModelessBoxes boxes;
     A::Receive(*w);
     ASSERT_EQ(w->ListViewMessages->Count(), 1);
