@@ -4,7 +4,7 @@
 #include "MailFixture.h"
 #include "MimeMessage.h"
 #include "Runtime.h"
-#include "ScriptedLineServer.h"
+#include "ScriptedSmtpServer.h"
 #include "Servers.h"
 #include "Smtp.h"
 #include "mMailStore.h"
@@ -256,68 +256,8 @@ TEST_F(OutboxSend, ABuiltMessageIsSentRightAwayWhenAskedTo) {
     EXPECT_EQ(received[0].rcptTo, kRecipients);
 }
 
-// A server that takes the first message and then drops the connection, a
-// fault a real server does not make on request. It runs on a thread of its
-// own, as a server in another process would: libcurl waits for the answer
-// to a message's end without returning to the caller's event loop.
-class DroppingServer {
-public:
-    using Session = testsupport::ScriptedLineServer::Session;
-    DroppingServer() : m_server(testsupport::ScriptedLineServer::Thread::Own) {
-        m_server.onConnect = [](Session& s) { s.reply("220 scripted ESMTP"); };
-        m_server.onLine = [this](Session& s, const QByteArray& line) { serve(s, line); };
-    }
-    quint16 port() const { return m_server.port(); }
-    std::atomic<int> messages{0};
-    std::atomic<bool> quitSeen{false};
-
-private:
-    void serve(Session& s, const QByteArray& line) {
-        const QByteArray upper = line.toUpper();
-        if (inData) {
-            if (line == ".") {
-                inData = false;
-                ++messages;
-                s.reply("250 queued");
-            }
-            return;
-        }
-        if (upper.startsWith("EHLO")) {
-            s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
-        } else if (upper.startsWith("AUTH PLAIN")) {
-            if (line.trimmed().size() > 10) {
-                s.reply("235 ok");
-            } else {
-                s.reply("334 ");
-                awaitingAuth = true;
-            }
-        } else if (awaitingAuth) {
-            awaitingAuth = false;
-            s.reply("235 ok");
-        } else if (upper.startsWith("MAIL FROM")) {
-            if (messages >= 1) {
-                m_server.stopListening();
-                s.abort();
-                return;
-            }
-            s.reply("250 ok");
-        } else if (upper.startsWith("DATA")) {
-            inData = true;
-            s.reply("354 go on");
-        } else if (upper.startsWith("QUIT")) {
-            quitSeen = true;
-            s.reply("221 bye");
-        } else {
-            s.reply("250 ok");
-        }
-    }
-    bool inData = false;
-    bool awaitingAuth = false;
-    testsupport::ScriptedLineServer m_server;
-};
-
 TEST_F(OutboxSend, ALostConnectionEndsTheUploadAndKeepsTheRestInTheOutbox) {
-    DroppingServer server;
+    testsupport::ScriptedSmtpServer server(testsupport::ScriptedSmtpServer::AfterFirstMessage::Drop);
     ASSERT_NE(server.port(), 0);
     mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
     const QString first = outboxMessage(1, messageText(1, "one\r\n"));

@@ -9,7 +9,7 @@
 #include "ListView.h"
 #include "MimeMessage.h"
 #include "ProgramWindows.h"
-#include "ScriptedLineServer.h"
+#include "ScriptedSmtpServer.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "UtilsMdl.h"
@@ -38,44 +38,6 @@ QByteArray messageText(int n) {
            QByteArray::number(n) + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nLine " +
            QByteArray::number(n) + "\r\n.dotted line\r\n";
 }
-
-// An SMTP server that takes the first message and then never answers the
-// next MAIL FROM: an upload that waits until it is stopped. It runs on a
-// thread of its own, as a server in another process would.
-class StallingServer {
-public:
-    using Session = testsupport::ScriptedLineServer::Session;
-    StallingServer() : m_server(testsupport::ScriptedLineServer::Thread::Own) {
-        m_server.onConnect = [](Session& s) { s.reply("220 scripted ESMTP"); };
-        m_server.onLine = [this](Session& s, const QByteArray& line) { serve(s, line); };
-    }
-    QString address() const { return m_server.address(); }
-    std::atomic<int> messages{0};
-
-private:
-    void serve(Session& s, const QByteArray& line) {
-        const QByteArray upper = line.toUpper();
-        if (inData) {
-            if (line == ".") {
-                inData = false;
-                ++messages;
-                s.reply("250 queued");
-            }
-            return;
-        }
-        if (upper.startsWith("EHLO")) s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
-        else if (upper.startsWith("AUTH PLAIN")) s.reply(line.trimmed().size() > 10 ? "235 ok" : "334 ");
-        else if (upper.startsWith("MAIL FROM") && messages >= 1) return;  // silence
-        else if (upper.startsWith("DATA")) {
-            inData = true;
-            s.reply("354 go on");
-        } else if (upper.startsWith("QUIT")) s.reply("221 bye");
-        else if (line.size() > 10 && !upper.contains(' ')) s.reply("235 ok");  // the AUTH answer
-        else s.reply("250 ok");
-    }
-    bool inData = false;
-    testsupport::ScriptedLineServer m_server;
-};
 
 }  // namespace
 
@@ -191,7 +153,7 @@ TEST_F(SendTest, ASecondSendDuringTheUploadDoesNothing) {
 // message the server took is in Sent Items, the others stay in the Outbox,
 // and the window is released once the upload has returned.
 TEST_F(SendTest, CloseDuringSendDeferredRelease) {
-    StallingServer smtp;
+    testsupport::ScriptedSmtpServer smtp(testsupport::ScriptedSmtpServer::AfterFirstMessage::Stall);
     mMail::SMTPServerAddress = smtp.address();
     QStringList paths;
     for (int n = 1; n <= 3; ++n) paths << outboxMessage(n);
