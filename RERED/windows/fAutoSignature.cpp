@@ -8,6 +8,7 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 #include "UtilsMdl.h"
+#include "WindowGuards.h"
 #include "mMail.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 
 namespace {
+
+const QString kSource = QStringLiteral("fAutoSignature");
 
 // Design sizes in twips: a fixed client area.
 constexpr int kClientWidth = 7620;
@@ -69,10 +72,14 @@ fAutoSignature::fAutoSignature(QWidget* parent) : QDialog(parent) {
                         btnBullets};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-    connect(btnFonts, &QPushButton::clicked, this, &fAutoSignature::btnFonts_Click);
-    connect(btnBullets, &QPushButton::clicked, this, &fAutoSignature::btnBullets_Click);
-    connect(fbtnOK, &QPushButton::clicked, this, &fAutoSignature::fbtnOK_Click);
-    connect(btnCancel, &QPushButton::clicked, this, &fAutoSignature::btnCancel_Click);
+    const auto wire = [this](QPushButton* button, const QString& procedure, void (fAutoSignature::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, procedure, handler] { HandlerTrap(kSource, procedure, [&] { (this->*handler)(); }); });
+    };
+    wire(btnFonts, QStringLiteral("btnFonts_Click"), &fAutoSignature::btnFonts_Click);
+    wire(btnBullets, QStringLiteral("btnBullets_Click"), &fAutoSignature::btnBullets_Click);
+    wire(fbtnOK, QStringLiteral("fbtnOK_Click"), &fAutoSignature::fbtnOK_Click);
+    wire(btnCancel, QStringLiteral("btnCancel_Click"), &fAutoSignature::btnCancel_Click);
 }
 
 fAutoSignature::~fAutoSignature() = default;
