@@ -60,7 +60,8 @@ QDateTime cellDateForSort(QString text) {
     // A weekday in front of the date goes.
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank >= 0 && text.indexOf(QLatin1Char(' '), blank + 1) > blank) text = text.mid(blank + 1);
-    const QDateTime fixed = mMail::EMailListDateRead(text);
+    // Only shown and ordered as text: read without a local-time lookup.
+    const QDateTime fixed = mMail::EMailListDateFields(text);
     if (fixed.isValid()) return fixed;
     return mMail::EMailDateRead(DateMonthToNumber(text));
 }

@@ -147,13 +147,27 @@ QList<LinkSpan> LinkSpans(const QString& t) {
 
     const qsizetype length = t.size();
     const auto at = [&](qsizetype pos) { return t.at(pos - 1); };  // 1-based
-    // The last blank or CR LF end at or before each place (0: none).
-    std::vector<qsizetype> lastBreak(static_cast<size_t>(length) + 1, 0);
-    for (qsizetype k = 1; k <= length; ++k) {
-        const bool isBreak =
-            at(k) == QLatin1Char(' ') || (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r'));
-        lastBreak[static_cast<size_t>(k)] = isBreak ? k : lastBreak[static_cast<size_t>(k - 1)];
-    }
+    const auto isBreak = [&](qsizetype k) {
+        return at(k) == QLatin1Char(' ') || (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r'));
+    };
+    // The last blank or CR LF end at or before a place (0: none). The places
+    // asked for mostly grow, so the text is walked forward once; a place
+    // behind the walk is answered by a walk back that stops at the last
+    // break the forward walk found.
+    qsizetype walked = 0;     // places 1 .. walked are looked at
+    qsizetype lastSeen = 0;   // the last break among them
+    const auto lastBreak = [&](qsizetype k) -> qsizetype {
+        if (k >= walked) {
+            for (qsizetype q = walked + 1; q <= k; ++q)
+                if (isBreak(q)) lastSeen = q;
+            walked = k;
+            return lastSeen;
+        }
+        if (lastSeen <= k) return lastSeen;
+        for (qsizetype q = k; q >= 1; --q)
+            if (isBreak(q)) return q;
+        return qsizetype(0);
+    };
     NextHit atSign(t, QStringLiteral("@"));
     NextHit http(t, QStringLiteral("http://"));
     NextHit ftp(t, QStringLiteral("ftp://"));
@@ -184,7 +198,7 @@ QList<LinkSpan> LinkSpans(const QString& t) {
         // Where the forward search for the link's end starts: an address's
         // start lies behind its "@" with no blank or CR LF between them.
         qsizetype from = s;
-        if (addressTurn) s = lastBreak[static_cast<size_t>(s - 1)] + 1;
+        if (addressTurn) s = lastBreak(s - 1) + 1;
 
         qsizetype end = length + 1;  // first CR LF or blank at or after s
         const qsizetype crlf = crlfs.at(from - 1);

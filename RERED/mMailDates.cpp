@@ -23,7 +23,8 @@ void loggedStep(F&& statement) {
 
 // The usual Date header, "[Ddd, ]d Mon yyyy HH:mm[:ss][ +hhmm| -hhmm| Zone]"
 // and nothing else, read directly; an invalid QDateTime for any other text
-// (which the store's reader then reads as it does every date).
+// (which the store's reader then reads as it does every date). The date and
+// time are kept in UTC as they stand: the result is only shown.
 QDateTime headerDateRead(QStringView t) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -74,7 +75,7 @@ QDateTime headerDateRead(QStringView t) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 }  // namespace
@@ -144,6 +145,12 @@ QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok) {
 }
 
 QDateTime EMailListDateRead(QStringView text) {
+    const QDateTime fields = EMailListDateFields(text);
+    if (!fields.isValid()) return QDateTime();
+    return QDateTime(fields.date(), fields.time());
+}
+
+QDateTime EMailListDateFields(QStringView text) {
     qsizetype at = 0;
     const auto number = [&](int minDigits, int maxDigits, int& value) {
         int digits = 0;
@@ -169,7 +176,7 @@ QDateTime EMailListDateRead(QStringView text) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid()) return QDateTime();
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 }  // namespace mMail

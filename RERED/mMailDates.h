@@ -27,5 +27,9 @@ QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok);
 // digits but the four-digit year) and nothing else, read directly; an invalid
 // QDateTime for any other text. Gives what EMailDateRead gives for these texts.
 QDateTime EMailListDateRead(QStringView text);
+// The same reading with the date and time kept as they stand, in UTC: no
+// local-time lookup (the C library reads the zone file on each). For dates
+// that are only shown or ordered as text.
+QDateTime EMailListDateFields(QStringView text);
 
 }  // namespace mMail

@@ -341,6 +341,7 @@ private:
     void EMailMessagesReceive();
     bool EMaiServerConnect(std::int16_t& pMode);
     void EMailMessageAddHeadersToList();
+    void ReceivedRowsAdd();
     void TimerCheckMailInterval_Timer();
     void TimerAutoDisconnect_Timer();
     void oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,

@@ -37,6 +37,8 @@ const QString kSortNumberFormat = QStringLiteral("########0");
 const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
 const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
+// How often a receive lets window messages run and puts new rows in the list.
+constexpr qint64 kPumpMs = 80;
 
 QByteArray blockHash(const QString& block) {
     return QCryptographicHash::hash(headerBlockForComparison(block).toLatin1(), QCryptographicHash::Sha1);
@@ -68,7 +70,10 @@ struct ReceiveRun {
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
-    QElapsedTimer scrolled;  // when the list last followed a new row
+    // Rows made for the list and not yet in it: they go in together at the
+    // pace the window lets messages run, so the list is laid out once per
+    // batch rather than once per row.
+    std::vector<ListRowData> pending;
 
     QString headerName(const QString& stamp, std::int32_t number) const {
         return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
@@ -187,6 +192,13 @@ void fMail::EMailMessagesReceive() {
         bool ended = false;  // paused, or stopped by a failed write
         {
             RepaintCoalescer paint({static_cast<QWidget*>(ListViewMessages->Widget()), static_cast<QWidget*>(picBodyTextCaption), static_cast<QWidget*>(StatusBarState)});
+            // Rows still waiting go into the list however the loop ends.
+            const auto rowsAtEnd = qScopeGuard([this] {
+                if (!bClosing) PassOver([this] { ReceivedRowsAdd(); });
+            });
+            // Window messages run on a clock, not once per message (the
+            // session's own waits let them run between).
+            QElapsedTimer pumped;
             const std::int32_t last = iMessagesCount;
             for (++number; number <= last; ++number) {
                 iMessageNumber = number;
@@ -195,9 +207,13 @@ void fMail::EMailMessagesReceive() {
                              QString::number(number) + QStringLiteral(" of ") + QString::number(last) +
                              QStringLiteral(" ..."));
                 ProgressBarState->setValue(static_cast<int>(static_cast<float>(number) / last * 100));
-                paint.Tick();
-                pump();
-                if (bClosing) return;
+                if (!pumped.isValid() || pumped.elapsed() >= kPumpMs) {
+                    ReceivedRowsAdd();
+                    paint.Tick();
+                    pump();
+                    if (bClosing) return;
+                    pumped.start();
+                }
 
                 bool ok = oMessage->FetchHeader(number);
                 if (bClosing) return;
@@ -360,24 +376,46 @@ void fMail::EMailMessageAddHeadersToList() {
 
         // Rows go into the list only while it lists the Inbox.
         if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
-            QString file = headerFile;
-            std::int32_t n = number;
-            ListItem row;
-            EMailMessageListItemAdd(CurrentStruc, file, QStringLiteral("RECIVE"), n, &row);
-            if (row.IsValid()) {
-                run->rowAdded = true;
-                run->lastRow = row;
-                // Scrolling follows the new rows at the pace of the repaints.
-                if (!run->scrolled.isValid() || run->scrolled.elapsed() >= 100) {
-                    row.EnsureVisible();
-                    run->scrolled.start();
-                }
-            }
+            ++iItemCounter;
+            run->pending.push_back(EMailMessageRowMake(CurrentStruc, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
+                                                       QStringLiteral("RECIVE"), number, -1));
+            // A message fetched whole right after its header needs its row now.
+            if (mMail::DownloadMessageType == 1) ReceivedRowsAdd();
         }
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
     }
+}
+
+// Puts the rows the receive made into the list in one batch, while the list
+// still shows the Inbox. A row whose message the list shows already (the
+// Inbox listed again during the receive) is not added twice. The list
+// follows the last new row.
+void fMail::ReceivedRowsAdd() {
+    ReceiveRun* run = m_receiveRun;
+    if (!run || run->pending.empty()) return;
+    std::vector<ListRowData> rows = std::exchange(run->pending, {});
+    if (sFolderKey != QLatin1String(mMail::kFolderInbox)) return;
+    std::erase_if(rows, [this](const ListRowData& row) { return ListViewMessages->Find(row.key).IsValid(); });
+    if (rows.empty()) return;
+    std::vector<int> refused;
+    const std::vector<ListItem> added = ListViewMessages->AddRows(rows, &refused);
+    for (std::size_t k = 0, r = 0; k < added.size(); ++k) {
+        if (r < refused.size() && refused[r] == static_cast<int>(k)) {
+            ++r;
+            PassOver([] {
+                UtilsMdl::ErrorLog(RuntimeError(35602, QStringLiteral("Key is not unique in collection")), QString(),
+                                   QString(), true);
+            });
+            continue;
+        }
+        run->rowAdded = true;
+        run->lastRow = added[k];
+    }
+    // The last column narrows once the tenth row is in.
+    if (ListViewMessages->Count() >= 10) EMailListColumnsFit();
+    if (run->lastRow.IsValid()) run->lastRow.EnsureVisible();
 }
 
 // ---- Connecting ----------------------------------------------------------------------------

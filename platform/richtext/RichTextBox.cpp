@@ -190,24 +190,48 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
     }
 }
 
-// Plain text as the box keeps it: CR LF, CR, LF and the Unicode separators
-// each make one line break; characters the document reserves are left out.
-QStringList Lines(const QString& text) {
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
+// Plain text as the box keeps it, in the form the document takes in one
+// insert: CR LF, CR, LF and the Unicode separators each make one paragraph
+// break; characters the document reserves are left out.
+QString DocumentText(const QString& text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    const QChar* from = text.constData();
+    const qsizetype size = text.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = from[i].unicode();
         if (u == '\r' || u == '\n' || u == 0x2028 || u == 0x2029) {
-            if (u == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-            lines.append(line);
-            line.clear();
+            if (u == '\r' && i + 1 < size && from[i + 1] == QLatin1Char('\n')) ++i;
+            to[n++] = QChar::ParagraphSeparator;
         } else if (u != 0 && u != 0xFFFC && u != 0xFDD0 && u != 0xFDD1) {
-            line.append(QChar(u));
+            to[n++] = from[i];
         }
     }
-    lines.append(line);
-    return lines;
+    out.truncate(n);
+    return out;
 }
+
+// For the life of the guard the document keeps no layout; at its end the
+// whole document is laid out again as a new one is: at once as far as the
+// box shows, the rest in steps afterwards. A change to most of a long text
+// (replacing it, colouring its links) so costs what the box shows, not the
+// layout of the whole text before the change returns.
+class LayoutAfterwards {
+public:
+    explicit LayoutAfterwards(QTextDocument* doc) : m_doc(doc), m_page(doc->pageSize()) {
+        if (!m_page.isNull()) m_doc->setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutAfterwards() {
+        if (!m_page.isNull()) m_doc->setPageSize(m_page);
+    }
+    LayoutAfterwards(const LayoutAfterwards&) = delete;
+    LayoutAfterwards& operator=(const LayoutAfterwards&) = delete;
+
+private:
+    QTextDocument* m_doc;
+    QSizeF m_page;
+};
 
 }  // namespace
 
@@ -251,6 +275,11 @@ protected:
         QTextEdit::keyPressEvent(e);
     }
 
+public:
+    // The whole text as the box's Text gives it, kept until the document changes.
+    QString m_text;
+    bool m_textKept = false;
+
 private:
     RichTextBox* m_owner;
     bool m_pressed = false;
@@ -263,7 +292,11 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent), m_edit(new RichText
     setFocusProxy(m_edit);
     m_edit->setAcceptRichText(true);
     m_edit->setTabStopDistance(Px(720));
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] { Q_EMIT Change(); });
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
+        m_edit->m_textKept = false;
+        m_edit->m_text.clear();
+        Q_EMIT Change();
+    });
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { selectionMoved(); });
     connect(m_edit, &QTextEdit::selectionChanged, this, [this] { selectionMoved(); });
 }
@@ -318,25 +351,29 @@ int RichTextBox::toDoc(int external) const {
 // ---- text
 
 QString RichTextBox::Text() const {
+    // Kept from the last call until the document changes.
+    if (m_edit->m_textKept) return m_edit->m_text;
     QString text;
+    text.reserve(doc()->characterCount() + doc()->blockCount());
     for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
         if (b != doc()->begin()) text += QLatin1String("\r\n");
         text += b.text();
     }
+    m_edit->m_text = text;
+    m_edit->m_textKept = true;
     return text;
 }
 
 void RichTextBox::insertPlain(QTextCursor& c, const QString& text) {
-    const QStringList lines = Lines(text);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) c.insertBlock();
-        if (!lines[i].isEmpty()) c.insertText(lines[i]);
-    }
+    const QString inserted = DocumentText(text);
+    if (!inserted.isEmpty()) c.insertText(inserted);
 }
 
 void RichTextBox::SetText(const QString& text) {
     const QTextCharFormat typing = m_edit->currentCharFormat();
     QTextCursor c(doc());
+    {
+    const LayoutAfterwards layout(doc());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
     c.removeSelectedText();
@@ -344,8 +381,11 @@ void RichTextBox::SetText(const QString& text) {
     c.setCharFormat(typing);
     insertPlain(c, text);
     c.endEditBlock();
-    QTextCursor start(doc());
-    setTextCursor(start);
+    // The caret goes to the start before the text is laid out: where it
+    // stood (the end of the text) is never laid out for it.
+    setTextCursor(QTextCursor(doc()));
+    }
+    m_edit->ensureCursorVisible();
 }
 
 QByteArray RichTextBox::TextRTF() const {
@@ -597,6 +637,7 @@ void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, 
         const int offset = std::min(external - (block.position() + number), block.length() - 1);
         return block.position() + std::max(0, offset);
     };
+    const LayoutAfterwards layout(doc());
     QTextCursor c(doc());
     c.beginEditBlock();
     for (const auto& [start, length] : ranges) {
