@@ -4,7 +4,12 @@
 //            Python's poplib sending the same UIDL, LIST and TOP per message
 //            and writing the same header files (prefix, block, CR LF "Size: "
 //            estimate; written beside the final name, renamed, one sync at the
-//            end). Ratio poplib / ours; goal >= 1.0.
+//            end). Three rounds, the side that goes first alternating, each
+//            side on a mailbox filled for it alone (so that neither finds the
+//            server's index of the mailbox built by the other). Ratio poplib /
+//            ours; goal >= 1.0. Then 20,000 headers the same way, once each:
+//            the receive grows linearly (goal: 20,000 cost at most 11 times
+//            2,000).
 //   idle     CPU time over wall time while a receive waits 10 s for a TOP
 //            reply that never comes; goal < 2 % of one core.
 //   memory   the receive in a child process over 2,000 and 10,000 messages,
@@ -12,7 +17,7 @@
 //            the run. Goal: flat when all are stored; for new headers no more
 //            than the rows' own cost.
 //
-//   receive_bench [headers|idle|memory]
+//   receive_bench [headers|linear|idle|memory]   (linear: the 2,000 rounds and 20,000)
 
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
@@ -32,7 +37,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 // The window's receive, reached as its tests reach it.
@@ -141,58 +148,108 @@ int main(int argc, char** argv) {
     const auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     bool ok = true;
 
-    testsupport::DovecotServer server({{QStringLiteral("h2000"), kPassword},
-                                       {QStringLiteral("m2000"), kPassword},
-                                       {QStringLiteral("m10000"), kPassword}});
+    constexpr int kRounds = 3;
+    std::vector<std::pair<QString, QString>> users{{QStringLiteral("m2000"), kPassword},
+                                                   {QStringLiteral("m10000"), kPassword}};
+    for (int round = 0; round < kRounds; ++round)
+        for (const char* side : {"o", "p"}) users.emplace_back(QStringLiteral("h2000%1%2").arg(QLatin1String(side)).arg(round), kPassword);
+    for (const char* side : {"o", "p"}) users.emplace_back(QStringLiteral("h20000%1").arg(QLatin1String(side)), kPassword);
+    testsupport::DovecotServer server(users);
     if (!server.ok()) {
         std::fprintf(stderr, "Dovecot did not start: %s\n", qPrintable(server.error()));
         return 1;
     }
     const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
 
-    if (runs("headers")) {
-        constexpr int kCount = 2000;
-        for (int n = 1; n <= kCount; ++n) server.deliver(QStringLiteral("h2000"), message(n));
-        double ours = 0;
-        int stored = 0;
-        {
-            Program program(address, QStringLiteral("h2000"));
+    if (runs("headers") || runs("linear")) {
+        // One side's receive of a mailbox filled for it: seconds, -1 on failure.
+        const auto ours = [&](const QString& user, int count) {
+            Program program(address, user);
             fMail* w = openWindow();
-            ours = timedReceive(w);
-            stored = QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files).size();
+            const double seconds = timedReceive(w);
+            const int stored = QDir(mMail::InboxFolder).entryList({QStringLiteral("INBX_H_*.822")}, QDir::Files).size();
+            const int rows = w->ListViewMessages->Count();
             w->close();
             for (int i = 0; i < 5; ++i) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QCoreApplication::processEvents();
             }
+            if (stored != count || rows != count) {
+                std::fprintf(stderr, "%s: %d files, %d rows of %d\n", qPrintable(user), stored, rows, count);
+                return -1.0;
+            }
+            return seconds;
+        };
+        const auto poplib = [&](const QString& user, int count) {
+            QTemporaryDir pyFolder;
+            const QString script = QStringLiteral(
+                "import os, poplib, sys, time\n"
+                "port, password, count, folder, user = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]\n"
+                "t = time.perf_counter()\n"
+                "p = poplib.POP3('127.0.0.1', port)\n"
+                "p.user(user); p.pass_(password)\n"
+                "for n in range(1, count + 1):\n"
+                "    p.uidl(n); size = int(p.list(n).split()[2]); lines = p.top(n, 0)[1]\n"
+                "    block = b'\\r\\n'.join(lines).rstrip(b'\\r\\n')\n"
+                "    text = block + b'\\r\\nSize: ' + str(int(round((size + 1023) // 1024 * 1.009 * 1000))).encode()\n"
+                "    data = bytes([8, 0, min(len(text), 65535) & 255, min(len(text), 65535) >> 8]) + text\n"
+                "    name = os.path.join(folder, 'INBX_H_%s_%d.822' % (user, n))\n"
+                "    with open(name + '.part', 'wb') as f: f.write(data)\n"
+                "    os.chmod(name + '.part', 0o444); os.rename(name + '.part', name)\n"
+                "p.quit()\n"
+                "fd = os.open(folder, os.O_RDONLY); os.fsync(fd); os.close(fd); os.sync()\n"
+                "print(time.perf_counter() - t)\n");
+            QProcess py;
+            py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::number(server.port()),
+                                                          kPassword, QString::number(count), pyFolder.path(), user});
+            if (py.waitForFinished(1800000) && py.exitCode() == 0) return py.readAllStandardOutput().trimmed().toDouble();
+            std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
+            return -1.0;
+        };
+        const auto fill = [&](const QString& user, int count) {
+            for (int n = 1; n <= count; ++n) server.deliver(user, message(n));
+        };
+
+        constexpr int kCount = 2000;
+        double best = 0;
+        double worst = 1e9;
+        double oursBest = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString mine = QStringLiteral("h2000o%1").arg(round);
+            const QString theirs = QStringLiteral("h2000p%1").arg(round);
+            fill(mine, kCount);
+            fill(theirs, kCount);
+            double o = 0;
+            double p = 0;
+            if (round % 2 == 0) {
+                o = ours(mine, kCount);
+                p = poplib(theirs, kCount);
+            } else {
+                p = poplib(theirs, kCount);
+                o = ours(mine, kCount);
+            }
+            std::printf("headers 2000  round %d (%s first)  ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.0)\n",
+                        round + 1, round % 2 == 0 ? "ours" : "poplib", o, p, p / o);
+            std::fflush(stdout);
+            ok = ok && o > 0 && p > 0;
+            if (o > 0 && p > 0) {
+                best = std::max(best, p / o);
+                worst = std::min(worst, p / o);
+                oursBest = std::min(oursBest, o);
+            }
         }
-        QTemporaryDir pyFolder;
-        const QString script = QStringLiteral(
-            "import os, poplib, sys, time\n"
-            "port, password, count, folder = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]\n"
-            "t = time.perf_counter()\n"
-            "p = poplib.POP3('127.0.0.1', port)\n"
-            "p.user('h2000'); p.pass_(password)\n"
-            "for n in range(1, count + 1):\n"
-            "    p.uidl(n); size = int(p.list(n).split()[2]); lines = p.top(n, 0)[1]\n"
-            "    block = b'\\r\\n'.join(lines).rstrip(b'\\r\\n')\n"
-            "    text = block + b'\\r\\nSize: ' + str(int(round((size + 1023) // 1024 * 1.009 * 1000))).encode()\n"
-            "    data = bytes([8, 0, min(len(text), 65535) & 255, min(len(text), 65535) >> 8]) + text\n"
-            "    name = os.path.join(folder, 'INBX_H_h2000_%d.822' % n)\n"
-            "    with open(name + '.part', 'wb') as f: f.write(data)\n"
-            "    os.chmod(name + '.part', 0o444); os.rename(name + '.part', name)\n"
-            "p.quit()\n"
-            "fd = os.open(folder, os.O_RDONLY); os.fsync(fd); os.close(fd); os.sync()\n"
-            "print(time.perf_counter() - t)\n");
-        QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::number(server.port()),
-                                                      kPassword, QString::number(kCount), pyFolder.path()});
-        double theirs = -1;
-        if (py.waitForFinished(300000) && py.exitCode() == 0) theirs = py.readAllStandardOutput().trimmed().toDouble();
-        else std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
-        std::printf("headers 2000     ours %.3f s (%d files)  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.0)\n",
-                    ours, stored, theirs, theirs / ours);
-        ok = ok && theirs > 0 && stored == kCount;
+        if (best > 0) std::printf("headers 2000  ratio poplib/ours %.2f - %.2f over %d rounds\n", worst, best, kRounds);
+
+        if (runs("linear") || only.isEmpty()) {
+            constexpr int kLarge = 20000;
+            fill(QStringLiteral("h20000o"), kLarge);
+            fill(QStringLiteral("h20000p"), kLarge);
+            const double o = ours(QStringLiteral("h20000o"), kLarge);
+            const double p = poplib(QStringLiteral("h20000p"), kLarge);
+            std::printf("headers 20000 ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f; 20,000 / best 2,000: ours %.1fx (goal <= 11)\n",
+                        o, p, p / o, o / oursBest);
+            ok = ok && o > 0 && p > 0;
+        }
     }
 
     if (runs("idle")) {

@@ -8,7 +8,14 @@
 // the window shows the message; Qt lays the rest of a long body out in steps
 // afterwards.
 //
-//   message_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+// Then the main window's preview of a large text message: a 5.3 MB text/html
+// body with 20,000 links, alone and with a 5 MB base64 attachment, loaded,
+// shown in a rich-text box the size of the preview, its links coloured and
+// the shown part laid out and painted, as the preview does; beside GMime
+// parsing the same file, walking it and writing each part decoded (goal: 4 or
+// less).
+//
+//   message_bench [rounds] [preview]      (preview: the preview cases alone)      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "BenchSupport.h"
 #include "CommonDialog.h"
@@ -18,8 +25,12 @@
 #include "MessageWindowFactory.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
+#include "UtilsMdl.h"
 #include "fMessage.h"
+#include "MimeMessage.h"
 #include "mMail.h"
+#include "mMailAddress.h"
+#include "mMailStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +39,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <gmime/gmime.h>
 
@@ -108,6 +120,58 @@ bool gmimeBuild(const QByteArray& body, const QString& attachment, const QString
     return ok;
 }
 
+// A stored text/html message of about 5.3 MB with 20,000 links (half web
+// addresses, half mail addresses), with a base64 attachment of attachBytes
+// when that is not 0.
+bool writeLargeText(const QString& file, int attachBytes) {
+    QByteArray html = "<html><body>\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        html += "<p>" + QByteArray(i % 2 ? "see http://example.test/page" : "mail user") + QByteArray::number(i) +
+                (i % 2 ? " for the rest" : "@example.test for the rest");
+        html += " of the words that fill this paragraph out to the length of a long line of mail text, and "
+                "then a few more words of plain text after it, so that the page is long and longer still, with a last sentence at its end</p>\r\n";
+    }
+    html += "</body></html>\r\n";
+    QByteArray m = "From: bob@example.test\r\nTo: ann@x.org\r\nSubject: Large page\r\n"
+                   "Date: Thu, 17 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n";
+    if (attachBytes == 0) {
+        m += "Content-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + html;
+    } else {
+        m += "Content-Type: multipart/mixed; boundary=\"b-large\"\r\n\r\n--b-large\r\n"
+             "Content-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
+             html + "\r\n--b-large\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n"
+             "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"big.bin\"\r\n\r\n";
+        QByteArray data(attachBytes, '\0');
+        QRandomGenerator random(7);
+        for (auto& c : data) c = static_cast<char>(random.generate());
+        const QByteArray encoded = data.toBase64();
+        for (qsizetype at = 0; at < encoded.size(); at += 76) m += encoded.mid(at, 76) + "\r\n";
+        m += "--b-large--\r\n";
+    }
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(m) == m.size();
+}
+
+// The preview's work on a stored message: load it (parts to the attachments
+// folder), show the text, list and then delete the extracted files, colour
+// the links, and lay out and paint what the box shows.
+bool previewLike(const QString& file, MimeMessage& mime, RichTextBox& box, ListView& attachments) {
+    box.SetText(QString());
+    attachments.Clear();
+    mime.Reset();
+    mime.SetAttachmentDir(mMail::AttachmentsFolder);
+    if (!mime.Load(file)) {
+        std::fprintf(stderr, "the message did not load\n");
+        return false;
+    }
+    mMail::EMailExtractMessageParts(mime, box, attachments);
+    mMail::EMailAttachmentsDelete(attachments);
+    mMail::LinksPaint(box);
+    QCoreApplication::processEvents();
+    box.editor()->viewport()->repaint();
+    return box.Text().size() > 5000000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +191,8 @@ int main(int argc, char** argv) {
     mMail::AutoSignatureMode = 0;
     mMail::gDialUp = std::make_unique<DialUpConnection>();
     mMail::gFileSystem = std::make_unique<FileSystemAccess>();
+    UtilsMdl::gSilent = true;
+    const bool previewOnly = argc > 2 && QByteArray(argv[2]) == "preview";
 
     // A 1 MB body with 20,000 links and a 20 MB attachment.
     QByteArray body;
@@ -168,7 +234,9 @@ int main(int argc, char** argv) {
     }
 
     QPointer<fMessage> opened;
-    const double open = bench::BestOf(rounds, [&](int) {
+    double open = 0, peerOpen = 0, save = 0, peerSave = 0, peerSavePlain = 0;
+    if (!previewOnly) {
+    open = bench::BestOf(rounds, [&](int) {
         if (opened) closeWindow(opened);
         MessageWindowRequest request;
         request.sMessageFileName = stored;
@@ -176,22 +244,64 @@ int main(int argc, char** argv) {
         opened = fMessage::Open(request);
         return opened && opened->ListViewAttachments->Count() == 1;
     });
-    const double peerOpen = bench::BestOf(rounds, [&](int) { return gmimeParse(stored, g_root + QStringLiteral("peer")); });
-    const double save = bench::BestOf(rounds, [&](int i) {
+    peerOpen = bench::BestOf(rounds, [&](int) { return gmimeParse(stored, g_root + QStringLiteral("peer")); });
+    save = bench::BestOf(rounds, [&](int i) {
         opened->txtSubject->setText(QStringLiteral("Links %1").arg(i));
         opened->KeyPress(QStringLiteral("SAVE"));
         return !opened->Changed();
     });
-    const double peerSave = bench::BestOf(rounds, [&](int) {
+    peerSave = bench::BestOf(rounds, [&](int) {
         return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), true);
     });
-    const double peerSavePlain = bench::BestOf(rounds, [&](int) {
+    peerSavePlain = bench::BestOf(rounds, [&](int) {
         return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), false);
     });
     if (opened) closeWindow(opened);
+    }
+
+    // The preview of a large text message.
+    double preview[2] = {};
+    double peerPreview[2] = {};
+    {
+        QWidget pane;
+        pane.resize(900, 700);
+        RichTextBox box(&pane);
+        box.setGeometry(0, 0, 900, 500);
+        ListView attachments(&pane);
+        attachments.setGeometry(0, 500, 900, 200);
+        for (const char* column : {"Name", "Date", "Size", "Type"})
+            attachments.AddColumn(QLatin1String(column), QLatin1String(column));
+        pane.show();
+        MimeMessage mime;
+        for (int k = 0; k < 2; ++k) {
+            const QString file = g_root + QStringLiteral("Inbox/large%1.822").arg(k);
+            if (!writeLargeText(file, k == 0 ? 0 : 5 * 1024 * 1024)) {
+                std::fprintf(stderr, "the large message could not be written\n");
+                return 1;
+            }
+            preview[k] = bench::BestOf(rounds, [&](int) { return previewLike(file, mime, box, attachments); });
+            peerPreview[k] = bench::BestOf(rounds, [&](int) { return gmimeParse(file, g_root + QStringLiteral("peer")); });
+            if (mMail::LinkSpans(box.Text()).size() != 20000) {
+                std::fprintf(stderr, "the preview shows %lld characters and %lld links\n",
+                             static_cast<long long>(box.Text().size()),
+                             static_cast<long long>(mMail::LinkSpans(box.Text()).size()));
+                preview[k] = -1;
+            }
+        }
+    }
+
+    if (!previewOnly) {
     std::printf("open:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n", open, peerOpen, open / peerOpen);
     std::printf("save:  window %.1f ms, GMime %.1f ms (CR LF, synced), ratio %.2f (goal 2)\n", save, peerSave,
                 save / peerSave);
     std::printf("       GMime %.1f ms (LF, not synced), ratio %.2f\n", peerSavePlain, save / peerSavePlain);
-    return open < 0 || save < 0 || peerOpen < 0 || peerSave < 0 || peerSavePlain < 0 ? 1 : 0;
+    }
+    std::printf("preview 5.3 MB text/html, 20,000 links:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
+                preview[0], peerPreview[0], preview[0] / peerPreview[0]);
+    std::printf("  the same with a 5 MB base64 attachment: window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
+                preview[1], peerPreview[1], preview[1] / peerPreview[1]);
+    return open < 0 || save < 0 || peerOpen < 0 || peerSave < 0 || peerSavePlain < 0 || preview[0] < 0 ||
+                   preview[1] < 0 || peerPreview[0] < 0 || peerPreview[1] < 0
+               ? 1
+               : 0;
 }
