@@ -70,10 +70,14 @@ struct ReceiveRun {
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
-    // Rows made for the list and not yet in it: they go in together at the
-    // pace the window lets messages run, so the list is laid out once per
-    // batch rather than once per row.
+    // Rows made for the list and not yet in it. A row goes in at once when
+    // the last rows went in 80 ms ago or more; rows made sooner wait and go
+    // in together when that time has passed (the timer adds them while the
+    // session waits), so the list is laid out once per batch rather than
+    // once per row.
     std::vector<ListRowData> pending;
+    QElapsedTimer rowsAdded;
+    QTimer rowsLater;
 
     QString headerName(const QString& stamp, std::int32_t number) const {
         return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
@@ -106,6 +110,10 @@ void fMail::EMailMessagesReceive() {
     if (iMailState != 0) return;
     WindowBusy::Scope busy(m_busy);
     ReceiveRun run;
+    run.rowsLater.setSingleShot(true);
+    connect(&run.rowsLater, &QTimer::timeout, this, [this] {
+        if (!bClosing) PassOver([this] { ReceivedRowsAdd(); });
+    });
     m_receiveRun = &run;
     const auto runEnd = qScopeGuard([this, &run] {
         m_receiveRun = nullptr;
@@ -380,7 +388,9 @@ void fMail::EMailMessageAddHeadersToList() {
             run->pending.push_back(EMailMessageRowMake(CurrentStruc, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
                                                        QStringLiteral("RECIVE"), number, -1));
             // A message fetched whole right after its header needs its row now.
-            if (mMail::DownloadMessageType == 1) ReceivedRowsAdd();
+            const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
+            if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
+            else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
         }
     } catch (...) {
         if (bClosing) return;
@@ -396,6 +406,8 @@ void fMail::ReceivedRowsAdd() {
     ReceiveRun* run = m_receiveRun;
     if (!run || run->pending.empty()) return;
     std::vector<ListRowData> rows = std::exchange(run->pending, {});
+    run->rowsLater.stop();
+    run->rowsAdded.start();
     if (sFolderKey != QLatin1String(mMail::kFolderInbox)) return;
     std::erase_if(rows, [this](const ListRowData& row) { return ListViewMessages->Find(row.key).IsValid(); });
     if (rows.empty()) return;

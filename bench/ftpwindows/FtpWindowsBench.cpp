@@ -5,7 +5,7 @@
 //    window's viewer until "10000 Items", beside libcurl listing the folder
 //    (goal: 3 or less).
 // 2. 1,000 files of 1 KiB through a transfer window (FillFilesArray until it
-//    is gone), beside one run of the curl tool fetching the same URLs over
+//    is gone), beside libcurl in this process fetching the same URLs over
 //    one connection (goal: no slower, ratio 1 or less) and beside the engine
 //    alone starting each file at the previous one's end (goal: 2 or less).
 // 3. A 256 MB download through a transfer window beside libcurl's easy
@@ -37,7 +37,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <curl/curl.h>
@@ -77,21 +76,33 @@ bool CurlFetch(const QByteArray& url, const QString& local) {
     return rc == CURLE_OK;
 }
 
-// The curl tool fetching every name under base into folder on one
-// connection, with the given --ftp-method.
-bool CurlToolFetch(const QByteArray& base, const QStringList& names, const QString& folder, const QString& method) {
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("urls")));
-    if (!config.open(QIODevice::WriteOnly)) return false;
-    for (const QString& n : names)
-        config.write("url = \"" + base + n.toLatin1() + "\"\noutput = \"" + QFile::encodeName(folder + QLatin1Char('/') + n) +
-                     "\"\n");
-    config.close();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--ftp-method"), method,
-                                        QStringLiteral("-u"), kUser + QLatin1Char(':') + kPassword, QStringLiteral("-K"),
-                                        config.fileName()});
-    return curl.waitForFinished(600000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+// libcurl in this process fetching every name under base into folder on
+// one connection (one easy handle reused), with the given FTP method.
+bool CurlFetchAll(const QByteArray& base, const QStringList& names, const QString& folder, curl_ftpmethod method) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    curl_easy_setopt(curl, CURLOPT_USERNAME, kUser.toLatin1().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, kPassword.toLatin1().constData());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(method));
+    bool ok = true;
+    for (const QString& n : names) {
+        const QByteArray url = base + n.toLatin1();
+        FILE* f = std::fopen(QFile::encodeName(folder + QLatin1Char('/') + n).constData(), "wb");
+        if (!f) {
+            ok = false;
+            break;
+        }
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, f);
+        const CURLcode rc = curl_easy_perform(curl);
+        std::fclose(f);
+        if (rc != CURLE_OK) {
+            ok = false;
+            break;
+        }
+    }
+    curl_easy_cleanup(curl);
+    return ok;
 }
 
 // A transfer window downloading the rows of list into folder, until it is gone.
@@ -233,24 +244,26 @@ int main(int argc, char** argv) {
         const double engine = bench::BestOf(1, [&](int) { return Fresh(into) && EngineQueue(remotes, into); });
         double curl = 1e300;
         QString fastest;
-        for (const QString& method : {QStringLiteral("multicwd"), QStringLiteral("singlecwd"), QStringLiteral("nocwd")}) {
+        const std::pair<const char*, curl_ftpmethod> methods[] = {
+            {"multicwd", CURLFTPMETHOD_MULTICWD}, {"singlecwd", CURLFTPMETHOD_SINGLECWD}, {"nocwd", CURLFTPMETHOD_NOCWD}};
+        for (const auto& [name, method] : methods) {
             const double ms = bench::BestOf(1, [&](int) {
-                return Fresh(into) && CurlToolFetch(base + "small/", names, into, method) &&
+                return Fresh(into) && CurlFetchAll(base + "small/", names, into, method) &&
                        QDir(into).entryList(QDir::Files).size() == 1000;
             });
             if (ms >= 0 && ms < curl) {
                 curl = ms;
-                fastest = method;
+                fastest = QLatin1String(name);
             }
         }
         if (window < 0 || engine < 0 || fastest.isEmpty()) {
             std::fprintf(stderr, "a queue of small files failed\n");
             failed = true;
         } else {
-            std::printf("1,000 files of 1 KiB: transfer window %.1f ms; curl (--ftp-method %s, one connection) %.1f ms; "
+            std::printf("1,000 files of 1 KiB: transfer window %.1f ms; libcurl (%s, one connection) %.1f ms; "
                         "engine alone %.1f ms\n",
                         window, qPrintable(fastest), curl, engine);
-            std::printf("  window / curl %.2f (goal 1 or less); window / engine %.2f (goal 2 or less)\n", window / curl,
+            std::printf("  window / libcurl %.2f (goal 1 or less); window / engine %.2f (goal 2 or less)\n", window / curl,
                         window / engine);
         }
         QDir(root + QStringLiteral("/small")).removeRecursively();
