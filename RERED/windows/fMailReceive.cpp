@@ -76,6 +76,9 @@ struct ReceiveRun {
     // session waits), so the list is laid out once per batch rather than
     // once per row.
     std::vector<ListRowData> pending;
+    // What the preview's labels show of the newest message (subject, from,
+    // sent, received), put in with the rows.
+    QStringList labels;
     QElapsedTimer rowsAdded;
     QTimer rowsLater;
 
@@ -348,10 +351,8 @@ void fMail::EMailMessageAddHeadersToList() {
         }
 
         EMailMessageToCurrentStruc(1);
-        lblBodySubject->setText(CurrentStruc.Subject);
-        lblBodyFrom->setText(CurrentStruc.From);
-        lblBodySent->setText(CurrentStruc.Date);
-        lblBodyRecive->setText(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd/MM/yyyy HH:mm")));
+        run->labels = QStringList{CurrentStruc.Subject, CurrentStruc.From, CurrentStruc.Date,
+                                  QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
         // folder durable every 500 files and at its end.
@@ -387,27 +388,35 @@ void fMail::EMailMessageAddHeadersToList() {
             ++iItemCounter;
             run->pending.push_back(EMailMessageRowMake(CurrentStruc, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
                                                        QStringLiteral("RECIVE"), number, -1));
-            // A message fetched whole right after its header needs its row now.
-            const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
-            if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
-            else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
         }
+        // A message fetched whole right after its header needs its row now.
+        const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
+        if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
+        else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
     }
 }
 
-// Puts the rows the receive made into the list in one batch, while the list
-// still shows the Inbox. A row whose message the list shows already (the
+// Shows the newest received message's labels and puts the rows the receive
+// made into the list in one batch, while the list still shows the Inbox. A row whose message the list shows already (the
 // Inbox listed again during the receive) is not added twice. The list
 // follows the last new row.
 void fMail::ReceivedRowsAdd() {
     ReceiveRun* run = m_receiveRun;
-    if (!run || run->pending.empty()) return;
-    std::vector<ListRowData> rows = std::exchange(run->pending, {});
+    if (!run) return;
+    const QStringList labels = std::exchange(run->labels, {});
+    if (labels.size() == 4) {
+        lblBodySubject->setText(labels[0]);
+        lblBodyFrom->setText(labels[1]);
+        lblBodySent->setText(labels[2]);
+        lblBodyRecive->setText(labels[3]);
+    }
+    if (labels.isEmpty() && run->pending.empty()) return;
     run->rowsLater.stop();
     run->rowsAdded.start();
+    std::vector<ListRowData> rows = std::exchange(run->pending, {});
     if (sFolderKey != QLatin1String(mMail::kFolderInbox)) return;
     std::erase_if(rows, [this](const ListRowData& row) { return ListViewMessages->Find(row.key).IsValid(); });
     if (rows.empty()) return;
