@@ -373,14 +373,23 @@ void RichTextBox::SetText(const QString& text) {
     const QTextCharFormat typing = m_edit->currentCharFormat();
     QTextCursor c(doc());
     {
-    const LayoutAfterwards layout(doc());
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.removeSelectedText();
-    c.setBlockCharFormat(typing);
-    c.setCharFormat(typing);
-    insertPlain(c, text);
-    c.endEditBlock();
+        const LayoutAfterwards layout(doc());
+        c.beginEditBlock();
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        c.setBlockCharFormat(typing);
+        c.setCharFormat(typing);
+        const QString inserted = DocumentText(text);
+        if (!inserted.isEmpty()) c.insertText(inserted);
+        c.endEditBlock();
+        // The text just set is what Text gives while the document holds it alone.
+        if (doc()->characterCount() == inserted.size() + 1 &&
+            doc()->blockCount() == inserted.count(QChar::ParagraphSeparator) + 1) {
+            QString shown = inserted;
+            shown.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+            m_edit->m_text = shown;
+            m_edit->m_textKept = true;
+    }
     // The caret goes to the start before the text is laid out: where it
     // stood (the end of the text) is never laid out for it.
     setTextCursor(QTextCursor(doc()));
