@@ -148,7 +148,6 @@ struct Wire {
     int loginCode = 0;
     QList<std::pair<int, QString>> replies;  // of the running command
     bool sizeRefused = false;  // the last reply refused the SIZE before a RETR
-    bool goodbyeSent = false;  // libcurl said goodbye after a failure
 
     QByteArray listing;
     bool listingTooLong = false;
@@ -176,7 +175,7 @@ struct Wire {
 
     static int debugCb(CURL*, curl_infotype type, char* data, size_t size, void* p) {
         auto* self = static_cast<Wire*>(p);
-        if (type != CURLINFO_TEXT && !self->goodbyeSent) self->watch.alive();
+        bool goodbye = false;
         if (type == CURLINFO_HEADER_OUT) {
             // Commands sent: only the verb is kept; arguments (the password
             // among them) never leave this function.
@@ -186,8 +185,8 @@ struct Wire {
                 self->verb = QString::fromLatin1(data, static_cast<qsizetype>(n)).toUpper();
                 // libcurl's goodbye on a connection it closes after a failure.
                 if (self->verb == QLatin1String("QUIT") && self->job.verb != QLatin1String("QUIT")) {
-                    self->goodbyeSent = true;
                     self->watch.goodbye();
+                    goodbye = true;
                 }
             }
             self->outAtLineStart = size > 0 && data[size - 1] == '\n';
@@ -201,6 +200,7 @@ struct Wire {
                 self->replyLine(line);
             }
         }
+        if (type != CURLINFO_TEXT && !goodbye) self->watch.alive();
         return 0;
     }
 
@@ -337,7 +337,6 @@ struct Wire {
         errorText.clear();
         loginCode = 0;
         sizeRefused = false;
-        goodbyeSent = false;
         total = done = reported = 0;
         errbuf[0] = 0;
         file.reset();

@@ -307,7 +307,12 @@ void ExchangeWatch::begin(int timeoutSeconds) {
     m_limitMs = timeoutSeconds > 0 ? qint64(timeoutSeconds) * 1000 : 0;
 }
 
-void ExchangeWatch::alive() { m_lastMs = nowMs(); }
+void ExchangeWatch::alive() {
+    m_lastMs = nowMs();
+    // The server answered: a goodbye sent before (libcurl closing some other
+    // connection it kept) is over.
+    m_goodbyeMs = 0;
+}
 
 void ExchangeWatch::goodbye() {
     if (m_goodbyeMs.load() == 0) m_goodbyeMs = nowMs();

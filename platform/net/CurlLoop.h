@@ -82,9 +82,10 @@ public:
 
     // Any thread. A new exchange; 0 seconds: no limit.
     void begin(int timeoutSeconds);
-    // Loop's thread: bytes came or went.
+    // Loop's thread: bytes came or went (other than the goodbye itself).
     void alive();
-    // Loop's thread: the goodbye after a failure went out.
+    // Loop's thread: libcurl's goodbye (QUIT) on a connection it closes went
+    // out; unless the server answers, the exchange ends GoodbyeMs later.
     void goodbye();
     // Session's thread: true (once) when the exchange is past its limit.
     bool overdue();

@@ -205,7 +205,7 @@ private:
     bool authenticated = false;
     bool authMissing = false;
     bool dataStarted = false;
-    bool goodbyeSent = false;
+    bool goodbyeJustSent = false;  // the line just sent was libcurl's goodbye
     int percent = 0;
 
     void report(const Report& r) { m_report(r); }
@@ -236,7 +236,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeSent = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = false;
         percent = 0;
         closeMessage();
     }
@@ -326,7 +326,8 @@ private:
         auto* e = static_cast<Engine*>(userp);
         if (type == CURLINFO_HEADER_IN) e->onIncoming(data, size);
         else if (type == CURLINFO_HEADER_OUT) e->onOutgoing(data, size);
-        if (type != CURLINFO_TEXT && !e->goodbyeSent) e->watch.alive();
+        if (type != CURLINFO_TEXT && !(type == CURLINFO_HEADER_OUT && e->goodbyeJustSent)) e->watch.alive();
+        e->goodbyeJustSent = false;
         return 0;
     }
 
@@ -368,7 +369,7 @@ private:
         if (verb == "AUTH") inAuth = true;
         // libcurl's goodbye on a connection it closes after a failure.
         if (verb == "QUIT" && cur.op != Op::Logout) {
-            goodbyeSent = true;
+            goodbyeJustSent = true;
             watch.goodbye();
         }
     }
