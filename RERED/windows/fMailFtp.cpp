@@ -236,6 +236,7 @@ void fMail::FTPFolderContentGet(cFile* pFolder) {
                                              QStringLiteral("' ..."));
     // The folder is found again by its key after every wait.
     const QString key = pFolder->Key;
+    const QString name = pFolder->Name;
     const std::uint64_t generation = m_ftpGeneration;
     bool listed = false;
     QString refusal;
@@ -256,8 +257,8 @@ void fMail::FTPFolderContentGet(cFile* pFolder) {
     } else if (!bClosing) {
         // The list keeps the folder it showed; the status bar says why this
         // one is not shown.
-        SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Folder '") + Shown(key) +
-                                                 QStringLiteral("' could not be listed: ") + Shown(refusal));
+        SetPanelText(QStringLiteral("TEXT"),
+                     QLatin1Char('\'') + Shown(name) + QStringLiteral("' not listed: ") + Shown(refusal));
     }
     SetDefaultPointer();
 }

@@ -134,7 +134,7 @@ void fMail::FTPFilesDelete() {
                 QString asFile;
                 done = FTPOperation(4, item.key, QString(), asFile);
             }
-            if (!done) refusals << QStringLiteral("'") + item.shown + QStringLiteral("' not deleted: ") + refusal;
+            if (!done) refusals << QLatin1Char('\'') + item.shown + QStringLiteral("' not deleted: ") + refusal;
             if (IsClosing()) break;
         }
     }
@@ -163,7 +163,7 @@ void fMail::FTPFolderCreate() {
     if (IsClosing()) return;
     FTPViewRefreshAt(folder);
     if (!made && !IsClosing())
-        SetPanelText(QStringLiteral("TEXT"), QStringLiteral("Folder '") + name + QStringLiteral("' not created: ") + refusal);
+        SetPanelText(QStringLiteral("TEXT"), QLatin1Char('\'') + name + QStringLiteral("' not created: ") + refusal);
 }
 
 void fMail::FTPSendFiles() {

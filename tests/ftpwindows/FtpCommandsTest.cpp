@@ -335,7 +335,7 @@ TEST_F(FtpCommandsTest, NewFolderGoesIntoTheFolderShown) {
         if (c.made) EXPECT_TRUE(tree.Find(shown + s("/") + s(c.made)).IsValid());
         const QString text = w->PanelText(s("TEXT"));
         if (c.refused)
-            EXPECT_TRUE(text.startsWith(s("Folder '") + s(c.typed) + s("' not created: 550 "))) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(s("'") + s(c.typed) + s("' not created: 550 "))) << text.toStdString();
         else
             EXPECT_FALSE(text.contains(s("not created"))) << text.toStdString();
     }

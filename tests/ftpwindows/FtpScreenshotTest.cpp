@@ -58,6 +58,15 @@ TEST_F(FtpPictureTest, ShownOnTheDisplayOfTheParent) {
     w->StatusBarState->repaint();
     testsupport::ShownForScreenshot(kShowVar, QStringLiteral("viewer"));
 
+    // A folder gone from the server: the list stays on /pub and the status
+    // bar says why.
+    QDir(FtpOnDisk(dir + s("/images"))).removeRecursively();
+    QTest::mouseClick(w->TreeViewDirectories->Widget()->viewport(), Qt::LeftButton, {},
+                      w->TreeViewDirectories->NodeRect(w->TreeViewDirectories->Find(dir + s("/images"))).center());
+    ASSERT_TRUE(WaitFor([&] { return w->PanelText(s("TEXT")).contains(s("not listed")); }));
+    w->StatusBarState->repaint();
+    testsupport::ShownForScreenshot(kShowVar, QStringLiteral("refused"));
+
     // A folder of 2,000 files with sizes of every width, under a scroll bar.
     const QString many = testsupport::FreshFtpFolder(s("many files"));
     const int sizes[] = {5, 96, 123, 4567, 89012, 345678, 9012345};
@@ -100,6 +109,7 @@ TEST(FtpWindowPictures, ViewerAndTransferUnderXvfb) {
     if (testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP();
     testsupport::ScreenshotsOfChild(kShowVar, QStringLiteral("FtpPictureTest.ShownOnTheDisplayOfTheParent"),
                                     {{QStringLiteral("viewer"), QStringLiteral("ftp-viewer-xvfb")},
+                                     {QStringLiteral("refused"), QStringLiteral("ftp-refused-xvfb")},
                                      {QStringLiteral("sizes"), QStringLiteral("ftp-sizes-xvfb")},
                                      {QStringLiteral("transfer"), QStringLiteral("ftp-transfer-xvfb")}});
 }

@@ -270,7 +270,7 @@ TEST_F(FtpViewerTest, AFolderThatFailsToListLeavesTheShownFolderAndSaysWhy) {
         EXPECT_EQ(tree.Find(s("/view/v1.2")).Image(), s("FOLDER_OPEN"));
         // The status bar names the folder and the server's reply.
         const QString text = w->PanelText(s("TEXT"));
-        EXPECT_TRUE(text.startsWith(s("Folder '") + s(refused) + s("' could not be listed: 550 "))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(s("'") + s(refused).section(u'/', -1) + s("' not listed: 550 "))) << text.toStdString();
     }
 
     // Listed by the next click once it can be.
