@@ -71,7 +71,7 @@ TEST_F(FtpPictureTest, ShownOnTheDisplayOfTheParent) {
     const QString many = testsupport::FreshFtpFolder(s("many files"));
     const int sizes[] = {5, 96, 123, 4567, 89012, 345678, 9012345};
     for (int i = 0; i < 2000; ++i)
-        WriteFile(FtpOnDisk(many + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0'))), QByteArray(sizes[i % 7], 'z'));
+        ASSERT_TRUE(testsupport::MakeFtpFile(many + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0')), sizes[i % 7]));
     mMail::FTPInitFolder = many;
     w->FTPViewRefresh(QString());
     ASSERT_TRUE(WaitFor([&] { return w->ListViewFiles->Count() == 2000; }));

@@ -289,7 +289,8 @@ TEST_F(FtpViewerTest, EverySizeIsWholeBesideTheScrollBar) {
     // scroll bar.
     const QList<int> sizes{5, 96, 123, 4567, 89012, 345678, 9012345, 12345678};
     for (int i = 0; i < 2000; ++i)
-        Put(dir + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0')), QByteArray(sizes[i % sizes.size()], 'z'));
+        ASSERT_TRUE(testsupport::MakeFtpFile(dir + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0')),
+                                             sizes[i % sizes.size()]));
     const struct {
         const char* name;
         QSize window;
