@@ -281,6 +281,12 @@ TEST_F(FtpViewerTest, AFolderThatFailsToListLeavesTheShownFolderAndSaysWhy) {
     EXPECT_EQ(w->lblFolderCaption->text(), s("/view/gone"));
     EXPECT_EQ(tree.Find(s("/view/gone")).Image(), s("FOLDER_OPEN"));
     EXPECT_EQ(w->PanelText(s("TEXT")), QString());
+
+    // A start folder that cannot be listed says so after the refresh too.
+    mMail::FTPInitFolder = s("/view/nothere");
+    w->FTPViewRefresh(QString());
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(w->PanelText(s("TEXT")).startsWith(s("'/view/nothere' not listed: 550 "))) << w->PanelText(s("TEXT")).toStdString();
 }
 
 TEST_F(FtpViewerTest, EverySizeIsWholeBesideTheScrollBar) {
