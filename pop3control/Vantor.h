@@ -20,10 +20,14 @@
 // is dropped. The idle time-out counts from the last progress (a line
 // completed, or another 64 KiB of a long line), so a server that trickles
 // bytes without ending a line cannot hold a wait open. A connection the
-// server closes ends the waiting exchange at once, and the text says so.
+// server closes ends the waiting exchange at once, and the text says so. A
+// greeting that fails so gives code 32, "Error in the server's greeting: ".
+// Every exchange ends within POPTimeout of its last progress; the QUIT that
+// ends a session after a failure waits half a second at most.
 //
-// A failing socket operation is raised to the caller as RuntimeError. A call made while another call waits is refused with
-// RuntimeError kVantorErrBusy; Disconnect during a wait ends the waiting call.
+// A failing socket operation is raised to the caller as RuntimeError. A call
+// made while another call waits is refused with RuntimeError kVantorErrBusy;
+// Disconnect during a wait ends the waiting call.
 
 #include "ErrorNumbers.h"
 #include "VantorExport.h"
