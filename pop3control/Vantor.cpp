@@ -486,11 +486,16 @@ QString Vantor::MsgDate() { return funGetHeader(QStringLiteral("date:")); }
 
 qint64 Vantor::clockMs() const { return NowMSecsSinceEpoch(); }
 
-bool Vantor::idleTimedOut() const {
-    return m_abort || clockMs() - m_dtmLastActivity > qint64(m_popTimeout) * 1000;
+// POPTimeout in milliseconds. A time-out of 0 waits up to a second, as a
+// clock of whole seconds did; a negative one not at all.
+qint64 Vantor::timeoutMs() const {
+    if (m_popTimeout == 0) return 1000;
+    return qMax<qint64>(m_popTimeout, 0) * 1000;
 }
 
-bool Vantor::timedOutSince(qint64 startMs) const { return waitedSince(startMs, qint64(m_popTimeout) * 1000); }
+bool Vantor::idleTimedOut() const { return m_abort || clockMs() - m_dtmLastActivity > timeoutMs(); }
+
+bool Vantor::timedOutSince(qint64 startMs) const { return waitedSince(startMs, timeoutMs()); }
 
 bool Vantor::waitedSince(qint64 startMs, qint64 limitMs) const { return m_abort || clockMs() - startMs > limitMs; }
 

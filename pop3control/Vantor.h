@@ -245,6 +245,7 @@ private:
     void pumpOnce();
     void blockUntilActivity();
     qint64 clockMs() const;
+    qint64 timeoutMs() const;
     bool idleTimedOut() const;
     bool timedOutSince(qint64 startMs) const;
     bool waitedSince(qint64 startMs, qint64 limitMs) const;
