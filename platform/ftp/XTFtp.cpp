@@ -587,8 +587,8 @@ struct XTFtp::Impl {
 
     XTFtp* q;
     CurlLoop loop;
-    Wire wire;
-    QTimer watchTimer;  // touched on the loop's thread only, or while no command runs there
+    Wire wire;  // touched on the loop's thread only, or while no command runs there
+    QTimer watchTimer;
 
     // The session, as Connect opened it.
     bool session = false;
