@@ -234,8 +234,10 @@ cMessage::DeleteResult cMessage::DeleteIfSame(std::int32_t pMsgNumber, const QSt
         qint16 number = controlNumber(pMsgNumber);
         Vantor& c = control();
         c.SetCurrentMsg(number);
-        if (c.Error() != 0) return DeleteResult::Failed;
         m_indexed.insert(pMsgNumber);
+        // A message the server refuses to show while the session goes on
+        // (removed by another client) is not the one looked for.
+        if (c.Error() != 0) return c.Status() == 1 ? DeleteResult::NotSame : DeleteResult::Failed;
         const QByteArray key = blockKey(c.MsgHeaders());
         m_index.insert(key, pMsgNumber);
         if (key != wanted) return DeleteResult::NotSame;

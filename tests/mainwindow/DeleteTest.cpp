@@ -360,10 +360,46 @@ TEST_F(DeleteServerTest, ShiftedNumbersDeleteTheRowsOwnMessageOnly) {
     MsgBoxRecorder boxes;
     boxes.answerWith({kYes, 0});
     A::DeleteServer(*w, false);
-    EXPECT_EQ(prompts(boxes), QStringList({kSureServer}));
+    EXPECT_EQ(prompts(boxes),
+              QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M2'")}));
     EXPECT_EQ(text(), QStringLiteral("Can't Delete Message No. 2"));
     EXPECT_EQ(serverSubjects(), subjects({1, 3, 5}));
     EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 5}));
+}
+
+// Another client changed the mailbox after the listing: M2 and M3 were
+// removed, M6 arrived. In a session opened before the change the server
+// refuses to show the removed ones; in a new one every number has shifted.
+// Either way the run goes on through every selected row, deletes M4 and M5
+// where they now are, deletes nothing else, and names the two it could not.
+TEST_F(DeleteServerTest, AChangedMailboxDeletesEverySelectedMessageStillThere) {
+    for (bool sessionOpenBefore : {true, false}) {
+        SCOPED_TRACE(sessionOpenBefore ? "session opened before the change" : "new session");
+        if (!sessionOpenBefore) {
+            // The mailbox of the first case again: M1 to M5.
+            for (const char* sub : {"/new", "/cur"}) {
+                QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+                for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+            }
+            for (int i = 1; i <= 5; ++i) server->deliver(QStringLiteral("bob"), serverMessage(i));
+            for (int i = 1; i <= 5; ++i) mMail::EMailServerMarkSet(headerOf(i), mMail::MarkOnServer);
+        }
+        for (int i = 2; i <= 5; ++i) WriteFile(row(i).Key(), serverMessage(i));
+        if (sessionOpenBefore) ASSERT_TRUE(A::Connect(*w));
+        removeOnServer(2);
+        removeOnServer(3);
+        server->deliver(QStringLiteral("bob"), serverMessage(6));
+        select({2, 3, 4, 5});
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes, 0});
+        A::DeleteServer(*w, false);
+        // The list shows the newest first.
+        EXPECT_EQ(prompts(boxes),
+                  QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M3'\r\n'M2'")}));
+        EXPECT_EQ(serverSubjects(), subjects({1, 6}));
+        EXPECT_EQ(onServer(), QList<int>({1, 2, 3}));
+        EXPECT_FALSE(A::Hold(*w).IsHeld());
+    }
 }
 
 // Rows that name no message on the server: Outbox and Sent Items rows (their
