@@ -130,7 +130,8 @@ TEST_F(DeleteScriptedTest, RefusalsAreNeverReportedAsDeleted) {
         EXPECT_FALSE(prompts(boxes).contains(kDeleted));
         QString notDeleted = QStringLiteral("These messages were not deleted from the Mail Server:");
         for (int n : c.named) notDeleted += QStringLiteral("\r\n'Scripted %1'").arg(n);
-        EXPECT_EQ(prompts(boxes).value(1), notDeleted);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(prompts(boxes).last(), notDeleted);
         const QString text = w->PanelText(QStringLiteral("TEXT"));
         if (c.text) EXPECT_EQ(text, QLatin1String(c.text));
         else EXPECT_FALSE(text.startsWith(QStringLiteral("Can't"))) << text.toStdString();

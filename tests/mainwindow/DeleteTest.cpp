@@ -367,11 +367,12 @@ TEST_F(DeleteServerTest, ShiftedNumbersDeleteTheRowsOwnMessageOnly) {
     EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 5}));
 }
 
-// Another client changed the mailbox after the listing: M2 and M3 were
+// Another client changed the mailbox after the listing: M1, M4 and M5 were
 // removed, M6 arrived. In a session opened before the change the server
-// refuses to show the removed ones; in a new one every number has shifted.
-// Either way the run goes on through every selected row, deletes M4 and M5
-// where they now are, deletes nothing else, and names the two it could not.
+// refuses to show the removed ones; in a new one the numbers have shifted
+// (M2 and M3 are now 1 and 2). Either way the run goes on past the rows that
+// are gone (the list shows M5 and M4 first), deletes M2 and M3 where they now
+// are, deletes nothing else, and names the two it could not delete.
 TEST_F(DeleteServerTest, AChangedMailboxDeletesEverySelectedMessageStillThere) {
     for (bool sessionOpenBefore : {true, false}) {
         SCOPED_TRACE(sessionOpenBefore ? "session opened before the change" : "new session");
@@ -386,18 +387,16 @@ TEST_F(DeleteServerTest, AChangedMailboxDeletesEverySelectedMessageStillThere) {
         }
         for (int i = 2; i <= 5; ++i) WriteFile(row(i).Key(), serverMessage(i));
         if (sessionOpenBefore) ASSERT_TRUE(A::Connect(*w));
-        removeOnServer(2);
-        removeOnServer(3);
+        for (int gone : {1, 4, 5}) removeOnServer(gone);
         server->deliver(QStringLiteral("bob"), serverMessage(6));
         select({2, 3, 4, 5});
         MsgBoxRecorder boxes;
         boxes.answerWith({kYes, 0});
         A::DeleteServer(*w, false);
-        // The list shows the newest first.
         EXPECT_EQ(prompts(boxes),
-                  QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M3'\r\n'M2'")}));
-        EXPECT_EQ(serverSubjects(), subjects({1, 6}));
-        EXPECT_EQ(onServer(), QList<int>({1, 2, 3}));
+                  QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M5'\r\n'M4'")}));
+        EXPECT_EQ(serverSubjects(), subjects({6}));
+        EXPECT_EQ(onServer(), QList<int>({1, 4, 5}));
         EXPECT_FALSE(A::Hold(*w).IsHeld());
     }
 }
