@@ -8,13 +8,7 @@
 src=$1 build=$2
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-scratch=$(mktemp -d)
-program=""
-cleanup() {
-    [ -z "$program" ] || stop_pid "$program"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+with_scratch
 dir="$scratch/Orvane"
 folders=(Inbox SentItems Outbox DeletedItems Attachments Downloads)
 
@@ -58,10 +52,9 @@ check_private "reinstall"
 [ "$(mode "$dir/Errors.Txt")" = 600 ] || fail "Errors.Txt is $(mode "$dir/Errors.Txt")"
 [ "$before" = "$(sums)" ] || fail "a reinstall changed the data: $(diff <(echo "$before") <(sums))"
 
-# The first run, started with a umask that would let everyone read: the
-# settings it writes, the error log and the files of a message it shows are
-# private. The message's header file has no companion files yet, and its
-# stored folder is one the program has to report (it writes to the log).
+# The first run, started with a umask that would let everyone read, stores
+# its settings and leaves the databases and folders private; any file it
+# adds to the program folder is private too.
 rm -rf "${dir:?}/Inbox/Old" "$dir/Outbox/kept.822" "$dir/Errors.Txt"
 umask 000
 QT_QPA_PLATFORM=offscreen "$dir/mails" >"$scratch/out.txt" 2>&1 &
