@@ -171,25 +171,33 @@ QString Database::Check(const QString& path, const QStringList& tables) {
         static const QByteArray kMagic("SQLite format 3\0", 16);
         if (file.read(kMagic.size()) != kMagic) return QStringLiteral("it is not a database of this program");
     }
-    QString problem;
+    std::unique_ptr<Database> db;
     try {
         // A connection of its own that only reads; SQLite may roll back a
         // journal left by a write that was cut off, as any first read does.
-        auto db = Open(path, Mode::ReadWrite);
-        const Recordset check = db->OpenRecordset(QStringLiteral("PRAGMA quick_check"));
-        const QString verdict = check.IsEmpty() ? QString() : check.Field(check.FieldNames().value(0)).toString();
-        if (verdict != QLatin1String("ok"))
-            return QStringLiteral("it is damaged (%1)").arg(verdict.section(QLatin1Char('\n'), 0, 0));
-        Recordset names = db->OpenRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-        QStringList present;
-        for (; !names.Eof(); names.MoveNext()) present << names.Field(QStringLiteral("name")).toString();
-        for (const QString& table : tables)
-            if (!present.contains(table, Qt::CaseInsensitive))
-                return QStringLiteral("it is not a database of this program (it has no table %1)").arg(table);
+        db = Open(path, Mode::ReadWrite);
     } catch (const RuntimeError& e) {
-        problem = QStringLiteral("it is damaged (%1)").arg(e.Description());
+        return QStringLiteral("it cannot be opened (%1)").arg(e.Description());
     }
-    return problem;
+    // SQLite's own words for what is wrong, without the statement.
+    const auto damaged = [](const QSqlQuery& q) {
+        QString why = q.lastError().databaseText().trimmed();
+        if (why.isEmpty()) why = q.lastError().text().trimmed();
+        return QStringLiteral("it is damaged (%1)").arg(why);
+    };
+    QSqlQuery check(db->Connection());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) return damaged(check);
+    const QString verdict = check.next() ? check.value(0).toString() : QString();
+    if (verdict != QLatin1String("ok"))
+        return QStringLiteral("it is damaged (%1)").arg(verdict.section(QLatin1Char('\n'), 0, 0));
+    QSqlQuery names(db->Connection());
+    if (!names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) return damaged(names);
+    QStringList present;
+    while (names.next()) present << names.value(0).toString();
+    for (const QString& table : tables)
+        if (!present.contains(table, Qt::CaseInsensitive))
+            return QStringLiteral("it is not a database of this program (it has no table %1)").arg(table);
+    return QString();
 }
 
 void Database::Refuse(const QString& path, const QString& reason) {
