@@ -231,6 +231,9 @@ cMessage::DeleteResult cMessage::DeleteIfSame(std::int32_t pMsgNumber, const QSt
         if (pMsgNumber < 1) return DeleteResult::Failed;
         if (m_deleted.contains(pMsgNumber) || pMsgNumber > MessagesCount()) return DeleteResult::NotSame;
         const QByteArray wanted = blockKey(storedHeaderBlock(pStoredHeader));
+        // A number read before in this session is not read again unless the
+        // index says it holds the message (it is selected again for DELE).
+        if (m_indexed.contains(pMsgNumber) && m_index.value(wanted) != pMsgNumber) return DeleteResult::NotSame;
         qint16 number = controlNumber(pMsgNumber);
         Vantor& c = control();
         c.SetCurrentMsg(number);
