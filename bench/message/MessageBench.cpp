@@ -236,27 +236,27 @@ int main(int argc, char** argv) {
     QPointer<fMessage> opened;
     double open = 0, peerOpen = 0, save = 0, peerSave = 0, peerSavePlain = 0;
     if (!previewOnly) {
-    open = bench::BestOf(rounds, [&](int) {
+        open = bench::BestOf(rounds, [&](int) {
+            if (opened) closeWindow(opened);
+            MessageWindowRequest request;
+            request.sMessageFileName = stored;
+            request.bEdited = true;
+            opened = fMessage::Open(request);
+            return opened && opened->ListViewAttachments->Count() == 1;
+        });
+        peerOpen = bench::BestOf(rounds, [&](int) { return gmimeParse(stored, g_root + QStringLiteral("peer")); });
+        save = bench::BestOf(rounds, [&](int i) {
+            opened->txtSubject->setText(QStringLiteral("Links %1").arg(i));
+            opened->KeyPress(QStringLiteral("SAVE"));
+            return !opened->Changed();
+        });
+        peerSave = bench::BestOf(rounds, [&](int) {
+            return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), true);
+        });
+        peerSavePlain = bench::BestOf(rounds, [&](int) {
+            return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), false);
+        });
         if (opened) closeWindow(opened);
-        MessageWindowRequest request;
-        request.sMessageFileName = stored;
-        request.bEdited = true;
-        opened = fMessage::Open(request);
-        return opened && opened->ListViewAttachments->Count() == 1;
-    });
-    peerOpen = bench::BestOf(rounds, [&](int) { return gmimeParse(stored, g_root + QStringLiteral("peer")); });
-    save = bench::BestOf(rounds, [&](int i) {
-        opened->txtSubject->setText(QStringLiteral("Links %1").arg(i));
-        opened->KeyPress(QStringLiteral("SAVE"));
-        return !opened->Changed();
-    });
-    peerSave = bench::BestOf(rounds, [&](int) {
-        return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), true);
-    });
-    peerSavePlain = bench::BestOf(rounds, [&](int) {
-        return gmimeBuild(body, attachment, g_root + QStringLiteral("peer/built.822"), false);
-    });
-    if (opened) closeWindow(opened);
     }
 
     // The preview of a large text message.
@@ -291,10 +291,10 @@ int main(int argc, char** argv) {
     }
 
     if (!previewOnly) {
-    std::printf("open:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n", open, peerOpen, open / peerOpen);
-    std::printf("save:  window %.1f ms, GMime %.1f ms (CR LF, synced), ratio %.2f (goal 2)\n", save, peerSave,
-                save / peerSave);
-    std::printf("       GMime %.1f ms (LF, not synced), ratio %.2f\n", peerSavePlain, save / peerSavePlain);
+        std::printf("open:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n", open, peerOpen, open / peerOpen);
+        std::printf("save:  window %.1f ms, GMime %.1f ms (CR LF, synced), ratio %.2f (goal 2)\n", save, peerSave,
+                    save / peerSave);
+        std::printf("       GMime %.1f ms (LF, not synced), ratio %.2f\n", peerSavePlain, save / peerSavePlain);
     }
     std::printf("preview 5.3 MB text/html, 20,000 links:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
                 preview[0], peerPreview[0], preview[0] / peerPreview[0]);
