@@ -80,7 +80,8 @@ bool CurlFetch(const QByteArray& url, const QString& local) {
 // one connection (one easy handle reused), with the given FTP method.
 bool CurlFetchAll(const QByteArray& base, const QStringList& names, const QString& folder, curl_ftpmethod method) {
     CURL* curl = curl_easy_init();
-    if (!curl) return false;
+    CURLM* multi = curl_multi_init();
+    if (!curl || !multi) return false;
     curl_easy_setopt(curl, CURLOPT_USERNAME, kUser.toLatin1().constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, kPassword.toLatin1().constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(method));
@@ -94,13 +95,23 @@ bool CurlFetchAll(const QByteArray& base, const QStringList& names, const QStrin
         }
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, f);
-        const CURLcode rc = curl_easy_perform(curl);
-        std::fclose(f);
-        if (rc != CURLE_OK) {
-            ok = false;
-            break;
+        // Driven through the multi interface with a short wait: the easy
+        // interface's own loop stalls about 20 ms before each passive data
+        // connection, which would time the stall rather than libcurl.
+        curl_multi_add_handle(multi, curl);
+        int running = 1;
+        while (running) {
+            curl_multi_perform(multi, &running);
+            if (running) curl_multi_poll(multi, nullptr, 0, 1, nullptr);
         }
+        int queued = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+            if (m->msg == CURLMSG_DONE && m->data.result != CURLE_OK) ok = false;
+        curl_multi_remove_handle(multi, curl);
+        std::fclose(f);
+        if (!ok) break;
     }
+    curl_multi_cleanup(multi);
     curl_easy_cleanup(curl);
     return ok;
 }
