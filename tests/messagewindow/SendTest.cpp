@@ -38,6 +38,15 @@ public:
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
 };
 
+// The picker as it hands its choice over: names and addresses paired.
+class PairedPicker : public mMail::ContactsPicker {
+public:
+    void mShow(const QString&, const QString&) override {}
+    bool bConfirm() const override { return true; }
+    QString sOutputNames() const override { return QStringLiteral("Ann;Bob;Cy"); }
+    QString sOutputAddresses() const override { return QStringLiteral("ann@x.org; bob@y.org; cy@z.org"); }
+};
+
 // The message file as /usr/bin/python3's email package (default policy)
 // reads it: the header values, the text of the body and each file part's
 // name and bytes (base64); empty when python fails.
@@ -223,6 +232,81 @@ TEST_F(Send, RoundTripThroughTheRealServer) {
 
 // Each way out of a window whose To box is empty, by every answer to the
 // save question: whether the window stays and whether anything is written.
+// Every edit of a picked list: a name taken out takes its address with it,
+// the ones left keep theirs, typed text goes as typed.
+TEST_F(Send, PickedNamesKeepTheirAddressesThroughEveryEdit) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    host->view = 10;
+    mMail::ContactsPickerFactorySet([] { return std::make_unique<PairedPicker>(); });
+    const struct {
+        const char* box;  // the To box after the edit
+        QList<QByteArray> envelope;
+    } cases[] = {
+        {"Ann;Bob;Cy", {"ann@x.org", "bob@y.org", "cy@z.org"}},
+        {"Ann;Cy", {"ann@x.org", "cy@z.org"}},
+        {"Cy; Ann", {"cy@z.org", "ann@x.org"}},
+        {"Bob", {"bob@y.org"}},
+        {"Ann; dee@w.org", {"ann@x.org", "dee@w.org"}},
+        {"Ann;Cy;Bob", {"ann@x.org", "cy@z.org", "bob@y.org"}},
+    };
+    for (const auto& c : cases) {
+        const size_t before = server.received().size();
+        QPointer<fMessage> w = open(QString(), true, true);
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->btnToCaption, Qt::LeftButton);
+        ASSERT_EQ(w->txtTo->text(), QStringLiteral("Ann;Bob;Cy"));
+        if (w->txtTo->text() != QLatin1String(c.box)) {
+            w->txtTo->setFocus();
+            w->txtTo->selectAll();
+            QTest::keyClicks(w->txtTo, QString::fromLatin1(c.box));
+        }
+        QTest::keyClicks(w->txtSubject, QStringLiteral("picked"));
+        w->KeyPress(QStringLiteral("SEND"));
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull() && server.received().size() > before;
+        })) << c.box;
+        EXPECT_EQ(server.received().back().rcptTo, c.envelope) << c.box;
+    }
+    mMail::ContactsPickerFactorySet(nullptr);
+}
+
+// Subjects as people write them go through our builder and a real SMTP
+// server and read back whole by Python's email package and by our Load.
+TEST_F(Send, NonAsciiSubjectsAndNamesRoundTrip) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    host->view = 10;
+    const QString to = QStringLiteral("Jöhn Dœ <j@x.org>; \"Lee, Ann\" <ann@x.org>; יוסי כהן <y@x.org>");
+    for (const auto& [name, subject] : testsupport::HeaderSubjects()) {
+        const size_t before = server.received().size();
+        QPointer<fMessage> w = open(QString(), true, true);
+        ASSERT_TRUE(w);
+        w->txtTo->setText(to);
+        w->txtSubject->setText(subject);
+        QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+        w->KeyPress(QStringLiteral("SEND"));
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull() && server.received().size() > before;
+        })) << name;
+        const QString delivered = root() + QStringLiteral("delivered.822");
+        WriteFile(delivered, server.received().back().data);
+        const QJsonObject py = pythonEmailRead(delivered);
+        EXPECT_EQ(py[QStringLiteral("subject")].toString(), subject) << name;
+        // The window sends the bare addresses of what the box names.
+        EXPECT_EQ(py[QStringLiteral("to")].toString(), QStringLiteral("j@x.org, ann@x.org, y@x.org")) << name;
+        MimeMessage parsed;
+        ASSERT_TRUE(parsed.Load(delivered)) << name;
+        EXPECT_EQ(parsed.Subject(), subject) << name;
+    }
+}
+
 TEST_F(Send, EmptyToOnEveryPath) {
     struct Case {
         const char* how;  // "SEND", "SAVE", "ESC", "CLOSE"

@@ -21,33 +21,7 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 QByteArray b64Word(const QByteArray& bytes) { return "=?utf-8?B?" + bytes.toBase64() + "?="; }
 
-// Subjects people write: scripts, combining marks, 4-byte characters, accents
-// and mixes, at the lengths where words and lines are cut.
-std::vector<std::pair<std::string, QString>> subjects() {
-    const QString hebrew = u("שלום עולם זה נושא ארוך בעברית ");
-    const QString arabic = u("مَرْحَبًا بِكُمْ فِي الْعَالَمِ ");
-    const QString emoji = u("😀🎉🚀👍🏽");
-    const QString latin = u("Café crème à l'été, naïve façade ");
-    const QString mixed = u("Re: report 2024 — שלום 😀 done ");
-    const auto sized = [](const QString& seed, int length) {
-        QString text;
-        while (text.size() < length) text += seed;
-        text.truncate(length);
-        if (text.size() > 0 && text.back().isHighSurrogate()) text.chop(1);
-        return text.trimmed();
-    };
-    std::vector<std::pair<std::string, QString>> out;
-    for (const auto& [name, seed] : {std::pair{"hebrew", hebrew}, std::pair{"arabic", arabic}, std::pair{"emoji", emoji},
-                                     std::pair{"latin", latin}, std::pair{"mixed", mixed}})
-        for (const int length : {1, 20, 75, 76, 200, 900}) {
-            QString text = sized(seed, length);
-            if (text.isEmpty()) text = seed.left(seed.at(0).isHighSurrogate() ? 2 : 1);
-            out.emplace_back(std::string(name) + " " + std::to_string(length), text);
-        }
-    // One long word of a script without blanks.
-    out.emplace_back("hebrew word", QString(300, QChar(0x05D0)));
-    return out;
-}
+std::vector<std::pair<std::string, QString>> subjects() { return testsupport::HeaderSubjects(); }
 
 QString gmimeDecoded(const QByteArray& value) {
     g_mime_init();
