@@ -307,6 +307,54 @@ TEST_F(Send, NonAsciiSubjectsAndNamesRoundTrip) {
     }
 }
 
+// A received subject in padded encoded-words comes back whole in a reply,
+// and the reply sends it whole; a reply to all of a message with more
+// recipients than a reading takes says that it took the first ones.
+TEST_F(Send, ReplyKeepsTheWholeSubjectAndReplyAllSaysWhenItCuts) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    mMail::SendImmediately = true;
+    host->view = 10;
+    const QString subject = QStringLiteral("שלום עולם, זה נושא ארוך שנכתב במילים רבות ומרופדות");
+    const QByteArray bytes = subject.toUtf8();
+    QByteArray written;
+    for (qsizetype at = 0; at < bytes.size(); at += 24)
+        written += "\r\n =?utf-8?B?" + bytes.mid(at, 24).toBase64() + "?=";
+    QByteArray to = "To: bob@example.test";
+    for (int i = 0; i < 1500; ++i) to += ",\r\n u" + QByteArray::number(i) + "@x.org";
+    const QString path = fetched(MessageWithFiles("From: =?utf-8?B?" + QStringLiteral("יוסי").toUtf8().toBase64() +
+                                                      "?= <y@x.org>\r\n" + to + "\r\nSubject:" + written + "\r\n",
+                                                  "Hello", {}));
+    ASSERT_FALSE(path.isEmpty());
+    testsupport::MsgBoxRecorder boxes;
+
+    QPointer<fMessage> reply = open(path, false, true, QStringLiteral("REPLY"));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->txtSubject->text().endsWith(subject)) << reply->txtSubject->text().toStdString();
+    EXPECT_EQ(reply->txtTo->text(), QStringLiteral("y@x.org"));
+    EXPECT_TRUE(boxes.shown().empty());
+    const QString sentSubject = reply->txtSubject->text();
+    reply->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return reply.isNull() && !server.received().empty();
+    }));
+    const QString delivered = root() + QStringLiteral("reply.822");
+    WriteFile(delivered, server.received().back().data);
+    EXPECT_EQ(pythonEmailRead(delivered)[QStringLiteral("subject")].toString(), sentSubject);
+
+    QPointer<fMessage> all = open(path, false, true, QStringLiteral("REPLY_ALL"));
+    ASSERT_TRUE(all);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("The message has more than 1000 recipients in To or Cc: only the "
+                                                      "first 1000 of each were taken."));
+    const QStringList taken = all->txtTo->text().split(QStringLiteral("; "));
+    EXPECT_TRUE(taken.contains(QStringLiteral("u998@x.org")));
+    EXPECT_FALSE(taken.contains(QStringLiteral("u999@x.org")));
+    EXPECT_LE(taken.size(), 1001);
+}
+
 TEST_F(Send, EmptyToOnEveryPath) {
     struct Case {
         const char* how;  // "SEND", "SAVE", "ESC", "CLOSE"
