@@ -130,6 +130,21 @@ protected:
         QFile::remove(picked);
         return stored;
     }
+    // Sends go at once to this real SMTP server, with the Sent Items shown.
+    void sendThrough(const testsupport::SmtpServer& server) {
+        ASSERT_TRUE(server.ok()) << server.error().toStdString();
+        mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        mMail::SendImmediately = true;
+        host->view = 10;
+    }
+    // Waits until the window closed after its send and the server holds more
+    // than `before` messages.
+    static bool sentAndClosed(const QPointer<fMessage>& w, const testsupport::SmtpServer& server, size_t before) {
+        return testsupport::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull() && server.received().size() > before;
+        });
+    }
 };
 
 TEST_F(Send, RoundTripThroughTheRealServer) {
@@ -236,10 +251,7 @@ TEST_F(Send, RoundTripThroughTheRealServer) {
 // the ones left keep theirs, typed text goes as typed.
 TEST_F(Send, PickedNamesKeepTheirAddressesThroughEveryEdit) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    mMail::SendImmediately = true;
-    host->view = 10;
+    sendThrough(server);
     mMail::ContactsPickerFactorySet([] { return std::make_unique<PairedPicker>(); });
     const struct {
         const char* box;  // the To box after the edit
@@ -265,10 +277,7 @@ TEST_F(Send, PickedNamesKeepTheirAddressesThroughEveryEdit) {
         }
         QTest::keyClicks(w->txtSubject, QStringLiteral("picked"));
         w->KeyPress(QStringLiteral("SEND"));
-        ASSERT_TRUE(testsupport::WaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return w.isNull() && server.received().size() > before;
-        })) << c.box;
+        ASSERT_TRUE(sentAndClosed(w, server, before)) << c.box;
         EXPECT_EQ(server.received().back().rcptTo, c.envelope) << c.box;
     }
     mMail::ContactsPickerFactorySet(nullptr);
@@ -276,12 +285,9 @@ TEST_F(Send, PickedNamesKeepTheirAddressesThroughEveryEdit) {
 
 // Subjects as people write them go through our builder and a real SMTP
 // server and read back whole by Python's email package and by our Load.
-TEST_F(Send, NonAsciiSubjectsAndNamesRoundTrip) {
+TEST_F(Send, NonAsciiSubjectsRoundTrip) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    mMail::SendImmediately = true;
-    host->view = 10;
+    sendThrough(server);
     const QString to = QStringLiteral("Jöhn Dœ <j@x.org>; \"Lee, Ann\" <ann@x.org>; יוסי כהן <y@x.org>");
     for (const auto& [name, subject] : testsupport::HeaderSubjects()) {
         const size_t before = server.received().size();
@@ -291,10 +297,7 @@ TEST_F(Send, NonAsciiSubjectsAndNamesRoundTrip) {
         w->txtSubject->setText(subject);
         QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
         w->KeyPress(QStringLiteral("SEND"));
-        ASSERT_TRUE(testsupport::WaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return w.isNull() && server.received().size() > before;
-        })) << name;
+        ASSERT_TRUE(sentAndClosed(w, server, before)) << name;
         const QString delivered = root() + QStringLiteral("delivered.822");
         WriteFile(delivered, server.received().back().data);
         const QJsonObject py = pythonEmailRead(delivered);
@@ -312,10 +315,7 @@ TEST_F(Send, NonAsciiSubjectsAndNamesRoundTrip) {
 // recipients than a reading takes says that it took the first ones.
 TEST_F(Send, ReplyKeepsTheWholeSubjectAndReplyAllSaysWhenItCuts) {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    mMail::SendImmediately = true;
-    host->view = 10;
+    sendThrough(server);
     const QString subject = QStringLiteral("שלום עולם, זה נושא ארוך שנכתב במילים רבות ומרופדות");
     const QByteArray bytes = subject.toUtf8();
     QByteArray written;
@@ -336,10 +336,7 @@ TEST_F(Send, ReplyKeepsTheWholeSubjectAndReplyAllSaysWhenItCuts) {
     EXPECT_TRUE(boxes.shown().empty());
     const QString sentSubject = reply->txtSubject->text();
     reply->KeyPress(QStringLiteral("SEND"));
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return reply.isNull() && !server.received().empty();
-    }));
+    ASSERT_TRUE(sentAndClosed(reply, server, 0));
     const QString delivered = root() + QStringLiteral("reply.822");
     WriteFile(delivered, server.received().back().data);
     EXPECT_EQ(pythonEmailRead(delivered)[QStringLiteral("subject")].toString(), sentSubject);
