@@ -1,6 +1,7 @@
 // A received message with one huge address field, shown in the real main
-// window: the Inbox listed and the message previewed (a 10 MB To field, and
-// a To field of 5,000 named addresses). Beside it a plain GMime program
+// window (the Inbox listed and the message previewed) and opened for reading
+// in the message window: a 10 MB To field, and a To field of 5,000 named
+// addresses. Beside it a plain GMime program
 // parses the same file. Each side runs in a process of its own, and prints
 // its time and the memory the work added to the process (peak resident set
 // after the work, less the resident set before it). Prints the ratios (goal:
@@ -13,7 +14,9 @@
 #include "FileSystemAccess.h"
 #include "ListView.h"
 #include "Runtime.h"
+#include "MessageWindowFactory.h"
 #include "fMail.h"
+#include "fMessage.h"
 #include "mMail.h"
 #include "mMailStore.h"
 
@@ -21,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +98,7 @@ int gmimeSide(const QString& file, int rounds) {
 }
 
 // Our side: the message stored in the Inbox, listed and previewed.
-int windowSide(const QString& file, int rounds) {
+int windowSide(const QString& file, int rounds, bool opened) {
     QTemporaryDir program;
     SetAppPathForTesting(program.path());
     for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
@@ -110,13 +115,15 @@ int windowSide(const QString& file, int rounds) {
     const QByteArray small = messageWith("To: bob@example.net").replace("many recipients", "small");
     const QByteArray big = in.readAll();
     int number = 0;
+    QString bigContent;
     for (const QByteArray& bytes : {small, big}) {
         ++number;
         const QString header = mMail::EMailInboxHeaderFileName(mMail::InboxFolder + QStringLiteral("INBX"),
                                                                QStringLiteral("0201202410000%1").arg(number), number);
         mMail::EMailInboxHeaderWrite(header, QString::fromLatin1(bytes.left(bytes.indexOf("\r\n\r\n") + 2)), bytes.size());
         mMail::EMailServerMarkSet(header, mMail::MarkNotOnServer);
-        QFile content(mMail::EMailHeaderFileName(header, 2));
+        bigContent = mMail::EMailHeaderFileName(header, 2);
+        QFile content(bigContent);
         if (!content.open(QIODevice::WriteOnly) || content.write(bytes) != bytes.size()) return 1;
     }
 
@@ -147,6 +154,16 @@ int windowSide(const QString& file, int rounds) {
     const long before = statusKb("VmRSS");
     resetPeak();
     const double ms = bench::BestOf(rounds, [&](int) {
+        if (opened) {
+            // Opened for reading in the message window.
+            MessageWindowRequest request;
+            request.sMessageFileName = bigContent;
+            QPointer<fMessage> m = fMessage::Open(request);
+            const bool ok = m && !m->lblTo->text().isEmpty();
+            if (m) m->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ok;
+        }
         w->EMailFolderView(QStringLiteral("OUTBOX"));
         w->EMailFolderView(QStringLiteral("INBOX"));
         if (w->ListViewMessages->Count() != 2) return false;
@@ -163,7 +180,8 @@ int main(int argc, char** argv) {
     const QString mode = argc > 2 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--gmime")) return gmimeSide(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     QApplication app(argc, argv);
-    if (mode == QLatin1String("--window")) return windowSide(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (mode == QLatin1String("--window") || mode == QLatin1String("--open"))
+        return windowSide(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), mode == QLatin1String("--open"));
 
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
@@ -180,10 +198,10 @@ int main(int argc, char** argv) {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(f.message) != f.message.size()) return 1;
         out.close();
-        double ms[2] = {0, 0};
-        double kb[2] = {0, 0};
-        const char* sides[2] = {"--window", "--gmime"};
-        for (int s = 0; s < 2; ++s) {
+        double ms[3] = {0, 0, 0};
+        double kb[3] = {0, 0, 0};
+        const char* sides[3] = {"--window", "--open", "--gmime"};
+        for (int s = 0; s < 3; ++s) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(sides[s]), file, QString::number(rounds)});
@@ -198,9 +216,11 @@ int main(int argc, char** argv) {
         }
         std::printf("%s (%.1f MB file):\n", f.name, f.message.size() / 1048576.0);
         std::printf("  listed and previewed   %9.1f ms %9.1f MB\n", ms[0], kb[0] / 1024);
-        std::printf("  GMime parse            %9.1f ms %9.1f MB\n", ms[1], kb[1] / 1024);
-        std::printf("  ratio                  %9.2f    %9.2f (memory goal 2.0 or less)\n", ms[1] > 0 ? ms[0] / ms[1] : 0,
-                    kb[1] > 0 ? kb[0] / kb[1] : 0);
+        std::printf("  opened for reading     %9.1f ms %9.1f MB\n", ms[1], kb[1] / 1024);
+        std::printf("  GMime parse            %9.1f ms %9.1f MB\n", ms[2], kb[2] / 1024);
+        for (int s = 0; s < 2; ++s)
+            std::printf("  ratio, %s   %9.2f    %9.2f (memory goal 2.0 or less)\n", s ? "opened  " : "previewed",
+                        ms[2] > 0 ? ms[s] / ms[2] : 0, kb[2] > 0 ? kb[s] / kb[2] : 0);
     }
     return failed ? 1 : 0;
 }
