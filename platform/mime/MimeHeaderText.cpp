@@ -205,8 +205,13 @@ QString Decode(QByteArrayView raw) {
 }
 
 QString DecodeText(const QString& text) {
-    for (const QChar c : text)
+    // Plain printable ASCII without an encoded-word reads as it stands.
+    bool plain = true;
+    for (const QChar c : text) {
         if (c.unicode() > 0xFF) return blanked(text);
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F) plain = false;
+    }
+    if (plain && !text.contains(QLatin1String("=?"))) return text;
     return Decode(text.toLatin1());
 }
 
