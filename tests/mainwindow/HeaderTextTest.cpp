@@ -7,6 +7,7 @@
 
 #include "ListView.h"
 #include "MimeHeaderText.h"
+#include "MimeMessage.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
@@ -145,4 +146,33 @@ TEST_F(HeaderTextWindow, OwnMailIsShownDecodedAndAHugeFieldCut) {
     ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == big.SubItem(2); }));
     EXPECT_LE(w->lblBodyFrom->text().size(), mMail::kShownHeaderChars + 1);
     EXPECT_EQ(testsupport::ReadFile(hugeHeader), hugeBytes);
+}
+
+// Subjects people write, built by our builder, delivered to Dovecot and
+// received: each row and preview shows the subject whole.
+TEST_F(HeaderTextWindow, BuiltSubjectsComeBackWholeThroughTheServer) {
+    testsupport::ModelessBoxes boxes;
+    const auto subjects = testsupport::HeaderSubjects();
+    const QString file = mMail::AttachmentsFolder + QStringLiteral("built.822");
+    for (const auto& [name, subject] : subjects) {
+        MimeMessage built;
+        built.SetFrom(QStringLiteral("יוסי כהן <y@x.test>"));
+        built.ToList().Add(QStringLiteral("bob@example.test"));
+        built.SetSubject(subject);
+        built.SubParts().Add().SetContentData(QStringLiteral("body"));
+        ASSERT_TRUE(built.Encode(file)) << name;
+        server->deliver(QStringLiteral("bob"), testsupport::ReadFile(file));
+    }
+    A::Receive(*w);
+    boxes.answer(7);
+    ASSERT_EQ(w->ListViewMessages->Count(), static_cast<int>(subjects.size()));
+    for (const auto& [name, subject] : subjects) {
+        const ListItem row = rowWithSubject(subject);
+        ASSERT_GT(row.Index(), 0) << name;
+        EXPECT_EQ(row.Text(), QStringLiteral("יוסי כהן <y@x.test>")) << name;
+    }
+    const QString longest = subjects.back().second;
+    A::ListIndex(*w) = 0;
+    clickRow(rowWithSubject(longest));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->lblBodySubject->text() == longest; }));
 }
