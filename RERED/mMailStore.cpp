@@ -673,6 +673,15 @@ bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, 
         else
             pBodyBox.SetText(body);
     });
+    // A message of more parts, or deeper nesting, than a load takes says so
+    // under its text.
+    if (pMimeMessage.PartsCut())
+        step([&] {
+            const int left = pMimeMessage.PartsLeftOut();
+            pBodyBox.editor()->append(
+                left > 0 ? QStringLiteral("[%1 more parts of this message were not shown.]").arg(left)
+                         : QStringLiteral("[Parts nested too deep in this message were not shown.]"));
+        });
     pump();
     return found;
 }

@@ -142,10 +142,12 @@ void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadF
         QueuedFile f;
         if (download) {
             f.remote = item.Key();
-            // The row shows the name made visible; the file is named from the
-            // server's own name, its hidden characters replaced.
-            const QString remoteName = f.remote.isEmpty() ? item.Text() : f.remote.mid(f.remote.lastIndexOf(QLatin1Char('/')) + 1);
-            QString name = SafeNames::SafeFileName(remoteName);
+            // A row of the FTP list shows the server's name made visible: the
+            // file is named from the server's own name, its hidden characters
+            // replaced, not from what the row shows.
+            const QString remoteName = f.remote.mid(f.remote.lastIndexOf(QLatin1Char('/')) + 1);
+            const bool shownRemoteName = !remoteName.isEmpty() && SafeNames::ShownName(remoteName) == item.Text();
+            QString name = SafeNames::SafeFileName(shownRemoteName ? remoteName : item.Text());
             if (name.isEmpty()) name = SafeNames::FallbackName();
             f.local = SafeNames::SafeJoin(pDownloadFolder, name);
         } else {
