@@ -407,7 +407,7 @@ bool MimeMessage::Load(const QString& file) {
         ::close(fd);
         return false;
     }
-    Loader loader{*this, MessageFile{fd, start}};
+    Loader loader{*this, MessageFile{fd, start}, false, 0, {}, {}};
     loader.extract = !stored && hasBody(fd, start);
     // The stream owns the descriptor from here on.
     Ref<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(fd, start, -1));
