@@ -47,12 +47,7 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 // A file, or a link of that name (which is removed, never followed).
 // Only files the MIME parser wrote into the attachments folder are ours to
 // remove: a file the user picked there stays.
-bool extractedByParser(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    for (const QString& file : FileSystemAccess::ExtractedFiles())
-        if (QDir::cleanPath(file) == clean) return true;
-    return false;
-}
+bool extractedByParser(const QString& path) { return FileSystemAccess::IsExtractedFile(path); }
 
 bool entryExists(const QString& path) {
     const QFileInfo fi(path);
