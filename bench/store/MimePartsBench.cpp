@@ -5,21 +5,16 @@
 // (goal: about 1, load time linear in the number of parts) and the ratio to
 // GMime alone.
 
+#include "BenchSupport.h"
+#include "GMimeLeaves.h"
 #include "MimeMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gmime/gmime.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -36,37 +31,10 @@ QByteArray makeMessage(int parts) {
 
 // GMime alone: parse the file and write every leaf under a numbered name.
 void gmimeDirect(const QString& file, const QString& folder) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    GMimeStream* stream = g_mime_stream_fs_new(fd);
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    GMimePartIter* iter = g_mime_part_iter_new(GMIME_OBJECT(message));
     int n = 0;
-    do {
-        GMimeObject* object = g_mime_part_iter_get_current(iter);
-        if (!GMIME_IS_PART(object)) continue;
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/same (%1).txt").arg(++n));
-        GMimeStream* out = g_mime_stream_fs_open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr);
-        g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(object)), out);
-        g_mime_stream_flush(out);
-        g_object_unref(out);
-    } while (g_mime_part_iter_next(iter));
-    g_mime_part_iter_free(iter);
-    g_object_unref(message);
-    g_object_unref(parser);
-    g_object_unref(stream);
-}
-
-template <class F>
-qint64 best(int rounds, F&& run) {
-    qint64 fastest = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        fastest = std::min(fastest, t.nsecsElapsed());
-    }
-    return fastest;
+    bench::ForEachGMimeLeaf(file, [&](GMimePart* part) {
+        bench::WriteGMimePart(part, folder + QStringLiteral("/same (%1).txt").arg(++n));
+    });
 }
 
 }  // namespace
@@ -93,18 +61,20 @@ int main(int argc, char** argv) {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(makeMessage(parts)) < 0) return 1;
         f.close();
-        bool ok = true;
-        const qint64 load = best(3, [&] { ok = mime.Load(file) && ok; });
-        const qint64 peer = best(3, [&] { gmimeDirect(file, direct); });
-        if (!ok) {
+        const double load = bench::BestOf(3, [&](int) { return mime.Load(file); });
+        const double peer = bench::BestOf(3, [&](int) {
+            gmimeDirect(file, direct);
+            return true;
+        });
+        if (load < 0) {
             std::fprintf(stderr, "the message of %d parts did not load\n", parts);
             return 1;
         }
         const int loaded = mime.Parts().Count();
-        const double perPart = load / 1e3 / loaded;
+        const double perPart = load * 1e3 / loaded;
         if (firstPerPart == 0) firstPerPart = perPart;
-        std::printf("%8d %8d %12.1f %12.1f %14.1f %12.2f   (Load / GMime %.2f%s)\n", parts, loaded, load / 1e6,
-                    peer / 1e6, perPart, perPart / firstPerPart, static_cast<double>(load) / static_cast<double>(peer),
+        std::printf("%8d %8d %12.1f %12.1f %14.1f %12.2f   (Load / GMime %.2f%s)\n", parts, loaded, load, peer,
+                    perPart, perPart / firstPerPart, load / peer,
                     mime.PartsCut() ? ", cut at the cap" : "");
     }
     return 0;

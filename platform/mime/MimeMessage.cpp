@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,9 +255,11 @@ void mailboxesOf(InternetAddressList* list, QStringList& out) {
     }
 }
 
-// The leaf parts below a multipart, counted without recursion.
-int leafCount(GMimeMultipart* top) {
-    int count = 0;
+// Walks the leaf parts below top depth first, in the order they stand in the
+// message, without recursion. A multipart that would lie deeper than
+// maxDepth levels (top is level 1) goes to tooDeep instead of being walked.
+template <class Leaf, class TooDeep>
+void walkLeaves(GMimeMultipart* top, int maxDepth, Leaf&& leaf, TooDeep&& tooDeep) {
     std::vector<std::pair<GMimeMultipart*, int>> stack{{top, 0}};
     while (!stack.empty()) {
         auto& [multipart, next] = stack.back();
@@ -265,11 +268,18 @@ int leafCount(GMimeMultipart* top) {
             continue;
         }
         GMimeObject* child = g_mime_multipart_get_part(multipart, next++);
-        if (GMIME_IS_MULTIPART(child))
-            stack.emplace_back(GMIME_MULTIPART(child), 0);
+        if (!GMIME_IS_MULTIPART(child))
+            leaf(child);
+        else if (static_cast<int>(stack.size()) >= maxDepth)
+            tooDeep(GMIME_MULTIPART(child));
         else
-            ++count;
+            stack.emplace_back(GMIME_MULTIPART(child), 0);
     }
+}
+
+int leafCount(GMimeMultipart* top) {
+    int count = 0;
+    walkLeaves(top, std::numeric_limits<int>::max(), [&](GMimeObject*) { ++count; }, [](GMimeMultipart*) {});
     return count;
 }
 
@@ -431,28 +441,20 @@ bool MimeMessage::Load(const QString& file) {
         // Leaves depth first, in the order they stand in the message, up to
         // the caps; what lies past them is counted, not loaded.
         std::vector<GMimeObject*> leaves;
-        std::vector<std::pair<GMimeMultipart*, int>> stack{{GMIME_MULTIPART(body), 0}};
-        while (!stack.empty()) {
-            auto& [multipart, next] = stack.back();
-            if (next >= g_mime_multipart_get_count(multipart)) {
-                stack.pop_back();
-                continue;
-            }
-            GMimeObject* child = g_mime_multipart_get_part(multipart, next++);
-            if (GMIME_IS_MULTIPART(child)) {
-                if (static_cast<int>(stack.size()) >= kMaxDepth) {
-                    cut = true;
-                    leftOut += leafCount(GMIME_MULTIPART(child));
+        walkLeaves(
+            GMIME_MULTIPART(body), kMaxDepth,
+            [&](GMimeObject* leaf) {
+                if (static_cast<int>(leaves.size()) < kMaxParts) {
+                    leaves.push_back(leaf);
                 } else {
-                    stack.emplace_back(GMIME_MULTIPART(child), 0);
+                    cut = true;
+                    ++leftOut;
                 }
-            } else if (static_cast<int>(leaves.size()) >= kMaxParts) {
+            },
+            [&](GMimeMultipart* deeper) {
                 cut = true;
-                ++leftOut;
-            } else {
-                leaves.push_back(child);
-            }
-        }
+                leftOut += leafCount(deeper);
+            });
         const int total = static_cast<int>(leaves.size());
         for (int i = 0; i < total; ++i) {
             parts.m_parts.push_back(loader.leaf(leaves[static_cast<size_t>(i)]));

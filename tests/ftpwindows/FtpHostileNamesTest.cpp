@@ -53,6 +53,15 @@ protected:
     // Puts the names on the server, selects them all in the viewer and
     // downloads them both ways; checks each outcome and the folders around.
     void DownloadAll(const std::vector<Name>& names);
+
+    // A server whose listing is what setListing gives, for the viewer to list.
+    static std::unique_ptr<testsupport::FtpServer> CraftedServer() {
+        testsupport::FtpServerOptions options;
+        options.craftedListing = true;
+        auto server = std::make_unique<testsupport::FtpServer>(user(), password(), options);
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        return server;
+    }
 };
 
 }  // namespace
@@ -149,11 +158,9 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
 // reader skips every one that would leave the folder, so none reaches the
 // list or the target folder; the usable one beside them arrives.
 TEST_F(FtpHostileNamesTest, CraftedNamesNeverLeaveTheTarget) {
-    testsupport::FtpServerOptions options;
-    options.craftedListing = true;
-    testsupport::FtpServer crafted(user(), password(), options);
-    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
-    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    const auto server = CraftedServer();
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    testsupport::FtpServer& crafted = *server;
     QDir().mkpath(crafted.root() + s("/c"));
     WriteFile(crafted.root() + s("/c/ok.txt"), "fine");
     WriteFile(crafted.root() + s("/evil.txt"), "evil");
@@ -190,11 +197,9 @@ TEST_F(FtpHostileNamesTest, CraftedNamesNeverLeaveTheTarget) {
 // one the same way, and a download is written under the name with its hidden
 // characters replaced (a blank name under the fallback name).
 TEST_F(FtpHostileNamesTest, HiddenCharactersAreShownInTheListAndReplacedOnDisk) {
-    testsupport::FtpServerOptions options;
-    options.craftedListing = true;
-    testsupport::FtpServer crafted(user(), password(), options);
-    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
-    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    const auto server = CraftedServer();
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    testsupport::FtpServer& crafted = *server;
     QDir().mkpath(crafted.root() + s("/c"));
     // One listing line each: names with a line end or a control character
     // cannot be listed (the table's rules are checked on them directly).
