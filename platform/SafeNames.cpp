@@ -11,7 +11,8 @@ namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
 
-// The code point at index i and where it starts; a lone surrogate is itself.
+// The code point the character at index i belongs to (both halves of a
+// surrogate pair give the pair's); a lone half is itself.
 char32_t codePointAt(const QString& s, qsizetype i) {
     const QChar c = s.at(i);
     if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())

@@ -103,7 +103,7 @@ struct MessageFile {
     off_t start = 0;  // where the parsed text begins in the file
 };
 
-// Past this a header value is not read again from the file.
+// How much of a header value is read again from the file, at most.
 constexpr qsizetype kMaxRawHeader = 64 * 1024;
 
 // The raw value of a header as it stands in the file. GMime's copy ends at a
