@@ -102,6 +102,7 @@ bool cMessage::FetchHeader(std::int32_t pMsgNumber) {
 
 bool cMessage::FetchContent(std::int32_t pMsgNumber) {
     bool result = false;
+    m_fetchWriteFailure = 0;
     try {
         const QString target = MessageFileName;
         // A failed download must never leave the old content behind.
@@ -120,6 +121,7 @@ bool cMessage::FetchContent(std::int32_t pMsgNumber) {
             });
             QString path = target;
             control().WriteCurrentMsgToFile(path);
+            m_fetchWriteFailure = control().WriteFailure();
         }
 
         const qint64 length = fileLength(target);

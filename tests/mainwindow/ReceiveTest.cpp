@@ -506,3 +506,40 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     A::Receive(*w);
     EXPECT_EQ(headerFiles().size(), 3);
 }
+
+// A disk that fills during a fetch (the content file may not grow past a
+// limit, and then a file system that is full): one box names the Inbox folder
+// and the cause, the status does not go on showing the download, the row
+// stays not downloaded and nothing lies under the content file's name. With
+// room again the same row fetches whole.
+TEST_F(ReceiveTest, FullDiskDuringFetchIsSaidOnceAndStoresNothing) {
+    testsupport::ModelessBoxes question;
+    deliver(message("Big", 1, QByteArray(200 * 1024, 'b') + "\r\n"));
+    A::Receive(*w);
+    question.answer(7);
+    const ListItem row = rowWithSubject(QStringLiteral("Big"));
+    ASSERT_TRUE(row.IsValid());
+    const QString inbox = QDir::cleanPath(QFileInfo(mMail::InboxFolder).absoluteFilePath()) + QLatin1Char('/');
+    {
+        testsupport::MsgBoxRecorder boxes;
+        testsupport::FileSizeLimit limit(64 * 1024);
+        A::ListIndex(*w) = row.Index();
+        EXPECT_FALSE(A::Fetch(*w));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().front().prompt,
+                  QStringLiteral("Could not write to the folder '%1': File too large").arg(inbox));
+    }
+    EXPECT_EQ(text(), QString());
+    EXPECT_FALSE(QFileInfo::exists(row.Key()));
+    EXPECT_TRUE(row.Bold());
+    EXPECT_NE(row.SmallIcon(), QStringLiteral("MESSAGE_OPEN"));
+    EXPECT_EQ(QDir(mMail::InboxFolder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+
+    testsupport::MsgBoxRecorder boxes;
+    A::ListIndex(*w) = row.Index();
+    EXPECT_TRUE(A::Fetch(*w));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(testsupport::ReadFile(row.Key()), maildirMessage("Big"));
+}

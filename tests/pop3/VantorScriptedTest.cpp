@@ -9,6 +9,7 @@
 #include "Vantor.h"
 #include "VantorSocket.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -745,3 +746,36 @@ TEST_F(VantorScripted, BlankHostAndUser) {
 }
 
 }  // namespace
+
+TEST_F(VantorScripted, DownloadShorterThanTheListedSizeIsNotStored) {
+    // The message ends with its line end, which belongs to the terminator; the
+    // server's size counts it. Fewer bytes than the server listed is a cut
+    // message; a listed size at or below what arrived is whole.
+    const qint64 whole = kPlain.size();
+    const struct {
+        qint64 listed;
+        bool stored;
+    } cases[] = {{whole, true}, {whole - 500, true}, {0, true}, {whole + 1, false}, {whole * 10, false}};
+    connectOk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        server.listedSizes[1] = c.listed;
+        select(1);
+        const QString file = path("listed.822");
+        QString name = file;
+        v->WriteCurrentMsgToFile(name);
+        EXPECT_EQ(QFile::exists(file), c.stored);
+        EXPECT_EQ(v->Status(), 1);
+        if (c.stored) {
+            EXPECT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+            EXPECT_EQ(testsupport::ReadFile(file), withoutLastLineEnd(kPlain));
+        } else {
+            EXPECT_EQ(v->Error(), 31);
+            EXPECT_EQ(v->ErrorText(), QStringLiteral("File error: Message incomplete: %1 of %2 bytes arrived")
+                                          .arg(whole - 2)
+                                          .arg(c.listed));
+        }
+        QFile::remove(file);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
