@@ -36,7 +36,7 @@ QSet<QString>& liveFiles() {
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 QString folderOf(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
@@ -177,7 +177,7 @@ QString AtomicFile::CauseText(int errnum) {
 }
 
 QString AtomicFile::FailureText(const QString& path, int errnum) {
-    return QStringLiteral("Could not write to the folder '%1': %2").arg(QDir::toNativeSeparators(folderOf(path)), CauseText(errnum));
+    return QStringLiteral("Could not write to the folder '%1': %2").arg(folderOf(path), CauseText(errnum));
 }
 
 bool AtomicFile::IsTemporaryName(const QString& fileName) {

@@ -171,7 +171,12 @@ void fFTPTransfer::TimerFTPComplete_Timer() {
     if (!bComplete || m_finished) return;
     bComplete = false;
     ++iFTPFilesCounter;
-    if (iFTPFilesCounter > static_cast<std::int32_t>(m_files.size()) || chkQuitTrasAfterThisFile->isChecked()) {
+    if (iFTPFilesCounter > static_cast<std::int32_t>(m_files.size()) || chkQuitTrasAfterThisFile->isChecked() ||
+        !m_writeFailure.isEmpty()) {
+        // Files a full disk left untried are not transferred either.
+        if (!m_writeFailure.isEmpty())
+            for (size_t i = static_cast<size_t>(iFTPFilesCounter) - 1; i < m_files.size(); ++i)
+                m_failed << (m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
         m_running = false;
         TransferFinish();
         return;
@@ -267,6 +272,9 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
     removeTemporary();
     m_currentFailed = true;
     m_failed << m_source;
+    // A full disk, a quota, a size limit or an I/O error fails every file
+    // after this one too: the queue ends, and the end says why.
+    if (!m_target.isEmpty() && error.startsWith(AtomicFile::FailureText(m_target, 0))) m_writeFailure = error;
     lblBytesTransfer->setText(error.isEmpty() ? QStringLiteral("The file was not transferred") : error);
 }
 
@@ -361,7 +369,8 @@ void fFTPTransfer::TransferFinish() {
     hide();
     m_busy.ReleaseWhenIdle();
     if (!failed.isEmpty())
-        MsgBox(QStringLiteral("These files were not transferred:\n") + failed.join(QLatin1Char('\n')),
+        MsgBox(QStringLiteral("These files were not transferred:\n") + failed.join(QLatin1Char('\n')) +
+                   (m_writeFailure.isEmpty() ? QString() : QStringLiteral("\n\n") + m_writeFailure),
                MsgBoxStyle::Information, QString());
     if (refresh) {
         // After this window has gone, through the main window reference.

@@ -110,6 +110,7 @@ private:
     bool m_finished = false;
     bool m_closing = false;
     QStringList m_failed;
+    QString m_writeFailure;  // a download that could not be written: the queue ends
     QElapsedTimer m_sampleClock;
     qint64 m_sampleBytes = 0;
     WindowBusy m_busy{this, &m_closing};

@@ -4,6 +4,7 @@
 
 #include "MailFixture.h"
 #include "AtomicFile.h"
+#include "MailboxHelpers.h"
 #include "MimeMessage.h"
 #include "Servers.h"
 #include "Smtp.h"
@@ -11,6 +12,7 @@
 
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -130,4 +132,28 @@ TEST_F(OutboxKill, SaveKilledAtEveryStepLeavesTheMessageWholeOrNothing) {
         if (whole) EXPECT_TRUE(server.received().back().data.contains("Subject: Killed save"));
         for (const QString& name : files("SentItems")) QFile::remove(folder("SentItems") + name);
     }
+}
+
+// A save on a full disk (a file-size limit below the message's size) fails
+// with a message naming the Outbox folder and the cause, and leaves neither
+// file of the pair nor a half-written one.
+TEST_F(OutboxKill, SaveOnAFullDiskLeavesNothingAndSaysWhy) {
+    const QString attachment = pf.file(QStringLiteral("report.bin"));
+    testsupport::WriteFile(attachment, testsupport::RandomBytes(3 * 1024 * 1024, 30));
+    const QString message = mMail::OutboxFolder + QStringLiteral("SENTbob17122026100000.822");
+    MimeMessage mime;
+    cMail mail;
+    mail.oMailBuilderMIME = &mime;
+    bool saved = true;
+    {
+        testsupport::FileSizeLimit limit(1024 * 1024);
+        saved = mail.EmailUploadGeneralDART(QStringLiteral("The body."), QStringLiteral("Full"),
+                                            {QStringList{QString(), QString()}, QStringList{QString(), attachment}},
+                                            false, QStringLiteral("ann@x.org"), message, QString());
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(outbox(), QStringList());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown().front().prompt.contains(AtomicFile::FailureText(message, EFBIG)))
+        << boxes.shown().front().prompt.toStdString();
 }

@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "AtomicFile.h"
 #include "ListView.h"
 #include "MailboxHelpers.h"
 #include "MessageWindowFactory.h"
@@ -378,6 +379,10 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     const QByteArray after = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
     const QByteArray added = after.mid(before.size());
     EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    // The entry names the folder and the cause; the status is cleared.
+    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), EFBIG).toUtf8()))
+        << added.constData();
+    EXPECT_EQ(text(), QString());
     EXPECT_FALSE(added.contains("FileSaveBinary")) << added.constData();
     EXPECT_EQ(A::NewMessages(*w), 0);
     EXPECT_TRUE(boxes.shown().empty());
@@ -508,7 +513,7 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
 }
 
 // A disk that fills during a fetch (the content file may not grow past a
-// limit, and then a file system that is full): one box names the Inbox folder
+// limit): one box names the Inbox folder
 // and the cause, the status does not go on showing the download, the row
 // stays not downloaded and nothing lies under the content file's name. With
 // room again the same row fetches whole.
