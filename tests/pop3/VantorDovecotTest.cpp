@@ -1,6 +1,7 @@
 // The POP3 control against a real Dovecot on loopback.
 
 #include "AtomicFile.h"
+#include "Pop3Support.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "Vantor.h"
@@ -29,14 +30,6 @@ QByteArray message(const QByteArray& subject, const QByteArray& body) {
            "Date: Tue, 2 Jan 2024 10:00:00 +0000\r\n"
            "Message-ID: <" + subject.toLower().replace(' ', '.') + "@example.org>\r\n"
            "\r\n" + body;
-}
-
-// The bytes of the download still arriving in folder (its temporary file).
-qint64 arrivingSize(const QString& folder) {
-    qint64 n = 0;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (AtomicFile::IsTemporaryName(f.fileName())) n += f.size();
-    return n;
 }
 
 QByteArray headersOf(const QByteArray& m) { return m.left(m.indexOf("\r\n\r\n") + 2); }
@@ -234,7 +227,7 @@ TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
         bool cut = false;
         qint64 partial = 0;
         QObject::connect(&c.socket(), &VantorSocket::dataArrival, &c, [&](qint64) {
-            partial = QFileInfo(file).size() + arrivingSize(dir.path());
+            partial = QFileInfo(file).size() + pop3test::ArrivingBytes(dir.path());
             if (cut || partial < 1024 * 1024) return;
             cut = true;
             if (killed) own.kill();
@@ -265,7 +258,7 @@ TEST_F(VantorDovecot, KilledDownloadLeavesNothingUnderTheFinalName) {
                 {QStringLiteral("127.0.0.1:%1").arg(server->port()), user, password, QStringLiteral("1"), file});
     ASSERT_TRUE(child.waitForStarted());
     // Killed once a megabyte has arrived, wherever it is written.
-    const auto arrived = [&] { return QFileInfo(file).size() + arrivingSize(dir.path()); };
+    const auto arrived = [&] { return QFileInfo(file).size() + pop3test::ArrivingBytes(dir.path()); };
     ASSERT_TRUE(testsupport::WaitFor([&] { return arrived() >= 1024 * 1024 || child.state() == QProcess::NotRunning; },
                                      std::chrono::seconds(60)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -273,9 +266,9 @@ TEST_F(VantorDovecot, KilledDownloadLeavesNothingUnderTheFinalName) {
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().constData();
 
     EXPECT_FALSE(QFileInfo::exists(file)) << QFileInfo(file).size() << " of " << big.size() << " bytes under the name";
-    EXPECT_GE(arrivingSize(dir.path()), 1024 * 1024);
+    EXPECT_GE(pop3test::ArrivingBytes(dir.path()), 1024 * 1024);
     EXPECT_EQ(AtomicFile::RemoveLeftovers(dir.path()), 1);
-    EXPECT_EQ(arrivingSize(dir.path()), 0);
+    EXPECT_EQ(pop3test::ArrivingBytes(dir.path()), 0);
 
     // The killed session's lock on the mailbox goes with its connection.
     ASSERT_TRUE(testsupport::WaitFor([&] {

@@ -336,6 +336,8 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
         SCOPED_TRACE(c.name);
         ScriptedServer s;
         s.messages = {kPlain};
+        // The size listed is that of the message the reply carries.
+        s.listedSizes[1] = c.content.isEmpty() ? 0 : c.content.size() + 2;
         Vantor control;
         control.setPOPHostname(s.address());
         control.setPOPUsername(QStringLiteral("bob"));
@@ -640,7 +642,7 @@ TEST_F(VantorScripted, DownloadEndedBeforeItsEndLeavesNoFile) {
         // Once part of the message is in the file, the host ends the call.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QFileInfo(file).size() == 0) return;
+            if (pop3test::ArrivingBytes(dir.path()) == 0) return;
             poll.stop();
             if (destroy) v.reset();
             else v->Disconnect();
@@ -661,6 +663,7 @@ TEST_F(VantorScripted, DownloadEndedBeforeItsEndLeavesNoFile) {
         }
         EXPECT_FALSE(poll.isActive());
         EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(pop3test::ArrivingBytes(dir.path()), 0);
     }
 }
 
