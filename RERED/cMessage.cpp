@@ -317,7 +317,8 @@ std::int32_t cMessage::LocateMessage(std::int32_t pMsgNumber, const QString& pSt
 void cMessage::Timer_Timer() {
     // A tick that cannot compute its report ends without one; the next tries again.
     try {
-        const qint64 bytes = fileLength(MessageFileName);
+        // The message arrives under a temporary name until it is whole.
+        const qint64 bytes = control().BytesWritten();
         if (bytes < 0 || m_expectedSize <= 0) return;
         // The size estimate can fall short of the real size; 100 % is
         // reported only once the whole message is written.

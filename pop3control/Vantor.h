@@ -139,6 +139,9 @@ public:
     // WriteCurrentMsgToFile (no space, quota, file too large, I/O error), 0
     // when the file was written or the failure was not a local write.
     int WriteFailure() const { return m_targetErrno; }
+    // The bytes WriteCurrentMsgToFile has written of the message arriving
+    // (under its temporary name); -1 when nothing is being written.
+    qint64 BytesWritten() const { return m_target ? m_target->size() : -1; }
 
     // Settings. The typed setters store the value; the variant setters convert
     // it first and raise RuntimeError when it does not convert.
