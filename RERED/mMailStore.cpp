@@ -603,10 +603,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
         const QString rtf = base + QLatin1String(kRtfExtension);
         if (entryExists(rtf) && !QFileInfo(rtf).isSymLink()) setAttributes(rtf, FileAttr::Archive);
         // Saved beside the old file and renamed into place.
-        AtomicFile file(rtf);
-        if (!file.open()) return;
-        pBodyBox.SaveFile(file.temporaryPath());
-        file.commit();
+        pBodyBox.SaveFile(rtf);
     });
 }
 

@@ -380,7 +380,7 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     const QByteArray added = after.mid(before.size());
     EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
     // The entry names the folder and the cause; the status is cleared.
-    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), EFBIG).toUtf8()))
+    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), ENOTDIR).toUtf8()))
         << added.constData();
     EXPECT_EQ(text(), QString());
     EXPECT_FALSE(added.contains("FileSaveBinary")) << added.constData();
@@ -499,6 +499,9 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     }
     const QByteArray added = testsupport::ReadFile(log).mid(before.size());
     EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), EFBIG).toUtf8()))
+        << added.constData();
+    EXPECT_EQ(text(), QString());
     EXPECT_EQ(headerFiles().size(), 1);
     EXPECT_EQ(A::NewMessages(*w), 1);
     ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
@@ -519,7 +522,7 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
 // room again the same row fetches whole.
 TEST_F(ReceiveTest, FullDiskDuringFetchIsSaidOnceAndStoresNothing) {
     testsupport::ModelessBoxes question;
-    deliver(message("Big", 1, QByteArray(200 * 1024, 'b') + "\r\n"));
+    deliver(message("Big", 1, QByteArray("A line of the body that fills the message.\r\n").repeated(5000)));
     A::Receive(*w);
     question.answer(7);
     const ListItem row = rowWithSubject(QStringLiteral("Big"));
