@@ -72,6 +72,9 @@ public:
     // Whether the server accepted the QUIT of the last Disconnect, which is
     // when it commits the deletions of the session.
     bool QuitAccepted();
+    // After Connect: empty, or the note that the mailbox holds more messages
+    // than the session can reach (only the first 32767).
+    QString MailboxNotice();
     // The selected message's size estimate in bytes (1,009 bytes per K the
     // control reports); kept as the total of the progress reports.
     qint64 GetSize();
@@ -133,8 +136,10 @@ public:
     // Marks message pMsgNumber deleted (committed at Disconnect) only when it
     // holds the header block stored in pStoredHeader (as IsSameMessage takes
     // it): one selection, then DELE. NotSame when another message has that
-    // number, or when the number lies beyond the count or was deleted in this
-    // session (neither is selected: the control would end the session); the
+    // number, when the server refuses to show it (another client removed it)
+    // and the session goes on, or when the number lies beyond the count or
+    // was deleted in this session (neither is selected: the control would end
+    // the session); the
     // block read goes into the session's index, so LocateMessage finds the
     // message's current number without reading it again. Failed when the
     // message could not be selected or the server refused the DELE.

@@ -77,6 +77,9 @@ void SiteHistory::TitleChange(const QString& text) {
 
 bool SiteHistory::Save(const QString& databasePath) {
     if (!m_box || m_box->ListCount() == 0) return true;
+    // A database the program left unused at start (the user was told then)
+    // is never written.
+    if (Database::IsRefused(databasePath)) return false;
     SetHourglass();
     const auto pointer = qScopeGuard([] { SetDefaultPointer(); });
     try {
@@ -110,7 +113,7 @@ bool SiteHistory::Save(const QString& databasePath) {
 bool SiteHistory::Load(const QString& databasePath) {
     if (!m_box) return false;
     // A program running on its defaults without a database has no history.
-    if (!QFileInfo::exists(databasePath)) return true;
+    if (!QFileInfo::exists(databasePath) || Database::IsRefused(databasePath)) return true;
     Recordset rows;
     try {
         auto db = Database::Open(databasePath);
