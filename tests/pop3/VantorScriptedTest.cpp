@@ -742,7 +742,7 @@ TEST_F(VantorScripted, DownloadShorterThanTheListedSizeIsNotStored) {
     const struct {
         qint64 listed;
         bool stored;
-    } cases[] = {{whole, true}, {whole - 500, true}, {0, true}, {whole + 1, false}, {whole * 10, false}};
+    } cases[] = {{whole, true}, {whole / 2, true}, {0, true}, {whole + 1, false}, {whole * 10, false}};
     connectOk();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.listed);
