@@ -1,5 +1,6 @@
 #include "MimeMessage.h"
 #include "MimeHeaderText.h"
+#include "AtomicFile.h"
 
 #include "FileSystemAccess.h"
 #include "RuntimeError.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <gmime/gmime.h>
 
@@ -378,7 +378,7 @@ struct MimeMessage::Loader {
         const QString target = freeName(folder, name);
         if (target.isEmpty()) return QString();
 
-        QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.orvmime-XXXXXX"));
+        AtomicFile temp(target);
         if (!temp.open()) return QString();
         const int fd = ::dup(temp.handle());
         if (fd < 0) return QString();
@@ -398,10 +398,7 @@ struct MimeMessage::Loader {
             // the parse itself).
             ok = g_mime_stream_close(out.get()) == 0 && ok;
         }
-        if (!ok) return QString();
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            return QString();
-        temp.setAutoRemove(false);
+        if (!ok || !temp.commit(AtomicFile::Sync::Closed)) return QString();
         written.insert(target);
         FileSystemAccess::NoteExtractedFile(target);
         return target;
