@@ -2,6 +2,7 @@
 
 #include "fMail.h"
 
+#include "AtomicFile.h"
 #include "FileSystemAccess.h"
 #include "ImageList.h"
 #include "ListView.h"
@@ -161,6 +162,13 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         QSet<QString> present;
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
+        // What writes cut off by a kill left is mended first: an Outbox
+        // message without its header file gets one, half-written files go.
+        if (!patternFolder.isEmpty())
+            PassOver([&] {
+                if (key == QLatin1String(mMail::kFolderOutbox)) mMail::EMailOutboxHeadersRepair(patternFolder);
+                else AtomicFile::RemoveLeftovers(patternFolder);
+            });
         if (!pattern.isEmpty()) {
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
             const QStringList all = mMail::gFileSystem->FolderFileNames(slash < 0 ? QStringLiteral(".") : pattern.left(slash));
@@ -509,8 +517,8 @@ QString fMail::EMailHeaderFieldGet(const QString& pName, const QString& pText) {
 void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
     if (pMode != 1) return;
     CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
-    CurrentStruc.Subject = oMessage->GetSubject();
-    CurrentStruc.From = oMessage->GetFrom();
+    CurrentStruc.Subject = mMail::EMailHeaderTextShown(oMessage->GetSubject());
+    CurrentStruc.From = mMail::EMailHeaderTextShown(oMessage->GetFrom());
     const QString date = oMessage->GetDate();
     bool dateRead = false;
     CurrentStruc.Date = mMail::EMailDateNormalizeChecked(date, dateRead);
@@ -518,7 +526,7 @@ void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
         UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + date + QLatin1Char('"'), QString(),
                            QStringLiteral("EMailMessageToCurrentStruc"), std::int16_t(0));
     CurrentStruc.Size = oMessage->GetSize();
-    CurrentStruc.To = oMessage->GetTo();
+    CurrentStruc.To = mMail::EMailHeaderTextShown(oMessage->GetTo());
     CurrentStruc.HasAttachments = false;
 }
 

@@ -5,8 +5,10 @@
 
 #include "FtpWindowFixture.h"
 #include "ListView.h"
+#include "MailboxHelpers.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
+#include "cMail.h"
 #include "fFTPTransfer.h"
 #include "fMail.h"
 #include "DialUpConnection.h"
@@ -135,6 +137,25 @@ TEST_F(FtpTransferWindowTest, FailedFilesAreNamedAndLeaveNothingBehind) {
     Run({{dir + s("/ok.txt"), s("ok.txt")}}, local.filePath(s("no such folder")), s("DOWNLOAD"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/ok.txt"));
+}
+
+// A disk that fills during a download: nothing is left under the file's
+// name, the queue ends there, and the one box at the end names every file
+// not transferred, the folder and the cause.
+TEST_F(FtpTransferWindowTest, FullDiskEndsTheQueueAndSaysWhy) {
+    const QString dir = testsupport::FreshFtpFolder(s("full"));
+    WriteFile(FtpOnDisk(dir + s("/five.bin")), testsupport::RandomBytes(5 * 1024 * 1024, 11));
+    WriteFile(FtpOnDisk(dir + s("/small.txt")), "small");
+    {
+        testsupport::FileSizeLimit limit(1024 * 1024);
+        Run({{dir + s("/five.bin"), s("five.bin")}, {dir + s("/small.txt"), s("small.txt")}}, local.path(),
+            s("DOWNLOAD"));
+    }
+    EXPECT_EQ(LocalNames(), QStringList());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/five.bin\n") + dir +
+                            s("/small.txt\n\nCould not write to the folder '") + QDir::cleanPath(local.path()) +
+                            s("/': File too large"));
 }
 
 TEST_F(FtpTransferWindowTest, UploadsToTheRootAndAFolder) {
@@ -293,6 +314,59 @@ TEST_F(PacedTransferTest, TwoWindowsAtOnceAndAClosedMainWindow) {
     EXPECT_EQ(ReadFile(local.filePath(s("one.bin"))), one);
     EXPECT_EQ(ReadFile(local.filePath(s("two.bin"))), two);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Every title the window shows while a file arrives from a server that gives
+// its final reply a while after the last byte: 100 % and "Trasferred" only
+// once a 226 came; a failing reply shows the failure.
+TEST_F(FtpTransferWindowTest, TheTitleReachesOneHundredPercentOnlyWithTheFinalReply) {
+    const struct {
+        const char* finalReply;
+        bool succeeds;
+        const char* lastTitle;
+    } cases[] = {
+        {"", true, "100% 'late.bin'  Trasferred"},
+        {"451 Local error in processing", false, "'late.bin'  not transferred"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finalReply);
+        testsupport::FtpServerOptions options;
+        options.finalDelaySeconds = 1.5;
+        options.finalReply = s(c.finalReply);
+        testsupport::FtpServer late(user(), password(), options);
+        ASSERT_TRUE(late.ok()) << late.error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(late.port());
+        const QByteArray bytes = testsupport::RandomBytes(300000, 11);
+        WriteFile(late.root() + s("/late.bin"), bytes);
+        QFile::remove(local.filePath(s("late.bin")));
+        boxes.clear();
+
+        ListView list;
+        Fill(list, {{s("/late.bin"), s("late.bin")}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        // Every title in order, and where the server's final reply arrived.
+        QStringList titles;
+        const QString ended = s("<final reply>");
+        QObject::connect(w, &QWidget::windowTitleChanged, w, [&](const QString& title) { titles << title; });
+        QObject::connect(w->oMail, &cMail::FTPTransferEnded, w, [&](bool, const QString&) { titles << ended; });
+        w->show();
+        w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }, std::chrono::seconds(60)));
+
+        const qsizetype end = titles.indexOf(ended);
+        ASSERT_GE(end, 1) << titles.join(s(" | ")).toStdString();
+        // The last byte came before the reply: the window showed it waiting.
+        EXPECT_TRUE(titles.at(end - 1).startsWith(s("99% 'late.bin'"))) << titles.join(s(" | ")).toStdString();
+        for (qsizetype i = 0; i < end; ++i) EXPECT_FALSE(titles.at(i).startsWith(s("100%"))) << titles.at(i).toStdString();
+        EXPECT_EQ(titles.last(), s(c.lastTitle)) << titles.join(s(" | ")).toStdString();
+        for (qsizetype i = end + 1; i < titles.size() && !c.succeeds; ++i)
+            EXPECT_FALSE(titles.at(i).contains(s("Trasferred"))) << titles.at(i).toStdString();
+        EXPECT_EQ(QFileInfo::exists(local.filePath(s("late.bin"))), c.succeeds);
+        EXPECT_EQ(boxes.size(), c.succeeds ? 0 : 1);
+    }
 }
 
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {
