@@ -415,9 +415,9 @@ void fMail::EMailMessageAddHeadersToList() {
 }
 
 // Shows the newest received message's labels and puts the rows the receive
-// made into the list in one batch, while the list still shows the Inbox. A row whose message the list shows already (the
-// Inbox listed again during the receive) is not added twice. The list
-// follows the last new row.
+// made into the list in one batch, while the list still shows the Inbox. A
+// row whose message the list shows already (the Inbox listed again during
+// the receive) is not added twice. The list follows the last new row.
 void fMail::ReceivedRowsAdd() {
     ReceiveRun* run = m_receiveRun;
     if (!run) return;
