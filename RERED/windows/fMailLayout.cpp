@@ -274,12 +274,19 @@ void fMail::StatusBarPanelsSet() {
         panels.Add(1, QString::fromLatin1(key), 0, QString());
 }
 
+void fMail::ItemsPanelShow() {
+    if (ModuleStatus != 8 && ModuleStatus != 9 && ModuleStatus != 10 && ModuleStatus != 12) return;
+    SetPanelText(QStringLiteral("ITEMS"), QString::number(ListViewMessages->Count()) + QStringLiteral(" Items"));
+}
+
 // The panels' widths for a window W twips wide.
 void fMail::StatusBarPanelsWidthsSet(int pWindowWidth) {
     StatusPanels& panels = StatusBarState->Panels();
     const int n = panels.Count();
     if (n == 0) return;
-    panels.Item("ITEMS").SetWidth(PanelWidth(pWindowWidth, 35, n));
+    // The count panel holds a five-digit count whole at the window's font.
+    const int countFit = PixelsToTwips(StatusBarState->fontMetrics().horizontalAdvance(QStringLiteral("12345 Items")) + 16);
+    panels.Item("ITEMS").SetWidth(std::max(PanelWidth(pWindowWidth, 35, n), countFit));
     panels.Item("TEXT").SetWidth(PanelWidth(pWindowWidth, 210, n));
     panels.Item("PROGRESS").SetWidth(PanelWidth(pWindowWidth, 95, n));
     panels.Item("ACCOUNT").SetWidth(PanelWidth(pWindowWidth, 90, n));
