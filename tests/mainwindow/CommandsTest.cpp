@@ -5,6 +5,9 @@
 #include "MainWindowFixture.h"
 
 #include "ListView.h"
+#include "WebBrowser.h"
+#include "OldComboBox.h"
+#include "FolderPicker.h"
 #include "Menus.h"
 #include "RichTextBox.h"
 #include "Servers.h"
@@ -728,6 +731,10 @@ protected:
     void SetUp() override {
         CommandEffectsTest::SetUp();
         MessageWindowFactorySet(std::make_unique<RecordingFactory>(&requests));
+        oldPicker = FolderPicker::Set([this](const QString&, const QString&, const QString& title, int, int) {
+            pickerAsked << title;
+            return QString();
+        });
         mMail::gDialUp = std::make_unique<DialRecorder>(&dial);
         // Every modal window is noted by its class and closed as Cancel would.
         modalCloser = new QTimer(w);
@@ -743,6 +750,7 @@ protected:
     }
     void TearDown() override {
         MessageWindowFactorySet(nullptr);
+        FolderPicker::Set(oldPicker);
         mMail::gDialUp = std::make_unique<DialUpConnection>();
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && !qobject_cast<fMail*>(top)) top->close();
@@ -752,8 +760,15 @@ protected:
     void mailView() {
         inboxMessages(1, 3);
         enterBy("mnuGotoMailInbox", 8);
-        const ListItem first = w->ListViewMessages->Item(1);
-        QFile::copy(mMail::EMailHeaderFileName(first.Key(), 1), first.Key());
+        // The newest (m3) stored, with a text and one attachment.
+        testsupport::WriteFile(w->ListViewMessages->Item(1).Key(),
+                               "From: Ann <ann@x.test>\r\nTo: bob@x.test\r\nSubject: m3\r\n"
+                               "Date: Tue, 02 Jan 2024 10:00:03 +0000\r\nMIME-Version: 1.0\r\n"
+                               "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                               "Content-Type: text/plain\r\n\r\nhello\r\n--b\r\n"
+                               "Content-Type: application/pdf; name=\"x.pdf\"\r\n"
+                               "Content-Disposition: attachment; filename=\"x.pdf\"\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--b--\r\n");
         enterBy("mnuGotoMailInbox", 8);
         ASSERT_EQ(A::PreviewedKey(*w), w->ListViewMessages->Item(1).Key());
     }
@@ -786,6 +801,7 @@ protected:
         dial.clear();
         modals.clear();
         calls.clear();
+        pickerAsked.clear();
         boxesBefore = boxes.shown().size();
     }
     // A message box with that prompt was shown since the records were cleared.
@@ -812,6 +828,8 @@ protected:
     QStringList modals;
     QTimer* modalCloser = nullptr;
     size_t boxesBefore = 0;
+    QStringList pickerAsked;
+    FolderPicker::Function oldPicker;
 };
 
 struct Effect {
@@ -880,6 +898,11 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
     const auto disconnectAsked = [this] {
         EXPECT_EQ(dial, (QStringList{s("DialPrepare"), s("SetConnected(False)")}));
     };
+    const auto selectAttachment = [this] {
+        ASSERT_EQ(w->ListViewAttachments->Count(), 1);
+        w->ListViewAttachments->Item(1).SetSelected(true);
+    };
+    const auto attachmentsAsked = [this] { EXPECT_EQ(pickerAsked, QStringList{s("Folder for Attachments Files")}); };
     const auto htmlBody = [this] {
         w->txtBodyMessage->SetText(s("<html><body>page</body></html>"));
         boxes.answerWith({7});
@@ -890,8 +913,7 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
         {"mnuFileDownloadFiles", 'm', {}, box("Show FTP Viewer and then Select first file/s to download")},
         {"mnuFileDownloadFilesTo", 'f', {}, selectFirst},
         {"mnuFileSendFiles", 'm', {}, sendWindow},
-        {"mnuFileAttachmentsSaveAs", 'm', [this] { w->ListViewAttachments->Add(s("/x"), s("x.pdf")).SetSelected(true); },
-         [this] { EXPECT_TRUE(!modals.isEmpty() || anyBox()); }},
+        {"mnuFileAttachmentsSaveAs", 'm', selectAttachment, attachmentsAsked},
         {"mnuFileCraeteNewFolder", 'f', {}, modal("fGetFile")},
         {"mnuFileDeleteFiles", 'f', {}, [this] {
              EXPECT_TRUE(boxShown("Are you sure you want to delete these files ?"));
@@ -915,7 +937,7 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
         {"mnuEditInvertSelection", 'f', {}, selectedCount(0)},
         {"mnuViewLevelUp", 'f', {}, dialAsked},
         {"mnuViewFavoritesKeep", 'm', {}, modal("fFavorites")},
-        {"mnuViewFavoritesSave", 'm', [this] { w->BrowserAddSiteDetailsItem(s("http://saved.example/"), QDateTime::currentDateTime()); },
+        {"mnuViewFavoritesSave", 'm', [this] { w->cmbURL->AddItem(s("http://saved.example/")); },
          [this] { EXPECT_GE(folder().scalar(s("SELECT COUNT(*) FROM FavoritesSites")).toInt(), 1); }},
         {"mnuViewAutoSignature", 'm', {}, modal("fAutoSignature")},
         {"mnuViewMessageHTML", 'm', htmlBody, box("Do you want show HTML Page")},
@@ -926,7 +948,7 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
         {"mnuViewAcounts", 'm', {}, [this] { EXPECT_EQ(calls, QStringList{s("AccountsDialogRun")}); }},
         {"mnuViewOptions", 'm', {}, modal("fProps")},
         {"mnuViewRefresh", 'm', [this] { inboxMessages(4, 4); }, [this] { EXPECT_EQ(w->ListViewMessages->Count(), 4); }},
-        {"mnuViewRefresh", 'f', {}, dialAsked},
+        {"mnuViewRefresh", 'f', [] { mMail::FTPAddress = s("127.0.0.1:1"); }, dialAsked},
         {"mnuToolsOpenMessage", 'm', {}, request("", false, true)},
         {"mnuToolsNewMessage", 'm', {}, request("", true, false)},
         {"mnuToolsSendMessages", 'f', {}, listed("OUTBOX", 10)},
@@ -948,6 +970,11 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
              EXPECT_EQ(w->ModuleStatus, 1);
              EXPECT_TRUE(w->TreeViewDirectories->isVisible());
          }},
+        {"mnuGotoInternetBrowser", 'm', {}, [this] {
+             EXPECT_EQ(w->ModuleStatus, 11);
+             ASSERT_NE(w->WebBrowser, nullptr);
+             EXPECT_TRUE(w->WebBrowser->isVisible());
+         }},
         {"mnuFindMessages", 'm', {}, findWindow},
         {"mnuRCFTPDownloadFiles", 'f', {}, selectFirst},
         {"mnuRCFTPDelete", 'f', {}, box("Are you sure you want to delete these files ?")},
@@ -959,8 +986,7 @@ TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
         {"mnuRCMessageOpen", 'm', {}, request("", false, true)},
         {"mnuRCMessageDelete", 'm', {}, movedToDeleted},
         {"mnuRCMessageDeleteServer", 'm', {}, noServer},
-        {"mnuRCMessageSaveAttachments", 'm', [this] { w->ListViewAttachments->Add(s("/x"), s("x.pdf")).SetSelected(true); },
-         [this] { EXPECT_TRUE(!modals.isEmpty() || anyBox()); }},
+        {"mnuRCMessageSaveAttachments", 'm', selectAttachment, attachmentsAsked},
         {"mnuRCMessageReply", 'm', {}, request("REPLY", false, true)},
         {"mnuRCMessageReplyAll", 'm', {}, request("REPLY_ALL", false, true)},
         {"mnuRCMessageForward", 'm', {}, request("FORWARD", false, true)},

@@ -63,7 +63,8 @@ protected:
     }
     // The preview's labels name the highlighted row, which is the list
     // position, and it is the subject given.
-    void expectAgreement(const char* subject) {
+    void expectAgreement(const char* subject, int line = __builtin_LINE()) {
+        SCOPED_TRACE(testing::Message() << "agreement at line " << line << " on " << subject);
         settle();
         const ListItem current = list().SelectedItem();
         ASSERT_TRUE(current.IsValid());
