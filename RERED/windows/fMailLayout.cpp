@@ -284,10 +284,13 @@ void fMail::StatusBarPanelsWidthsSet(int pWindowWidth) {
     StatusPanels& panels = StatusBarState->Panels();
     const int n = panels.Count();
     if (n == 0) return;
-    // The count panel holds a five-digit count whole at the window's font.
+    // The count panel holds a five-digit count whole at the window's font;
+    // what it needs beyond its share comes from the text panel, the widest.
     const int countFit = PixelsToTwips(StatusBarState->fontMetrics().horizontalAdvance(QStringLiteral("12345 Items")) + 16);
-    panels.Item("ITEMS").SetWidth(std::max(PanelWidth(pWindowWidth, 35, n), countFit));
-    panels.Item("TEXT").SetWidth(PanelWidth(pWindowWidth, 210, n));
+    const int items = PanelWidth(pWindowWidth, 35, n);
+    const int extra = std::max(0, countFit - items);
+    panels.Item("ITEMS").SetWidth(items + extra);
+    panels.Item("TEXT").SetWidth(std::max(0, PanelWidth(pWindowWidth, 210, n) - extra));
     panels.Item("PROGRESS").SetWidth(PanelWidth(pWindowWidth, 95, n));
     panels.Item("ACCOUNT").SetWidth(PanelWidth(pWindowWidth, 90, n));
     const StatusPanel fourth = panels.Item(4);
