@@ -231,11 +231,16 @@ cMessage::DeleteResult cMessage::DeleteIfSame(std::int32_t pMsgNumber, const QSt
         if (pMsgNumber < 1) return DeleteResult::Failed;
         if (m_deleted.contains(pMsgNumber) || pMsgNumber > MessagesCount()) return DeleteResult::NotSame;
         const QByteArray wanted = blockKey(storedHeaderBlock(pStoredHeader));
+        // A number read before in this session is not read again unless the
+        // index says it holds the message (it is selected again for DELE).
+        if (m_indexed.contains(pMsgNumber) && m_index.value(wanted) != pMsgNumber) return DeleteResult::NotSame;
         qint16 number = controlNumber(pMsgNumber);
         Vantor& c = control();
         c.SetCurrentMsg(number);
-        if (c.Error() != 0) return DeleteResult::Failed;
         m_indexed.insert(pMsgNumber);
+        // A message the server refuses to show while the session goes on
+        // (removed by another client) is not the one looked for.
+        if (c.Error() != 0) return c.Status() == 1 ? DeleteResult::NotSame : DeleteResult::Failed;
         const QByteArray key = blockKey(c.MsgHeaders());
         m_index.insert(key, pMsgNumber);
         if (key != wanted) return DeleteResult::NotSame;

@@ -130,8 +130,10 @@ public:
     // Marks message pMsgNumber deleted (committed at Disconnect) only when it
     // holds the header block stored in pStoredHeader (as IsSameMessage takes
     // it): one selection, then DELE. NotSame when another message has that
-    // number, or when the number lies beyond the count or was deleted in this
-    // session (neither is selected: the control would end the session); the
+    // number, when the server refuses to show it (another client removed it)
+    // and the session goes on, or when the number lies beyond the count or
+    // was deleted in this session (neither is selected: the control would end
+    // the session); the
     // block read goes into the session's index, so LocateMessage finds the
     // message's current number without reading it again. Failed when the
     // message could not be selected or the server refused the DELE.

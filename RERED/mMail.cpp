@@ -164,10 +164,50 @@ QVariant storedValue(const GlobalsField& f) {
         f.ref);
 }
 
-bool folderExists(const QVariant& stored) {
-    if (!stored.isValid() || stored.isNull()) throw RuntimeError(Err::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-    const QString path = stored.toString();
-    return !path.isEmpty() && QFileInfo(path).isDir();
+// Why a store folder setting names no usable folder, or an empty text.
+QString folderProblem(const QString& path) {
+    if (path.isEmpty()) return QStringLiteral("not set");
+    // The setting ends with "/": tested without it, a file of that name is
+    // told as a file.
+    QString bare = path;
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/'))) bare.chop(1);
+    const QFileInfo info(bare);
+    if (info.isDir()) return QString();
+    if (!info.exists() && !info.isSymLink()) return QStringLiteral("does not exist");
+    return QStringLiteral("is not a folder");
+}
+
+// The tables "Mail.Mdb" holds; a file without one of them is not this program's.
+const QStringList& mailTables() {
+    static const QStringList tables = {QStringLiteral("Globals"), QStringLiteral("Accounts"),
+                                       QStringLiteral("Contacts"), QStringLiteral("FavoritesSites")};
+    return tables;
+}
+
+// Whether the user has been told in this session that the settings are not
+// stored (by a failed save, or at start about a database left unused).
+bool g_notStoredTold = false;
+
+// A "Mail.Mdb" that is there but cannot be read as this program's database is
+// named in one message and refused for the rest of the session: nothing
+// writes over it, so what it holds (accounts, contacts, favourites) can still
+// be recovered. True when it was refused.
+bool refuseUnusableDatabase(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return false;
+    const QString problem = Database::Check(path, mailTables());
+    if (problem.isEmpty()) return false;
+    Database::Refuse(path, QStringLiteral("The settings file \"%1\" is not used: %2.").arg(path, problem));
+    g_notStoredTold = true;
+    PassOver([&] {
+        UtilsMdl::MsgBoxShow(QStringLiteral("The settings file \"%1\" cannot be used: %2.\r\n\r\n"
+                                            "The program starts with the default settings and no account. The file "
+                                            "is left as it is, so its accounts, contacts and favourites can still be "
+                                            "recovered; nothing of this session is stored in it.")
+                                 .arg(path, problem),
+                             MsgBoxStyle::Exclamation, QString());
+    });
+    return true;
 }
 
 }  // namespace
@@ -206,6 +246,8 @@ bool GlobalsLoad() {
     SetHourglass();
     GlobalsDefaults();
 
+    if (refuseUnusableDatabase(MailDatabasePath())) return true;
+
     std::unique_ptr<Database> db;
     Recordset rs;
     bool haveTable = false;
@@ -222,23 +264,43 @@ bool GlobalsLoad() {
     });
     if (emptyTable) {
         db.reset();  // GlobalsSave opens its own connection
-        PassOver([&] { GlobalsSave(QString()); });
+        // Without a database there is nothing to write the defaults into.
+        if (haveTable) PassOver([&] { GlobalsSave(QString()); });
         result = true;
     } else {
-        const bool foldersMissing = PassOverTest([&] {
-            return !folderExists(rs.Field(QStringLiteral("InboxFolder"))) ||
-                   !folderExists(rs.Field(QStringLiteral("SentItemsFolder")));
-        });
-        if (foldersMissing)
-            PassOver([] {
-                UtilsMdl::MsgBoxShow(
-                    QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them"), 64,
-                    QString());
+        // Store folders that name no folder, each named in one message. The
+        // Inbox and Sent Items are reported also when stored as Null (the
+        // defaults are used then).
+        QStringList badFolders;
+        for (const char* column : {"InboxFolder", "SentItemsFolder"}) {
+            PassOverTest([&] {
+                const QVariant stored = rs.Field(QLatin1String(column));
+                if (stored.isNull()) badFolders << QLatin1String(column) + QStringLiteral(": not set");
+                return false;
             });
+        }
         for (const char* column : kLoadOrder) {
             const GlobalsField* f = findField(QLatin1String(column));
             PassOver([&] { loadField(*f, rs.Field(QLatin1String(column))); });
         }
+        const std::pair<const char*, const QString*> folders[] = {
+            {"InboxFolder", &InboxFolder},         {"SentItemsFolder", &SentItemsFolder},
+            {"OutboxFolder", &OutboxFolder},       {"DeletedFolder", &DeletedFolder},
+            {"AttachmentsFolder", &AttachmentsFolder}, {"DownloadFolder", &DownloadFolder},
+        };
+        for (const auto& [column, folder] : folders) {
+            const QString name = QLatin1String(column);
+            if (badFolders.contains(name + QStringLiteral(": not set"))) continue;
+            const QString problem = folderProblem(*folder);
+            if (!problem.isEmpty()) badFolders << name + QStringLiteral(": \"") + *folder + QStringLiteral("\" ") + problem;
+        }
+        if (!badFolders.isEmpty())
+            PassOver([&] {
+                UtilsMdl::MsgBoxShow(
+                    QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them") +
+                        QStringLiteral("\r\n\r\n") + badFolders.join(QStringLiteral("\r\n")),
+                    64, QString());
+            });
 
         bool accountMissing = false;
         if (AcountDefaultID > 0) {
@@ -278,40 +340,60 @@ bool GlobalsLoad() {
     return result;
 }
 
+namespace {
+
+// Tells the user, once per session, that the settings could not be stored.
+void settingsNotStored(const QString& why) {
+    if (g_notStoredTold) return;
+    g_notStoredTold = true;
+    PassOver([&] {
+        UtilsMdl::MsgBoxShow(QStringLiteral("The settings could not be stored in \"%1\": %2\r\n\r\n"
+                                            "They are used until the program ends. This message is not shown "
+                                            "again in this session.")
+                                 .arg(MailDatabasePath(), why),
+                             MsgBoxStyle::Exclamation, QString());
+    });
+}
+
+}  // namespace
+
 void GlobalsSave(const QString& FieldName, const QVariant& Value) {
     SetHourglass();
-    PassOver([&] {
+    // A save that fails changes nothing else: the settings stay in use.
+    try {
         auto db = Database::Open(MailDatabasePath(), Database::Mode::ReadWrite);
         const Recordset first = db->OpenRecordset(QStringLiteral("SELECT rowid AS orv_rowid FROM Globals ORDER BY rowid LIMIT 1"));
         const auto& fields = globalsFields();
         if (!first.IsEmpty() && !FieldName.isEmpty()) {
             // One column; the name must be one of the table's own.
-            const GlobalsField* f = findField(FieldName);
-            if (!f) return;
-            QVariant v = Value;
-            if (f->protectedText) v = ProtectSecret(Vb::CStrNullEmpty(Value));
-            db->Execute(QStringLiteral("UPDATE Globals SET %1=? WHERE rowid=?").arg(Database::QuoteName(QLatin1String(f->column))),
-                        {v, first.Field(QStringLiteral("orv_rowid"))});
-            return;
-        }
-        QStringList columns;
-        QStringList marks;
-        QVariantList values;
-        for (const GlobalsField& f : fields) {
-            columns << Database::QuoteName(QLatin1String(f.column));
-            marks << QStringLiteral("?");
-            values << storedValue(f);
-        }
-        if (first.IsEmpty()) {
-            db->Execute(QStringLiteral("INSERT INTO Globals (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                        values);
+            if (const GlobalsField* f = findField(FieldName)) {
+                QVariant v = Value;
+                if (f->protectedText) v = ProtectSecret(Vb::CStrNullEmpty(Value));
+                db->Execute(QStringLiteral("UPDATE Globals SET %1=? WHERE rowid=?").arg(Database::QuoteName(QLatin1String(f->column))),
+                            {v, first.Field(QStringLiteral("orv_rowid"))});
+            }
         } else {
-            QStringList sets;
-            for (const QString& c : columns) sets << c + QStringLiteral("=?");
-            values << first.Field(QStringLiteral("orv_rowid"));
-            db->Execute(QStringLiteral("UPDATE Globals SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(','))), values);
+            QStringList columns;
+            QStringList marks;
+            QVariantList values;
+            for (const GlobalsField& f : fields) {
+                columns << Database::QuoteName(QLatin1String(f.column));
+                marks << QStringLiteral("?");
+                values << storedValue(f);
+            }
+            if (first.IsEmpty()) {
+                db->Execute(QStringLiteral("INSERT INTO Globals (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                            values);
+            } else {
+                QStringList sets;
+                for (const QString& c : columns) sets << c + QStringLiteral("=?");
+                values << first.Field(QStringLiteral("orv_rowid"));
+                db->Execute(QStringLiteral("UPDATE Globals SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(','))), values);
+            }
         }
-    });
+    } catch (...) {
+        settingsNotStored(CurrentError().Description());
+    }
     SetDefaultPointer();
 }
 
@@ -389,6 +471,8 @@ void ResetForTesting() {
     gProgressCaption.clear();
     gDialUp.reset();
     gFileSystem.reset();
+    g_notStoredTold = false;
+    Database::ClearRefusedForTesting();
 }
 
 }  // namespace mMail

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <optional>
+
 namespace mMail {
 
 SiteHistory::SiteHistory(OldComboBox& box, QObject* parent) : QObject(parent), m_box(&box), m_records(1) {}
@@ -23,7 +25,11 @@ void SiteHistory::HistoryAdd(const QString& address, bool& busy) {
     OldComboBox& box = *m_box;
     const int found = UtilsMdl::ListItemFind(box, address, UtilsMdl::ListFind::MatchExact, false,
                                              UtilsMdl::ListFind::ResultIndex, UtilsMdl::ListFind::SearchText);
+    // A revisited entry keeps the user's mark and its title; only its place
+    // and date are new.
+    std::optional<tSiteDetails> revisited;
     if (found >= 0 && !address.isEmpty()) {
+        if (const tSiteDetails* record = Record(box.ItemData(found))) revisited = *record;
         box.RemoveItem(found);
         box.AddItem(address, 0);
     } else {
@@ -41,6 +47,10 @@ void SiteHistory::HistoryAdd(const QString& address, bool& busy) {
         }
     }
     AddSiteDetailsItem(box.List(0), QDateTime::currentDateTime());
+    if (revisited && m_records.size() > 1) {
+        m_records[1].Kept = revisited->Kept;
+        m_records[1].Title = revisited->Title;
+    }
     busy = true;
     box.SetListIndex(0);
     busy = false;
@@ -67,6 +77,9 @@ void SiteHistory::TitleChange(const QString& text) {
 
 bool SiteHistory::Save(const QString& databasePath) {
     if (!m_box || m_box->ListCount() == 0) return true;
+    // A database the program left unused at start (the user was told then)
+    // is never written.
+    if (Database::IsRefused(databasePath)) return false;
     SetHourglass();
     const auto pointer = qScopeGuard([] { SetDefaultPointer(); });
     try {
@@ -100,7 +113,7 @@ bool SiteHistory::Save(const QString& databasePath) {
 bool SiteHistory::Load(const QString& databasePath) {
     if (!m_box) return false;
     // A program running on its defaults without a database has no history.
-    if (!QFileInfo::exists(databasePath)) return true;
+    if (!QFileInfo::exists(databasePath) || Database::IsRefused(databasePath)) return true;
     Recordset rows;
     try {
         auto db = Database::Open(databasePath);

@@ -40,9 +40,10 @@ public:
 
     // Puts an address at the top of the list (an entry equal to it, blanks
     // and capitals aside, moves up; past the limit the last entry not kept
-    // goes, or the one at position 79 when all are kept), gives it a new
-    // record dated now, and selects it. busy is set while the selection's
-    // Click runs.
+    // goes, or the one at position 79 when all are kept), dates its record
+    // now, and selects it. A new address gets a new record; one already
+    // listed keeps its kept mark and title. busy is set while the
+    // selection's Click runs.
     void HistoryAdd(const QString& address, bool& busy);
     // Rebuilds the records after an address was inserted as entry 0 (and
     // maybe another entry removed): every other entry keeps its record, entry

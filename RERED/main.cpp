@@ -7,7 +7,12 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv) {
+    // The user's mail, address book and settings are private: every file the
+    // program makes is the user's alone (0600), every folder too (0700).
+    ::umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));

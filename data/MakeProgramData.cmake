@@ -28,3 +28,20 @@ orv_make_database("${CMAKE_CURRENT_LIST_DIR}/toolbars.sql" "${FOLDER}/Toolbars.M
 foreach(folder Inbox SentItems Outbox DeletedItems Attachments Downloads)
   file(MAKE_DIRECTORY "${FOLDER}/${folder}")
 endforeach()
+
+# The data is the user's alone: files 0600 and folders 0700. What is there
+# already, made by an earlier version with wider modes, is narrowed; nothing
+# else of it changes.
+set(private)
+foreach(item Mail.Mdb Toolbars.Mdb Errors.Txt AutoSignature.Rtf
+             Inbox SentItems Outbox DeletedItems Attachments Downloads)
+  if(EXISTS "${FOLDER}/${item}" OR IS_SYMLINK "${FOLDER}/${item}")
+    list(APPEND private "${FOLDER}/${item}")
+  endif()
+endforeach()
+if(private)
+  execute_process(COMMAND chmod -R go-rwx -- ${private} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "Could not make the program's data private: ${private}")
+  endif()
+endif()

@@ -2,7 +2,10 @@
 
 #include "RuntimeError.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -49,6 +52,14 @@ QVariant Recordset::Field(const QString& name) const {
 namespace {
 std::atomic<int> g_connectionCounter{0};
 
+// Files refused for the rest of the process, by absolute path, with the reason.
+QMutex g_refusedLock;
+QHash<QString, QString>& refused() {
+    static QHash<QString, QString> files;
+    return files;
+}
+QString refusedKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
 [[noreturn]] void raiseSql(const QSqlError& e, const QString& sql) {
     QString text = e.text().trimmed();
     if (text.isEmpty()) text = QStringLiteral("The statement could not be run");
@@ -69,6 +80,11 @@ Database::Database(QString path, QString connectionName)
     : m_path(std::move(path)), m_connectionName(std::move(connectionName)) {}
 
 std::unique_ptr<Database> Database::Open(const QString& path, Mode mode) {
+    {
+        QMutexLocker lock(&g_refusedLock);
+        const auto it = refused().constFind(refusedKey(path));
+        if (it != refused().constEnd()) throw RuntimeError(Err::DbCannotOpen, it.value());
+    }
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw RuntimeError(Err::DbCannotOpen, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -142,4 +158,59 @@ QString Database::QuoteName(const QString& name) {
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString Database::Check(const QString& path, const QStringList& tables) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("it does not exist");
+    if (!info.isFile()) return QStringLiteral("it is not a file");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        if (file.size() == 0) return QStringLiteral("it is empty (0 bytes)");
+        static const QByteArray kMagic("SQLite format 3\0", 16);
+        if (file.read(kMagic.size()) != kMagic) return QStringLiteral("it is not a database of this program");
+    }
+    std::unique_ptr<Database> db;
+    try {
+        // A connection of its own that only reads; SQLite may roll back a
+        // journal left by a write that was cut off, as any first read does.
+        db = Open(path, Mode::ReadWrite);
+    } catch (const RuntimeError& e) {
+        return QStringLiteral("it cannot be opened (%1)").arg(e.Description());
+    }
+    // SQLite's own words for what is wrong, without the statement.
+    const auto damaged = [](const QSqlQuery& q) {
+        QString why = q.lastError().databaseText().trimmed();
+        if (why.isEmpty()) why = q.lastError().text().trimmed();
+        return QStringLiteral("it is damaged (%1)").arg(why);
+    };
+    QSqlQuery check(db->Connection());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) return damaged(check);
+    const QString verdict = check.next() ? check.value(0).toString() : QString();
+    if (verdict != QLatin1String("ok"))
+        return QStringLiteral("it is damaged (%1)").arg(verdict.section(QLatin1Char('\n'), 0, 0));
+    QSqlQuery names(db->Connection());
+    if (!names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) return damaged(names);
+    QStringList present;
+    while (names.next()) present << names.value(0).toString();
+    for (const QString& table : tables)
+        if (!present.contains(table, Qt::CaseInsensitive))
+            return QStringLiteral("it is not a database of this program (it has no table %1)").arg(table);
+    return QString();
+}
+
+void Database::Refuse(const QString& path, const QString& reason) {
+    QMutexLocker lock(&g_refusedLock);
+    refused().insert(refusedKey(path), reason);
+}
+
+bool Database::IsRefused(const QString& path) {
+    QMutexLocker lock(&g_refusedLock);
+    return refused().contains(refusedKey(path));
+}
+
+void Database::ClearRefusedForTesting() {
+    QMutexLocker lock(&g_refusedLock);
+    refused().clear();
 }

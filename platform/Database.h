@@ -49,8 +49,18 @@ public:
     enum class Mode { ReadWrite, ReadOnly };
 
     // Opens an existing database file; never creates one. Raises RuntimeError
-    // 3024 when the file does not exist or cannot be opened.
+    // 3024 when the file does not exist, cannot be opened or was refused.
     static std::unique_ptr<Database> Open(const QString& path, Mode mode = Mode::ReadWrite);
+
+    // Why the file cannot serve as a database holding these tables (it is not
+    // a file, cannot be read, is empty, is no SQLite database, is damaged or
+    // lacks a table), or an empty text when it can. Only reads the file.
+    static QString Check(const QString& path, const QStringList& tables);
+    // A file found unusable is refused for the rest of the process: every
+    // later Open raises 3024 with this reason, so nothing writes over it.
+    static void Refuse(const QString& path, const QString& reason);
+    static bool IsRefused(const QString& path);
+    static void ClearRefusedForTesting();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

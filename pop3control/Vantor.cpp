@@ -738,8 +738,8 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
         m_error = 0;
         m_msgUniqueID = kUnableToRetrieve;
         m_msgHeaders = kUnableToRetrieve;
-        retrieveCurrentMsgImpl();
-    } else if (m_error != 0) {
+        retrieveCurrentMsgImpl(true);
+    } else if (m_error != 0 && !(m_error == 30 && refusedByServer())) {
         subCloseConnection();
     }
     subWriteDebug(QStringLiteral("end setcurrentmsg"));
@@ -750,7 +750,13 @@ void Vantor::RetrieveCurrentMsg() {
     runGuarded([this] { retrieveCurrentMsgImpl(); });
 }
 
-void Vantor::retrieveCurrentMsgImpl() {
+// A "-ERR" line the server sent while the session stays open: the answer
+// about one message (gone, expunged by another client), not a broken session.
+bool Vantor::refusedByServer() const {
+    return m_status == 1 && m_strLastResponse.startsWith(QLatin1String("-ERR"));
+}
+
+void Vantor::retrieveCurrentMsgImpl(bool keepSessionOnRefusal) {
     subWriteDebug(QStringLiteral("start retrievecurrentmsg"));
     m_error = 0;
     if (m_status != 1) {
@@ -775,7 +781,8 @@ void Vantor::retrieveCurrentMsgImpl() {
             m_msgContents = t;
         }
     }
-    if (m_error == 23 || m_error == 24 || m_error == 25) subCloseConnection();
+    if (m_error == 23 || m_error == 24 || (m_error == 25 && !(keepSessionOnRefusal && refusedByServer())))
+        subCloseConnection();
     subWriteDebug(QStringLiteral("end retrievecurrentmsg"));
 }
 

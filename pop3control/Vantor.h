@@ -162,6 +162,10 @@ public:
     Q_INVOKABLE void DeleteCurrentMsg();
     Q_INVOKABLE QString GetOtherHeader(QString& strHeaderToSearchFor);
     Q_INVOKABLE QString GetStringValueOfProperty(QString& strPropertyToReturn);
+    // A message the server refuses ("-ERR" to its UIDL, LIST or TOP, and to
+    // the RETR that stands in for UIDL and TOP) sets Error and leaves the
+    // session open: the message may have been removed by another client. A
+    // number outside 1 to MsgCount, or no answer, closes the session.
     Q_INVOKABLE void SetCurrentMsg(qint16& intMsgNumber);
     Q_INVOKABLE void RetrieveCurrentMsg();
     Q_INVOKABLE void WriteCurrentMsgToFile(QString& strFileToWriteTo);
@@ -185,7 +189,10 @@ private:
     void disconnectImpl();
     void singleCommandImpl(const QByteArray& command, qint16 failCode, qint16 stateCode);
     void setCurrentMsgImpl(qint16& intMsgNumber);
-    void retrieveCurrentMsgImpl();
+    // keepSessionOnRefusal: a selection's fallback read, where the server's
+    // "-ERR" is that message's answer and the session goes on.
+    void retrieveCurrentMsgImpl(bool keepSessionOnRefusal = false);
+    bool refusedByServer() const;
     void writeCurrentMsgToFileImpl(const QString& strFileToWriteTo);
 
     // Socket events.

@@ -237,6 +237,8 @@ orv_carry_over_build_data() {
     for item in Mail.Mdb Toolbars.Mdb Errors.Txt Inbox SentItems Outbox DeletedItems Attachments Downloads; do
         if [ -e "$old/$item" ]; then
             cp -a "$old/$item" "$dir/"
+            # The copy is the user's alone, whatever modes the old one had.
+            chmod -R go-rwx -- "$dir/$item"
         fi
     done
     local from=${old//\'/\'\'}/ to=${dir//\'/\'\'}/

@@ -417,6 +417,12 @@ private:
     bool FTPStillCurrent(std::uint64_t pGeneration) const;
     // Runs, from the event queue, a refresh asked while the viewer was busy.
     void FTPRefreshIfAsked();
+    // Runs one FTP operation of oMail; False when it failed, with the
+    // server's reply (or the control's failure) in pRefusal.
+    bool FTPOperation(int pMode, const QString& pRemote, const QString& pLocal, QString& pRefusal);
+    // Lists the start folder afresh, then opens the folders down to pKey
+    // again, so the list shows pKey when it is still there.
+    void FTPViewRefreshAt(const QString& pKey);
 
     // ---- FTP file commands (fMailFtpCommands.cpp) ---------------------------------------
     void FTPFilesDelete();
@@ -493,6 +499,7 @@ private:
     QString m_ftpRefreshPath;
     std::uint64_t m_ftpGeneration = 0;
     QVariant oOpenFolderNode;  // the tree node shown open (its key)
+    QString m_ftpShownKey;      // the folder whose entries the file list shows
     bool bLabelEditAllowed = false;
     bool bLayoutEnabled = false;
     bool bFirstActivate = false;

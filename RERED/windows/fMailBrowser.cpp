@@ -143,7 +143,7 @@ void fMail::BrowserViewSwitch() {
     });
     for (QWidget* hidden : std::initializer_list<QWidget*>{ListViewAttachments, ListViewFiles, ListViewMessages,
                                                            TreeViewDirectories, txtBodyMessage, picBodyTextCaption,
-                                                           lblFolderCaption})
+                                                           lblFolderCaption, lblFilesCaption})
         PassOver([&] { hidden->hide(); });
     PassOver([this] {
         bLayoutEnabled = false;

@@ -43,6 +43,22 @@ QString cantDeleteText(std::int32_t number) {
     return QStringLiteral("Can't Delete Message No. ") + QString::number(number);
 }
 
+// The closing box of a delete on the server that left some of the selected
+// messages on the server: their subjects, one a line, in the list's order.
+QString notDeletedText(const QStringList& subjects) {
+    constexpr int kNamed = 20;
+    constexpr int kSubjectLength = 60;
+    QString text = QStringLiteral("These messages were not deleted from the Mail Server:");
+    for (int i = 0; i < subjects.size() && i < kNamed; ++i) {
+        QString subject = Vb::Trim(subjects.at(i).left(kSubjectLength));
+        if (subject.isEmpty()) subject = QStringLiteral("(no subject)");
+        text += QStringLiteral("\r\n'") + subject + QLatin1Char('\'');
+    }
+    if (subjects.size() > kNamed)
+        text += QStringLiteral("\r\nand %1 more").arg(subjects.size() - kNamed);
+    return text;
+}
+
 // Whether a message's content has been downloaded: its content file holds
 // the raw message. A file that starts like a header file (the 08 00 prefix,
 // left by Mark as Read) is only the header.
@@ -169,6 +185,10 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
         QString headerFile;
         QString subject;
         std::int32_t number;
+        // Where the run left the row: still to do (also when the run ended
+        // before it), skipped at the user's answer, marked deleted in the
+        // session (final once the QUIT is accepted), or not deleted.
+        enum class State { Pending, Skipped, Marked, Failed } state = State::Pending;
     };
     std::vector<Target> targets;
     if (!pAll)
@@ -222,18 +242,24 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
         }
         // 4.
         bool doNotAsk = false;
-        for (const Target& t : targets) {
+        for (Target& t : targets) {
+            // Only a received message names one on the server: its name
+            // starts with "INBX". Outbox and Sent Items rows change nothing.
+            if (!UtilsMdl::PathGetFileName(t.key).startsWith(QLatin1String(mMail::kInboxPrefix))) {
+                t.state = Target::State::Skipped;
+                continue;
+            }
             if (!stillConnected()) break;
             iMessageNumber = t.number;
             text.SetText(deletingText(t.number));
             paced();
             if (bClosing) return false;
-            // Only a received message names one on the server: its name
-            // starts with "INBX", its header file is there and it carries a
-            // real number. Outbox and Sent Items rows change nothing.
-            if (t.number < 1 || !UtilsMdl::PathGetFileName(t.key).startsWith(QLatin1String(mMail::kInboxPrefix)) ||
-                !QFileInfo(t.headerFile).isFile())
+            // Without its header file or a real number the message cannot be
+            // told from the others on the server.
+            if (t.number < 1 || !QFileInfo(t.headerFile).isFile()) {
+                t.state = Target::State::Failed;
                 continue;
+            }
             if (!doNotAsk && !contentDownloaded(t.key)) {
                 const int answer = UtilsMdl::MsgBoxShow(
                     QStringLiteral("This message not yet completly download.\r\n'") +
@@ -241,9 +267,16 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
                         QStringLiteral("'\r\nDo you want to delete it anyway ?"),
                     35, QString());
                 if (bClosing) return false;
-                if (answer == kNo) continue;
+                if (answer == kNo) {
+                    t.state = Target::State::Skipped;
+                    continue;
+                }
                 // Cancel ends the run: mail never read is not deleted unasked.
-                if (answer == kCancel) break;
+                if (answer == kCancel) {
+                    for (Target& rest : targets)
+                        if (rest.state == Target::State::Pending) rest.state = Target::State::Skipped;
+                    break;
+                }
                 doNotAsk = true;
                 if (!stillConnected()) break;
             }
@@ -269,7 +302,9 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
             if (deletedAs > 0) {
                 // Marked once the session's QUIT was accepted.
                 m_sessionDeletes << t.headerFile;
+                t.state = Target::State::Marked;
             } else {
+                t.state = Target::State::Failed;
                 failed(t.number);
                 UtilsMdl::ErrorLog(cantDeleteText(t.number) + QStringLiteral(": ") + t.headerFile, kSource,
                                    QStringLiteral("EmailMessagesDeleteServer"), false);
@@ -294,8 +329,16 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
         const bool accepted = Pop3SessionQuit();
         if (bClosing) return;
         text.SetText(lastFailed > 0 ? cantDeleteText(lastFailed) : QString());
-        // 7.
-        if (attempted > 0 && lastFailed == 0 && accepted && !sessionEnded)
+        // 7. The selected messages still on the server are named; the box
+        // that says they were deleted comes only when every one was.
+        QStringList notDeleted;
+        for (const Target& t : targets)
+            if (t.state == Target::State::Pending || t.state == Target::State::Failed ||
+                (t.state == Target::State::Marked && !accepted))
+                notDeleted << t.subject;
+        if (!notDeleted.isEmpty())
+            UtilsMdl::MsgBoxShow(notDeletedText(notDeleted), 48, QString());
+        else if (attempted > 0 && lastFailed == 0 && accepted && !sessionEnded)
             UtilsMdl::MsgBoxShow(QStringLiteral("Messages Was Deleted from the Mail Server!!!"), 64, QString());
         if (bClosing) return;
     }

@@ -299,8 +299,8 @@ void fMail::EMailControlsView() {
     for (QWidget* w : std::initializer_list<QWidget*>{ListViewMessages, ListViewAttachments, txtBodyMessage,
                                                       picBodyTextCaption, lblListCaption})
         w->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{TreeViewDirectories, ListViewFiles, lblFolderCaption, WebBrowserPlace,
-                                                      lblBrowserAddress, cmbURL})
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeViewDirectories, ListViewFiles, lblFolderCaption, lblFilesCaption,
+                                                      WebBrowserPlace, lblBrowserAddress, cmbURL})
         if (w) w->hide();
 
     // A band that is not loaded is passed over.

@@ -14,6 +14,7 @@
 #include "Runtime.h"
 #include "TreeView.h"
 #include "UtilsMdl.h"
+#include "XTFtp.h"
 #include "cFile.h"
 #include "cMail.h"
 #include "mListView.h"
@@ -22,6 +23,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -169,6 +172,7 @@ void fMail::FTPViewRefresh(const QString& pPath) {
         lblFilesCaption->clear();
         lblFolderCaption->clear();
         oOpenFolderNode = QVariant();
+        m_ftpShownKey.clear();
         oFTPRoot.reset();
 
         SetPanelText(QStringLiteral("IMAGE"), QStringLiteral("FTP"));
@@ -219,7 +223,8 @@ void fMail::FTPViewRefresh(const QString& pPath) {
         Pump();
         if (!FTPStillCurrent(generation)) return;
         if (TreeViewDirectories->isVisible() && TreeViewDirectories->isEnabled()) TreeViewDirectories->setFocus();
-        SetPanelText(QStringLiteral("TEXT"), QString());
+        // A start folder that could not be listed keeps its failure in view.
+        if (oFTPRoot->Tag == QLatin1String("YES")) SetPanelText(QStringLiteral("TEXT"), QString());
     }
     FTPRefreshIfAsked();
 }
@@ -231,10 +236,12 @@ void fMail::FTPFolderContentGet(cFile* pFolder) {
                                              QStringLiteral("' ..."));
     // The folder is found again by its key after every wait.
     const QString key = pFolder->Key;
+    const QString name = pFolder->Name;
     const std::uint64_t generation = m_ftpGeneration;
     bool listed = false;
+    QString refusal;
     for (int attempt = 0; attempt < 2 && !listed && !bClosing; ++attempt) {
-        listed = oMail->FTPTransfer(6, key, QString());
+        listed = FTPOperation(6, key, QString(), refusal);
         if (!FTPStillCurrent(generation)) {
             SetDefaultPointer();
             return;
@@ -247,6 +254,11 @@ void fMail::FTPFolderContentGet(cFile* pFolder) {
             folder->Tag = QStringLiteral("YES");
             FTPFolderContentList(folder.get());
         }
+    } else if (!bClosing) {
+        // The list keeps the folder it showed; the status bar says why this
+        // one is not shown.
+        SetPanelText(QStringLiteral("TEXT"),
+                     QLatin1Char('\'') + Shown(name) + QStringLiteral("' not listed: ") + Shown(refusal));
     }
     SetDefaultPointer();
 }
@@ -309,6 +321,7 @@ void fMail::FTPFolderContentList(cFile* pFolder) {
                                                  Shown(first->Name) + QLatin1Char('\''));
     }
     ListViewFiles->AddRows(rows);
+    m_ftpShownKey = pFolder->Key;
     SetPanelText(QStringLiteral("ITEMS"), QString::number(ListViewFiles->Count()) + QStringLiteral(" Items"));
     SetPanelText(QStringLiteral("TEXT"), QString());
     SetDefaultPointer();
@@ -327,6 +340,10 @@ void fMail::FTPFolderClick(const QString& pKey) {
             entry = oFTPRoot;
         }
         if (entry->FileType != 2) return;
+        // The captions name the folder while it is listed; when the listing
+        // fails they go back to the folder the list still shows.
+        const QString filesCaption = lblFilesCaption->text();
+        const QString folderCaption = lblFolderCaption->text();
         lblFilesCaption->setText(QStringLiteral(" Content of ") + Shown(key));
         lblFolderCaption->setText(Shown(entry->Key));
         const std::uint64_t generation = m_ftpGeneration;
@@ -339,6 +356,10 @@ void fMail::FTPFolderClick(const QString& pKey) {
             FTPFolderContentList(entry.get());
         else
             FTPFolderContentGet(entry.get());
+        if (FTPStillCurrent(generation) && m_ftpShownKey != entryKey) {
+            lblFilesCaption->setText(filesCaption);
+            lblFolderCaption->setText(folderCaption);
+        }
     }
     FTPRefreshIfAsked();
 }
@@ -352,7 +373,11 @@ void fMail::FTPListFilesAddColumns() {
 
 void fMail::FTPListFilesSetColumns() {
     if (ListViewFiles->ColumnCount() < 3) return;
-    const int width = PixelsToTwips(ListViewFiles->width());
+    // The columns fill the inside of the list with room left for the
+    // vertical scroll bar, so the size column stays whole when it shows.
+    QTreeWidget* view = ListViewFiles->Widget();
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+    const int width = PixelsToTwips(qMax(0, view->width() - 2 * view->frameWidth() - scrollBar));
     // The size column holds at least thirteen digits at the font in use
     // (sizes reach terabytes); what it lacks comes from the name column.
     const QFontMetrics metrics(ListViewFiles->Widget()->font());
@@ -413,8 +438,22 @@ void fMail::TreeViewDirectories_NodeClick(const TreeNode& Node) {
     TreeNode clicked = Node;
     clicked.SetImage(QStringLiteral("FOLDER_OPEN"));
     const QString key = Node.Key();
+    const QString openBefore = oOpenFolderNode.toString();
     FTPFolderClick(key);
-    if (TreeViewDirectories->Find(key).IsValid()) oOpenFolderNode = key;
+    TreeNode now = TreeViewDirectories->Find(key);
+    if (!now.IsValid()) return;
+    const auto entry = oFTPRoot ? oFTPRoot->Find(key) : nullptr;
+    const QString entryKey = entry ? entry->Key : oFTPRoot && now.Index() == 1 ? oFTPRoot->Key : key;
+    if (!m_ftpShownKey.isEmpty() && m_ftpShownKey != entryKey) {
+        // Not listed: the tree goes back to the folder the list shows.
+        now.SetImage(QStringLiteral("FOLDER_CLOSE"));
+        TreeNode open = TreeViewDirectories->Find(openBefore);
+        if (open.IsValid()) open.SetImage(QStringLiteral("FOLDER_OPEN"));
+        const TreeNode shown = TreeViewDirectories->Find(m_ftpShownKey);
+        if (shown.IsValid()) TreeViewDirectories->SetSelectedItem(shown);
+        return;
+    }
+    oOpenFolderNode = key;
 }
 
 void fMail::TreeViewDirectories_Expand(const TreeNode& Node) {
@@ -425,4 +464,48 @@ void fMail::TreeViewDirectories_Expand(const TreeNode& Node) {
 void fMail::TreeViewDirectories_Collapse(const TreeNode& Node) {
     TreeNode node = Node;
     if (node.Children() > 0) node.SetImage(QStringLiteral("FOLDER_CLOSE"));
+}
+
+bool fMail::FTPOperation(int pMode, const QString& pRemote, const QString& pLocal, QString& pRefusal) {
+    pRefusal.clear();
+    // The control reports a refusal (the server's reply) or a failure of its
+    // own through its error event before the operation returns.
+    QString reported;
+    QMetaObject::Connection heard;
+    if (XTFtp* control = oMail->oFTPControl.get())
+        heard = connect(control, &XTFtp::Error, this, [&reported](int, const QString& description, bool*) {
+            if (reported.isEmpty()) reported = description.trimmed();
+        });
+    const bool done = oMail->FTPTransfer(pMode, pRemote, pLocal);
+    disconnect(heard);
+    if (!done) pRefusal = reported.isEmpty() ? QStringLiteral("no answer from the server") : reported;
+    return done;
+}
+
+void fMail::FTPViewRefreshAt(const QString& pKey) {
+    FTPViewRefresh(QString());
+    if (IsClosing() || !oFTPRoot || pKey == oFTPRoot->Key) return;
+    const QString rootKey = oFTPRoot->Key;
+    QString prefix = rootKey.endsWith(QLatin1Char('/')) ? rootKey : rootKey + QLatin1Char('/');
+    if (!pKey.startsWith(prefix)) return;
+    // Each folder on the way is listed by opening it, as a click would.
+    QString key = rootKey;
+    for (const QString& name : pKey.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        key = ChildKey(key, name);
+        if (!oFTPRoot || !oFTPRoot->Find(key)) return;
+        const TreeNode node = TreeViewDirectories->Find(key);
+        if (node.IsValid()) {
+            TreeViewDirectories->SetSelectedItem(node);
+            node.EnsureVisible();
+        }
+        FTPFolderClick(key);
+        if (IsClosing() || m_ftpShownKey != key) return;
+    }
+    TreeNode open = TreeViewDirectories->Find(oOpenFolderNode.toString());
+    if (open.IsValid()) open.SetImage(QStringLiteral("FOLDER_CLOSE"));
+    TreeNode shown = TreeViewDirectories->Find(key);
+    if (shown.IsValid()) {
+        shown.SetImage(QStringLiteral("FOLDER_OPEN"));
+        oOpenFolderNode = key;
+    }
 }

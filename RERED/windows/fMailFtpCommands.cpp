@@ -106,21 +106,41 @@ void fMail::FTPFilesDelete() {
         return;
     if (IsClosing() || m_ftpBusy) return;
     SetHourglass();
+    QStringList refusals;
     {
-        // The selection as it stands now: each DELE lets window messages
+        // The selection as it stands now: each command lets window messages
         // run, and the list may change meanwhile.
         const QScopedValueRollback<bool> hold(m_ftpBusy, true);
-        QStringList keys;
+        struct Selected {
+            QString key;
+            QString shown;  // the name as the row shows it
+            bool folder;
+            bool surelyFolder;  // listed as a folder, not only taken for one
+        };
+        std::vector<Selected> selected;
         for (int i = 1; i <= ListViewFiles->Count(); ++i) {
             const ListItem row = ListViewFiles->Item(i);
-            if (row.Selected()) keys << row.Key();
+            if (!row.Selected()) continue;
+            const std::shared_ptr<cFile> entry = oFTPRoot ? oFTPRoot->Find(row.Key()) : nullptr;
+            const bool folder = entry ? entry->FileType == 2 : row.SmallIcon() == QLatin1String("FOLDER_CLOSE");
+            selected.push_back({row.Key(), row.Text(), folder, entry && entry->Permissions.startsWith(QLatin1Char('d'))});
         }
-        for (const QString& key : keys) {
-            oMail->FTPTransfer(4, key, QString());
+        for (const Selected& item : selected) {
+            QString refusal;
+            // A folder is removed with RMD; an entry only taken for a folder
+            // (one link, no extension) may be a file after all.
+            bool done = FTPOperation(item.folder ? 9 : 4, item.key, QString(), refusal);
+            if (!done && item.folder && !item.surelyFolder && !IsClosing()) {
+                QString asFile;
+                done = FTPOperation(4, item.key, QString(), asFile);
+            }
+            if (!done) refusals << QLatin1Char('\'') + item.shown + QStringLiteral("' not deleted: ") + refusal;
             if (IsClosing()) break;
         }
     }
     if (!IsClosing()) FTPViewRefresh(QString());
+    // What the server refused stays in view after the listing.
+    if (!IsClosing() && !refusals.isEmpty()) SetPanelText(QStringLiteral("TEXT"), refusals.join(QStringLiteral("; ")));
     SetDefaultPointer();
 }
 
@@ -130,11 +150,20 @@ void fMail::FTPFolderCreate() {
     const QString name = fGetFile::Instance()->mShow(QStringLiteral("Enter a New Folder Name"),
                                                      QStringLiteral("Create New Folder"), QString(), false, QString());
     if (name.isEmpty() || IsClosing() || m_ftpBusy) return;
+    // Made in the folder the list shows (the start folder before any is
+    // shown), and shown there afterwards.
+    const QString folder = m_ftpShownKey.isEmpty() ? mMail::FTPInitFolder : m_ftpShownKey;
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    QString refusal;
+    bool made = false;
     {
         const QScopedValueRollback<bool> hold(m_ftpBusy, true);
-        oMail->FTPTransfer(5, mMail::FTPInitFolder + QLatin1Char('/') + name, QString());
+        made = FTPOperation(5, path, QString(), refusal);
     }
-    if (!IsClosing()) FTPViewRefresh(QString());
+    if (IsClosing()) return;
+    FTPViewRefreshAt(folder);
+    if (!made && !IsClosing())
+        SetPanelText(QStringLiteral("TEXT"), QLatin1Char('\'') + name + QStringLiteral("' not created: ") + refusal);
 }
 
 void fMail::FTPSendFiles() {

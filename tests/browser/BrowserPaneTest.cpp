@@ -10,11 +10,13 @@
 #include "ListView.h"
 #include "OldComboBox.h"
 #include "RichTextBox.h"
+#include "Screenshots.h"
 #include "Runtime.h"
 #include "Servers.h"
 #include "StatusBar.h"
 #include "TestSupport.h"
 #include "TrovToolBar.h"
+#include "TreeView.h"
 #include "WebBrowser.h"
 #include "fFavorites.h"
 #include "fMail.h"
@@ -41,6 +43,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWebEngineView>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -468,6 +471,171 @@ TEST(BrowserPane, TwoWindowsKeepAndSaveTheirOwnHistories) {
               1);
 }
 
+
+TEST(BrowserPane, AFavouriteStaysKeptWhenRevisitedAndAfterARestart) {
+    HttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.put(QStringLiteral("/fav.html"), page(QStringLiteral("Favourite")));
+    server.put(QStringLiteral("/other.html"), page(QStringLiteral("Other")));
+    const QString fav = server.url(QStringLiteral("/fav.html"));
+    Pane p;
+    A::viewShow(p.w());
+    p.typeAndEnter(fav);
+    ASSERT_TRUE(p.loaded(QStringLiteral("Favourite")));
+    p.typeAndEnter(server.url(QStringLiteral("/other.html")));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Other")));
+
+    // Ticked in Manage Favorites.
+    const auto ticked = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+        auto* manager = qobject_cast<fFavorites*>(d);
+        ASSERT_NE(manager, nullptr);
+        for (int i = 1; i <= manager->ListViewFavorites->Count(); ++i) {
+            ListItem row = manager->ListViewFavorites->Item(i);
+            if (row.SubItem(1) == fav) row.SetChecked(true);
+        }
+        QTest::mouseClick(manager->btnOK, Qt::LeftButton);
+    });
+    A::manage(p.w());
+    ASSERT_TRUE(*ticked);
+
+    // Visited again: at the top, still kept, with its title.
+    p.typeAndEnter(fav);
+    ASSERT_TRUE(p.loaded(QStringLiteral("Favourite")));
+    ASSERT_EQ(p.w().cmbURL->List(0), fav);
+    ExpectConsistent(A::history(p.w()));
+    EXPECT_TRUE(A::history(p.w()).Records()[1].Kept);
+    EXPECT_TRUE(WaitFor([&] { return A::history(p.w()).Records()[1].Title == QLatin1String("Favourite"); }));
+
+    // Exit: the table keeps the mark; restart: the manager shows it ticked.
+    QPointer<fMail> first = p.window;
+    first->close();
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); }));
+    EXPECT_EQ(p.folder.scalar(QStringLiteral("SELECT Kept FROM FavoritesSites WHERE SiteAddress = ?"), {fav}).toInt(), 1);
+    p.window = Pane::open();
+    ASSERT_EQ(p.w().cmbURL->List(0), fav);
+    EXPECT_TRUE(A::history(p.w()).Records()[1].Kept);
+    EXPECT_EQ(A::history(p.w()).Records()[1].Title, QStringLiteral("Favourite"));
+    bool checked = false;
+    const auto shown = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
+        auto* manager = qobject_cast<fFavorites*>(d);
+        ASSERT_NE(manager, nullptr);
+        for (int i = 1; i <= manager->ListViewFavorites->Count(); ++i) {
+            const ListItem row = manager->ListViewFavorites->Item(i);
+            if (row.SubItem(1) == fav) checked = row.Checked();
+        }
+        manager->reject();
+    });
+    A::manage(p.w());
+    ASSERT_TRUE(*shown);
+    EXPECT_TRUE(checked);
+}
+
+// ---- The FTP view's captions beside the other views -------------------------------------
+
+namespace {
+
+constexpr char kSwitchShotVar[] = "ORV_BROWSER_SWITCH_SHOT";
+
+// A main window whose account points at a real FTP server holding /docs.
+struct FtpPane : Pane {
+    testsupport::FtpServer ftp{QStringLiteral("viewer"), QStringLiteral("viewer-Secret-7")};
+    HttpServer http;
+
+    FtpPane() {
+        QDir().mkpath(ftp.root() + QStringLiteral("/docs"));
+        QFile readme(ftp.root() + QStringLiteral("/docs/readme.txt"));
+        if (readme.open(QIODevice::WriteOnly)) readme.write("read me");
+        readme.close();
+        http.put(QStringLiteral("/page.html"), page(QStringLiteral("Loopback page"),
+                                                    QStringLiteral("<h1>A page beside the FTP view</h1>")));
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+        mMail::FTPUserName = QStringLiteral("viewer");
+        mMail::FTPPassword = QStringLiteral("viewer-Secret-7");
+        mMail::FTPInitFolder = QStringLiteral("/");
+        mMail::TimeOutFTP = 20;
+    }
+    void side(int button) { QTest::mouseClick((*w().btnSelect)(button), Qt::LeftButton); }
+    // The FTP view with /docs opened, so both captions hold text.
+    bool ftpView() {
+        side(7);
+        TreeView& tree = *w().TreeViewDirectories;
+        if (!WaitFor([&] { return tree.Find(QStringLiteral("/docs")).IsValid(); })) return false;
+        QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(QStringLiteral("/docs"))).center());
+        return WaitFor([&] { return w().lblFilesCaption->text() == QLatin1String(" Content of /docs"); });
+    }
+    // The FTP viewer's own controls that are on screen.
+    QStringList ftpShown() {
+        QStringList out;
+        for (QWidget* c : std::initializer_list<QWidget*>{w().lblFilesCaption, w().lblFolderCaption,
+                                                          w().TreeViewDirectories, w().ListViewFiles})
+            if (c->isVisible()) out << c->objectName();
+        return out;
+    }
+    // Visible controls of the window's client area that cover part of target.
+    QStringList covering(QWidget* target) {
+        QStringList out;
+        for (QWidget* c : w().centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c != target && c->isVisible() && c->geometry().intersects(target->geometry())) out << c->objectName();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(BrowserPane, FtpCaptionsShowInTheFtpViewsOnly) {
+    FtpPane p;
+    ASSERT_TRUE(p.ftp.ok() && p.http.ok());
+    const QStringList all{QStringLiteral("lblFilesCaption"), QStringLiteral("lblFolderCaption"),
+                          QStringLiteral("TreeViewDirectories"), QStringLiteral("ListViewFiles")};
+    ASSERT_TRUE(p.ftpView());
+    EXPECT_EQ(p.ftpShown(), all);
+
+    p.side(8);
+    EXPECT_EQ(p.w().ModuleStatus, 11);
+    EXPECT_EQ(p.ftpShown(), QStringList());
+    EXPECT_EQ(p.covering(p.w().cmbURL), QStringList());
+    A::navigate(p.w(), p.http.url(QStringLiteral("/page.html")));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Loopback page")));
+    EXPECT_EQ(p.covering(p.w().cmbURL), QStringList());
+
+    p.side(2);
+    EXPECT_EQ(p.w().ModuleStatus, 8);
+    EXPECT_EQ(p.ftpShown(), QStringList());
+    EXPECT_TRUE(p.w().lblListCaption->isVisible());
+    EXPECT_EQ(p.covering(p.w().lblListCaption), QStringList());
+
+    ASSERT_TRUE(p.ftpView());
+    EXPECT_EQ(p.ftpShown(), all);
+    EXPECT_FALSE(p.w().cmbURL->isVisible());
+    EXPECT_FALSE(p.w().lblListCaption->isVisible());
+}
+
+TEST(BrowserOnDisplay, ChildSwitchesFromTheFtpView) {
+    if (!testsupport::IsScreenshotChild(kSwitchShotVar)) GTEST_SKIP() << "runs on the display started below";
+    FtpPane p;
+    ASSERT_TRUE(p.ftp.ok() && p.http.ok());
+    ASSERT_TRUE(p.ftpView());
+    testsupport::ShownForScreenshot(kSwitchShotVar, QStringLiteral("ftp"));
+    p.side(8);
+    A::navigate(p.w(), p.http.url(QStringLiteral("/page.html")));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Loopback page")));
+    ASSERT_TRUE(WaitFor([&] { return p.panel("ACCOUNT") == QLatin1String("Loopback page"); }));
+    QTest::qWait(300);  // the page paints a moment after it has loaded
+    testsupport::ShownForScreenshot(kSwitchShotVar, QStringLiteral("browser"));
+    p.side(2);
+    testsupport::ShownForScreenshot(kSwitchShotVar, QStringLiteral("inbox"));
+    ASSERT_TRUE(p.ftpView());
+    testsupport::ShownForScreenshot(kSwitchShotVar, QStringLiteral("ftp-again"));
+}
+
+TEST(BrowserOnDisplay, ViewSwitchingFromTheFtpView) {
+    if (testsupport::IsScreenshotChild(kSwitchShotVar)) GTEST_SKIP();
+    testsupport::ScreenshotsOfChild(kSwitchShotVar, QStringLiteral("BrowserOnDisplay.ChildSwitchesFromTheFtpView"),
+                                    {{QStringLiteral("ftp"), QStringLiteral("switch-1-ftp")},
+                                     {QStringLiteral("browser"), QStringLiteral("switch-2-browser")},
+                                     {QStringLiteral("inbox"), QStringLiteral("switch-3-inbox")},
+                                     {QStringLiteral("ftp-again"), QStringLiteral("switch-4-ftp")}});
+}
 
 // The browser view inside the real main window on an X display, pictured to be
 // looked at: this program runs itself again on the display for the picture.

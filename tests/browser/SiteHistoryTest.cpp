@@ -27,7 +27,7 @@ void fill(SiteHistory& h, int n, const std::function<bool(int)>& kept = {}) {
 
 }  // namespace
 
-TEST(SiteHistory, AnAddressAlreadyListedMovesUpRedatedAndNoLongerKept) {
+TEST(SiteHistory, AnAddressAlreadyListedMovesUpRedatedAndKeepsItsMarkAndTitle) {
     OldComboBox box;
     SiteHistory h(box);
     fill(h, 3);
@@ -50,9 +50,26 @@ TEST(SiteHistory, AnAddressAlreadyListedMovesUpRedatedAndNoLongerKept) {
     EXPECT_EQ(box.List(2), site(1));
     EXPECT_EQ(box.ListIndex(), 0);
     const tSiteDetails& top = h.Records()[1];
-    EXPECT_FALSE(top.Kept);
-    EXPECT_EQ(top.Title, QString());
+    EXPECT_TRUE(top.Kept);
+    EXPECT_EQ(top.Title, QStringLiteral("Old title"));
     EXPECT_GT(top.DateEnter, QDateTime::currentDateTime().addSecs(-60));
+    // The page's new title replaces the old one.
+    h.TitleChange(QStringLiteral("New title"));
+    EXPECT_EQ(h.Records()[1].Title, QStringLiteral("New title"));
+    EXPECT_TRUE(h.Records()[1].Kept);
+
+    // Still a favourite: 80 new addresses push out every entry not kept, never it.
+    for (int i = 100; i < 180; ++i) h.HistoryAdd(site(i), busy);
+    ExpectConsistent(h);
+    ASSERT_EQ(box.ListCount(), 80);
+    EXPECT_EQ(box.List(79), QStringLiteral("  HTTP://SITE0.test/ "));
+    EXPECT_TRUE(h.Records()[80].Kept);
+    EXPECT_EQ(box.findText(site(2)), -1);
+    EXPECT_EQ(box.findText(site(1)), -1);
+    // A revisit of an entry not kept leaves it not kept.
+    h.HistoryAdd(site(150), busy);
+    EXPECT_EQ(box.List(0), site(150));
+    EXPECT_FALSE(h.Records()[1].Kept);
 }
 
 TEST(SiteHistory, PastTheLimitTheLastEntryNotKeptGoes) {

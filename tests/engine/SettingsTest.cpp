@@ -1,5 +1,6 @@
 // Settings and current account: loading, defaults, saving, protected passwords.
 
+#include "Database.h"
 #include "Runtime.h"
 #include "RuntimeError.h"
 #include "Secrets.h"
@@ -12,6 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <functional>
 
 using testsupport::MsgBoxRecorder;
 using testsupport::ProgramFolder;
@@ -148,7 +155,8 @@ TEST_F(Settings, AMissingInboxFolderIsReportedOnceAndStillUsed) {
     EXPECT_TRUE(mMail::GlobalsLoad());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].prompt,
-              QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them"));
+              QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them\r\n\r\n"
+                             "InboxFolder: \"/nonexistent/Inbox/\" does not exist"));
     EXPECT_EQ(boxes.shown()[0].style, 64);
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Orvane"));
     EXPECT_EQ(mMail::InboxFolder, QStringLiteral("/nonexistent/Inbox/"));
@@ -157,7 +165,8 @@ TEST_F(Settings, AMissingInboxFolderIsReportedOnceAndStillUsed) {
     mMail::ResetForTesting();
     pf.exec(QStringLiteral("UPDATE Globals SET InboxFolder=NULL"));
     EXPECT_TRUE(mMail::GlobalsLoad());
-    EXPECT_EQ(boxes.shown().size(), 2u);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_TRUE(boxes.shown()[1].prompt.endsWith(QStringLiteral("\r\n\r\nInboxFolder: not set")));
     EXPECT_EQ(mMail::InboxFolder, pf.path() + QStringLiteral("/Inbox/"));
 }
 
@@ -327,3 +336,157 @@ TEST_F(Settings, MainShowsTheSplashThenTheMainWindowOrReleasesTheSplash) {
 }
 
 }  // namespace
+
+// ---- A database that cannot serve, and folders that are not there -------------------
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// A file the process cannot write, also as root: immutable for root (which
+// file modes do not stop), mode 0444 for any other user. Undone at the end.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path) : m_path(path) {
+        if (::geteuid() == 0) {
+            m_immutable = true;
+            m_ok = setImmutable(true);
+        } else {
+            m_ok = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+    }
+    ~ReadOnlyFile() {
+        if (m_immutable) setImmutable(false);
+        else QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QString m_path;
+    bool m_immutable = false;
+    bool m_ok = false;
+};
+
+// A settings database with an account, favourites over many pages and a
+// settings row naming existing folders.
+void fillDatabase(const ProgramFolder& pf) {
+    pf.exec(QStringLiteral("INSERT INTO Globals (InboxFolder, SentItemsFolder, TimeOutMails) VALUES (?, ?, 45)"),
+            {pf.path() + QStringLiteral("/Inbox/"), pf.path() + QStringLiteral("/SentItems/")});
+    pf.exec(QStringLiteral("INSERT INTO Accounts (ID, Name) VALUES (1, 'Home')"));
+    pf.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
+                           "INSERT INTO FavoritesSites (SiteAddress, Title, Kept) "
+                           "SELECT 'https://example.org/' || i || '/' || replace(hex(zeroblob(75)), '0', 'p'), "
+                           "replace(hex(zeroblob(50)), '0', 't'), 0 FROM n"));
+}
+
+}  // namespace
+
+// A "Mail.Mdb" that cannot be read as this program's database is named in
+// one message at start; the program goes on with the defaults, every later
+// save leaves the file alone (and says nothing more), and its bytes stay as
+// they were.
+TEST_F(Settings, AnUnusableDatabaseIsNamedOnceAndNeverWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(QFile&)> spoil;
+    };
+    const Case cases[] = {
+        {"damaged pages", [](QFile& f) { f.seek(8192); f.write(QByteArray(8192, '\xa5')); }},
+        {"truncated", [](QFile& f) { f.resize(f.size() / 2); }},
+        {"zero bytes", [](QFile& f) { f.resize(0); }},
+        {"not a database", [](QFile& f) { f.resize(0); f.write("Accounts and settings\r\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mMail::ResetForTesting();
+        ProgramFolder pf;
+        fillDatabase(pf);
+        {
+            QFile f(pf.databasePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.spoil(f);
+        }
+        const QByteArray before = fileBytes(pf.databasePath());
+        MsgBoxRecorder boxes;
+        EXPECT_TRUE(mMail::GlobalsLoad());
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("The settings file \"") + pf.databasePath() +
+                                                       QStringLiteral("\" cannot be used: ")))
+            << boxes.shown()[0].prompt.toStdString();
+        EXPECT_EQ(boxes.shown()[0].style, 48);
+        EXPECT_EQ(mMail::TimeOutMails, 20);
+        EXPECT_EQ(mMail::AcountDefaultID, 0);
+
+        mMail::TimeOutMails = 61;
+        mMail::GlobalsSave(QString());
+        mMail::GlobalsSave(QStringLiteral("TimeOutMails"), 62);
+        EXPECT_EQ(boxes.shown().size(), 1u);
+        EXPECT_THROW(Database::Open(pf.databasePath()), RuntimeError);
+        EXPECT_EQ(fileBytes(pf.databasePath()), before);
+        QStringList left = pf.listing();
+        left.removeAll(QStringLiteral("Mail.Mdb"));
+        for (const char* d : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"}) left.removeAll(QLatin1String(d));
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A read-only "Mail.Mdb" loads; a save that fails keeps the settings in use
+// and tells the user once in the session, naming the file.
+TEST_F(Settings, AReadOnlyDatabaseLoadsAndAFailedSaveIsToldOnce) {
+    ProgramFolder pf;
+    fillDatabase(pf);
+    ReadOnlyFile readOnly(pf.databasePath());
+    if (!readOnly.ok()) GTEST_SKIP() << "cannot make a file read-only here";
+    const QByteArray before = fileBytes(pf.databasePath());
+    MsgBoxRecorder boxes;
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(mMail::TimeOutMails, 45);
+
+    mMail::TimeOutMails = 70;
+    mMail::GlobalsSave(QString());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("The settings could not be stored in \"") +
+                                                   pf.databasePath() + QStringLiteral("\": ")))
+        << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(mMail::TimeOutMails, 70);
+    mMail::GlobalsSave(QStringLiteral("TimeOutMails"), 71);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(fileBytes(pf.databasePath()), before);
+}
+
+// Store folders that are missing or are files are named in the one message
+// at start; the stored values are used anyway.
+TEST_F(Settings, StoreFoldersThatAreNotFoldersAreNamedInOneMessage) {
+    ProgramFolder pf;
+    const QString inboxFile = pf.path() + QStringLiteral("/InboxFile");
+    testsupport::WriteFile(inboxFile, "not a folder");
+    QDir(pf.path()).rmdir(QStringLiteral("Outbox"));
+    pf.exec(QStringLiteral("INSERT INTO Globals (InboxFolder, SentItemsFolder, OutboxFolder, DeletedFolder, "
+                           "AttachmentsFolder, DownloadFolder) VALUES (?, ?, ?, ?, ?, ?)"),
+            {inboxFile + QLatin1Char('/'), pf.path() + QStringLiteral("/SentItems/"), pf.path() + QStringLiteral("/Outbox/"),
+             pf.path() + QStringLiteral("/DeletedItems/"), pf.path() + QStringLiteral("/Attachments/"),
+             pf.path() + QStringLiteral("/Downloads/")});
+    MsgBoxRecorder boxes;
+    EXPECT_TRUE(mMail::GlobalsLoad());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt,
+              QStringLiteral("Global Properties are Not Correct. Go to menu 'View/Options' to set them\r\n\r\n") +
+                  QStringLiteral("InboxFolder: \"") + inboxFile + QStringLiteral("/\" is not a folder\r\n") +
+                  QStringLiteral("OutboxFolder: \"") + pf.path() + QStringLiteral("/Outbox/\" does not exist"));
+    EXPECT_EQ(mMail::InboxFolder, inboxFile + QLatin1Char('/'));
+    EXPECT_FALSE(QFileInfo::exists(pf.path() + QStringLiteral("/Outbox")));
+}

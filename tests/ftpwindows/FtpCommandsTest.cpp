@@ -92,15 +92,17 @@ protected:
 
 }  // namespace
 
-TEST_F(FtpCommandsTest, DeleteSendsDeleForTheSelectedRowsAndRefreshes) {
+TEST_F(FtpCommandsTest, DeleteRemovesFilesAndFoldersAndShowsWhatTheServerRefused) {
     const QString dir = testsupport::FreshFtpFolder(s("del"));
     for (const char* n : {"one.txt", "two.txt", "keep.txt"}) WriteFile(FtpOnDisk(dir + s("/") + s(n)), "x");
-    QDir().mkpath(FtpOnDisk(dir + s("/folder")));
-    WriteFile(FtpOnDisk(dir + s("/folder/inner")), "i");
+    WriteFile(FtpOnDisk(dir + s("/zero")), "");  // listed as a folder: one link, no extension, empty
+    for (const char* n : {"empty", "empty2"}) QDir().mkpath(FtpOnDisk(dir + s("/") + s(n)));
+    QDir().mkpath(FtpOnDisk(dir + s("/full")));
+    WriteFile(FtpOnDisk(dir + s("/full/inner")), "i");
     fMail* w = Viewer(dir);
     ASSERT_NE(w, nullptr);
     ListView& list = *w->ListViewFiles;
-    ASSERT_EQ(list.Count(), 4);
+    ASSERT_EQ(list.Count(), 7);
 
     // No keeps everything.
     Select(list, {s("one.txt"), s("two.txt")});
@@ -109,11 +111,41 @@ TEST_F(FtpCommandsTest, DeleteSendsDeleForTheSelectedRowsAndRefreshes) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].prompt, s("Are you sure you want to delete these files ?"));
     EXPECT_EQ(boxes.shown()[0].style, 36);
-    EXPECT_EQ(OnDisk(dir).size(), 4);
+    EXPECT_EQ(OnDisk(dir).size(), 7);
 
-    // Yes: every selected row gets its DELE, even while the list changes
-    // under the first one; the folder is refused and listed again.
-    Select(list, {s("one.txt"), s("folder"), s("two.txt")});
+    const struct {
+        const char* name;
+        QStringList selected;
+        QStringList gone;
+        QStringList refused;  // named in the status bar with the server's reply
+    } cases[] = {
+        {"a file", {s("one.txt")}, {s("one.txt")}, {}},
+        {"an empty folder", {s("empty")}, {s("empty")}, {}},
+        {"a folder with files", {s("full")}, {}, {s("full")}},
+        {"a file taken for a folder", {s("zero")}, {s("zero")}, {}},
+        {"a mix", {s("two.txt"), s("full"), s("empty2")}, {s("two.txt"), s("empty2")}, {s("full")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expected = OnDisk(dir);
+        for (const QString& g : c.gone) expected.removeAll(g);
+        Select(list, c.selected);
+        boxes.answerWith({6});
+        Access::Delete(*w);
+        EXPECT_EQ(OnDisk(dir), expected);
+        ASSERT_TRUE(WaitFor([&] { return Rows(list) == expected; }));
+        const QString text = w->PanelText(s("TEXT"));
+        for (const QString& r : c.refused)
+            EXPECT_TRUE(text.contains(s("'") + r + s("' not deleted: 550 "))) << text.toStdString();
+        if (c.refused.isEmpty()) EXPECT_FALSE(text.contains(s("not deleted"))) << text.toStdString();
+    }
+
+    // Every selected row gets its command, even while the list changes
+    // under the first one.
+    WriteFile(FtpOnDisk(dir + s("/a.txt")), "a");
+    QDir().mkpath(FtpOnDisk(dir + s("/b")));
+    w->FTPViewRefresh(QString());
+    Select(list, {s("a.txt"), s("b")});
     boxes.answerWith({6});
     bool meddled = false;
     QMetaObject::Connection hook =
@@ -126,8 +158,8 @@ TEST_F(FtpCommandsTest, DeleteSendsDeleForTheSelectedRowsAndRefreshes) {
     Access::Delete(*w);
     QObject::disconnect(hook);
     EXPECT_TRUE(meddled);
-    EXPECT_EQ(OnDisk(dir), (QStringList{s("folder"), s("keep.txt")}));
-    ASSERT_TRUE(WaitFor([&] { return Rows(list) == (QStringList{s("folder"), s("keep.txt")}); }));
+    EXPECT_EQ(OnDisk(dir), (QStringList{s("full"), s("keep.txt")}));
+    ASSERT_TRUE(WaitFor([&] { return Rows(list) == (QStringList{s("full"), s("keep.txt")}); }));
 
     // Nothing selected: the question, then only a refresh.
     WriteFile(FtpOnDisk(dir + s("/late.txt")), "l");
@@ -246,30 +278,37 @@ TEST_F(FtpCommandsTest, RenameInTheList) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
+TEST_F(FtpCommandsTest, NewFolderGoesIntoTheFolderShown) {
     const QString dir = testsupport::FreshFtpFolder(s("mk"));
-    QDir().mkpath(FtpOnDisk(dir + s("/shown")));
+    QDir().mkpath(FtpOnDisk(dir + s("/docs/deeper")));
     fMail* w = Viewer(dir);
     ASSERT_NE(w, nullptr);
     TreeView& tree = *w->TreeViewDirectories;
-    // Shown: the sub-folder; the new folder still goes under the start folder.
-    QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(dir + s("/shown"))).center());
-    ASSERT_TRUE(WaitFor([&] { return w->lblFolderCaption->text() == dir + s("/shown"); }));
+    ListView& list = *w->ListViewFiles;
+    auto open = [&](const QString& key) {
+        QTest::mouseClick(tree.Widget()->viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.Find(key)).center());
+        return WaitFor([&] { return w->lblFolderCaption->text() == key; });
+    };
+    ASSERT_TRUE(open(dir + s("/docs")));
+    ASSERT_TRUE(open(dir + s("/docs/deeper")));
+    const QString shown = dir + s("/docs/deeper");
 
     const struct {
         const char* typed;
         Qt::Key key;
         const char* made;  // null: nothing made
+        bool refused;      // the server's refusal in the status bar
     } cases[] = {
-        {"made here", Qt::Key_Return, "made here"},
-        {"escaped", Qt::Key_Escape, nullptr},
-        {"", Qt::Key_Return, nullptr},
-        {"  blanks kept ", Qt::Key_Return, "  blanks kept "},
-        {"תיקייה", Qt::Key_Return, "תיקייה"},  // UTF-8 on the server's disk
+        {"made here", Qt::Key_Return, "made here", false},
+        {"escaped", Qt::Key_Escape, nullptr, false},
+        {"", Qt::Key_Return, nullptr, false},
+        {"  blanks kept ", Qt::Key_Return, "  blanks kept ", false},
+        {"תיקייה", Qt::Key_Return, "תיקייה", false},  // UTF-8 on the server's disk
+        {"made here", Qt::Key_Return, nullptr, true},  // there already
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const QStringList before = OnDisk(dir);
+        const QStringList before = OnDisk(shown);
         auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
             auto* prompt = qobject_cast<fGetFile*>(d);
             ASSERT_NE(prompt, nullptr);
@@ -286,13 +325,24 @@ TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
         QStringList after = before;
         if (c.made) after << s(c.made);
         after.sort();
-        EXPECT_EQ(OnDisk(dir), after);
-        if (c.made) EXPECT_TRUE(WaitFor([&] { return tree.Find(dir + s("/") + s(c.made)).IsValid(); }));
+        EXPECT_EQ(OnDisk(shown), after);
+        EXPECT_EQ(OnDisk(dir), (QStringList{s("docs")}));
+        // The folder it was made in is listed again, with it.
+        ASSERT_TRUE(WaitFor([&] { return Rows(list) == after; }));
+        EXPECT_EQ(w->lblFolderCaption->text(), shown);
+        EXPECT_EQ(w->lblFilesCaption->text(), s(" Content of ") + shown);
+        EXPECT_EQ(tree.SelectedItem().Key(), shown);
+        if (c.made) EXPECT_TRUE(tree.Find(shown + s("/") + s(c.made)).IsValid());
+        const QString text = w->PanelText(s("TEXT"));
+        if (c.refused)
+            EXPECT_TRUE(text.startsWith(s("'") + s(c.typed) + s("' not created: 550 "))) << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(s("not created"))) << text.toStdString();
     }
     EXPECT_TRUE(boxes.shown().empty());
 
-    // Under the start folder "/" the path sent begins with "//"; the server
-    // makes the folder at its root.
+    // Under the start folder "/": in the start folder before any folder is
+    // opened, then in the folder opened; the paths sent have one "/".
     mainwindowtest::CloseAllMainWindows();
     QDir(FtpOnDisk(s("/at root"))).removeRecursively();
     fMail* atRoot = Viewer(s("/"));
@@ -301,18 +351,38 @@ TEST_F(FtpCommandsTest, NewFolderGoesUnderTheStartFolder) {
     QObject::connect(atRoot->oMail, &cMail::ShowState, atRoot, [&](const QString& text, qint64, qint64, int, bool) {
         if (text.startsWith(s("MKD"))) sent << text;
     });
-    auto ran = testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [&](QWidget* d) {
-        auto* prompt = qobject_cast<fGetFile*>(d);
-        ASSERT_NE(prompt, nullptr);
-        QTest::keyClicks(prompt->txtReturnString, s("at root"));
-        QTest::keyClick(prompt->txtReturnString, Qt::Key_Return);
-    });
+    auto typeName = [&](const QString& name) {
+        return testsupport::WhenShown([] { return QApplication::activeModalWidget(); }, [name](QWidget* d) {
+            auto* prompt = qobject_cast<fGetFile*>(d);
+            ASSERT_NE(prompt, nullptr);
+            QTest::keyClicks(prompt->txtReturnString, name);
+            QTest::keyClick(prompt->txtReturnString, Qt::Key_Return);
+        });
+    };
+    auto ran = typeName(s("at root"));
     Access::NewFolder(*atRoot);
     EXPECT_TRUE(*ran);
     EXPECT_TRUE(QFileInfo(FtpOnDisk(s("/at root"))).isDir());
     EXPECT_TRUE(WaitFor([&] { return atRoot->TreeViewDirectories->Find(s("/at root")).IsValid(); }));
-    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return Rows(*atRoot->ListViewFiles).contains(s("at root")); }));
+
+    TreeView& rootTree = *atRoot->TreeViewDirectories;
+    for (const QString& key : {dir, dir + s("/docs")}) {
+        const TreeNode node = rootTree.Find(key);
+        ASSERT_TRUE(node.IsValid()) << key.toStdString();
+        node.EnsureVisible();
+        QTest::mouseClick(rootTree.Widget()->viewport(), Qt::LeftButton, {}, rootTree.NodeRect(node).center());
+        ASSERT_TRUE(WaitFor([&] { return atRoot->lblFolderCaption->text() == key; }));
+    }
+    ran = typeName(s("in docs"));
+    Access::NewFolder(*atRoot);
+    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(QFileInfo(FtpOnDisk(dir + s("/docs/in docs"))).isDir());
+    EXPECT_TRUE(WaitFor([&] { return Rows(*atRoot->ListViewFiles) == (QStringList{s("deeper"), s("in docs")}); }));
+    EXPECT_EQ(atRoot->lblFolderCaption->text(), dir + s("/docs"));
+    ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0], s("MKD - \"/at root\" directory created."));
+    EXPECT_EQ(sent[1], s("MKD - \"") + dir + s("/docs/in docs\" directory created."));
 }
 
 TEST_F(FtpCommandsTest, DownloadChecksTheFocusedRow) {

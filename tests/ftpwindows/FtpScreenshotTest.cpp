@@ -58,6 +58,25 @@ TEST_F(FtpPictureTest, ShownOnTheDisplayOfTheParent) {
     w->StatusBarState->repaint();
     testsupport::ShownForScreenshot(kShowVar, QStringLiteral("viewer"));
 
+    // A folder gone from the server: the list stays on /pub and the status
+    // bar says why.
+    QDir(FtpOnDisk(dir + s("/images"))).removeRecursively();
+    QTest::mouseClick(w->TreeViewDirectories->Widget()->viewport(), Qt::LeftButton, {},
+                      w->TreeViewDirectories->NodeRect(w->TreeViewDirectories->Find(dir + s("/images"))).center());
+    ASSERT_TRUE(WaitFor([&] { return w->PanelText(s("TEXT")).contains(s("not listed")); }));
+    w->StatusBarState->repaint();
+    testsupport::ShownForScreenshot(kShowVar, QStringLiteral("refused"));
+
+    // A folder of 2,000 files with sizes of every width, under a scroll bar.
+    const QString many = testsupport::FreshFtpFolder(s("many files"));
+    const int sizes[] = {5, 96, 123, 4567, 89012, 345678, 9012345};
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(testsupport::MakeFtpFile(many + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0')), sizes[i % 7]));
+    mMail::FTPInitFolder = many;
+    w->FTPViewRefresh(QString());
+    ASSERT_TRUE(WaitFor([&] { return w->ListViewFiles->Count() == 2000; }));
+    testsupport::ShownForScreenshot(kShowVar, QStringLiteral("sizes"));
+
     // A transfer window in the middle of a file, over a server that sends
     // slowly, with its rate shown.
     testsupport::FtpServerOptions options;
@@ -90,6 +109,8 @@ TEST(FtpWindowPictures, ViewerAndTransferUnderXvfb) {
     if (testsupport::IsScreenshotChild(kShowVar)) GTEST_SKIP();
     testsupport::ScreenshotsOfChild(kShowVar, QStringLiteral("FtpPictureTest.ShownOnTheDisplayOfTheParent"),
                                     {{QStringLiteral("viewer"), QStringLiteral("ftp-viewer-xvfb")},
+                                     {QStringLiteral("refused"), QStringLiteral("ftp-refused-xvfb")},
+                                     {QStringLiteral("sizes"), QStringLiteral("ftp-sizes-xvfb")},
                                      {QStringLiteral("transfer"), QStringLiteral("ftp-transfer-xvfb")}});
 }
 

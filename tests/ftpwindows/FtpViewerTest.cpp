@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <set>
@@ -242,26 +244,89 @@ TEST_F(FtpViewerTest, StartFolders) {
     }
 }
 
-TEST_F(FtpViewerTest, AFolderThatFailsToListIsListedByTheNextClick) {
+TEST_F(FtpViewerTest, AFolderThatFailsToListLeavesTheShownFolderAndSaysWhy) {
     MakeTree();
+    QDir().mkpath(FtpOnDisk(s("/view/gone")));
+    // A link to a folder outside the server's root, which the server refuses to list.
+    ASSERT_TRUE(QFile::link(s("/etc"), FtpOnDisk(s("/view/etclink"))));
     fMail* w = OpenViewer(s("/view"));
     ASSERT_NE(w, nullptr);
     TreeView& tree = *w->TreeViewDirectories;
     ListView& list = *w->ListViewFiles;
-    const int rootRows = list.Count();
-    ASSERT_GT(rootRows, 0);
-
-    QDir(FtpOnDisk(s("/view/v1.2"))).removeRecursively();
     ClickNode(tree, s("/view/v1.2"));
-    EXPECT_EQ(list.Count(), rootRows);  // the list keeps what it showed
-    // The server's refusal reaches the status bar.
-    const QString text = w->PanelText(s("TEXT"));
-    EXPECT_TRUE(text.startsWith(s("Error: ")) || text.startsWith(s("In Error: "))) << text.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("inner.txt")}; }));
+    ASSERT_TRUE(tree.Find(s("/view/etclink")).IsValid());
 
-    QDir().mkpath(FtpOnDisk(s("/view/v1.2")));
-    Put(s("/view/v1.2/back.txt"), "b");
-    ClickNode(tree, s("/view/v1.2"));
+    QDir(FtpOnDisk(s("/view/gone"))).removeRecursively();
+    for (const char* refused : {"/view/etclink", "/view/gone"}) {
+        SCOPED_TRACE(refused);
+        ClickNode(tree, s(refused));
+        // The list, its captions and the tree still show the folder listed.
+        EXPECT_EQ(Names(list), QStringList{s("inner.txt")});
+        EXPECT_EQ(w->lblFilesCaption->text(), s(" Content of /view/v1.2"));
+        EXPECT_EQ(w->lblFolderCaption->text(), s("/view/v1.2"));
+        EXPECT_EQ(tree.SelectedItem().Key(), s("/view/v1.2"));
+        EXPECT_EQ(tree.Find(s(refused)).Image(), s("FOLDER_CLOSE"));
+        EXPECT_EQ(tree.Find(s("/view/v1.2")).Image(), s("FOLDER_OPEN"));
+        // The status bar names the folder and the server's reply.
+        const QString text = w->PanelText(s("TEXT"));
+        EXPECT_TRUE(text.startsWith(s("'") + s(refused).section(u'/', -1) + s("' not listed: 550 "))) << text.toStdString();
+    }
+
+    // Listed by the next click once it can be.
+    QDir().mkpath(FtpOnDisk(s("/view/gone")));
+    Put(s("/view/gone/back.txt"), "b");
+    ClickNode(tree, s("/view/gone"));
     ASSERT_TRUE(WaitFor([&] { return Names(list) == QStringList{s("back.txt")}; }));
+    EXPECT_EQ(w->lblFolderCaption->text(), s("/view/gone"));
+    EXPECT_EQ(tree.Find(s("/view/gone")).Image(), s("FOLDER_OPEN"));
+    EXPECT_EQ(w->PanelText(s("TEXT")), QString());
+
+    // A start folder that cannot be listed says so after the refresh too.
+    mMail::FTPInitFolder = s("/view/nothere");
+    w->FTPViewRefresh(QString());
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(w->PanelText(s("TEXT")).startsWith(s("'/view/nothere' not listed: 550 "))) << w->PanelText(s("TEXT")).toStdString();
+}
+
+TEST_F(FtpViewerTest, EverySizeIsWholeBesideTheScrollBar) {
+    const QString dir = testsupport::FreshFtpFolder(s("many"));
+    // Sizes of every width from one digit up, in a folder long enough for a
+    // scroll bar.
+    const QList<int> sizes{5, 96, 123, 4567, 89012, 345678, 9012345, 12345678};
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(testsupport::MakeFtpFile(dir + QStringLiteral("/file%1.dat").arg(i, 4, 10, QLatin1Char('0')),
+                                             sizes[i % sizes.size()]));
+    const struct {
+        const char* name;
+        QSize window;
+    } cases[] = {{"usual", {1000, 700}}, {"smallest", {1, 1}}, {"wide", {1600, 900}}};
+    fMail* w = OpenViewer(dir);
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    ASSERT_EQ(list.Count(), 2000);
+    QTreeWidget* view = list.Widget();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->resize(c.window);
+        QCoreApplication::processEvents();
+        w->FTPViewer();
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible() || !w->isVisible());
+        QHeaderView* header = view->header();
+        const int sizeLeft = header->sectionPosition(2);
+        const int sizeWidth = header->sectionSize(2);
+        // The column ends inside the part of the list the scroll bar leaves.
+        EXPECT_LE(sizeLeft + sizeWidth, view->viewport()->width());
+        const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+        EXPECT_LE(sizeLeft + sizeWidth, view->width() - 2 * view->frameWidth() - scrollBar);
+        // Every size fits its cell.
+        const QFontMetrics metrics(view->font());
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int i = 1; i <= list.Count(); ++i) {
+            const QString size = list.Item(i).SubItem(2);
+            ASSERT_LE(metrics.horizontalAdvance(size) + margins, sizeWidth) << size.toStdString();
+        }
+    }
 }
 
 TEST_F(FtpViewerTest, ClicksAndRefreshDuringAListing) {

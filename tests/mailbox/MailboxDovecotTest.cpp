@@ -356,6 +356,31 @@ TEST_F(MailboxDovecot, DeleteIfSameDeletesOnlyTheStoredMessage) {
     EXPECT_EQ(subjects(), (QStringList{QStringLiteral("C"), QStringLiteral("E")}));
 }
 
+// A message another client removes while the session is open: the server
+// refuses to show it, DeleteIfSame takes that as not the message (and does
+// not read that number again), and the session goes on to delete the next.
+TEST_F(MailboxDovecot, AMessageRemovedDuringTheSessionIsPassedOver) {
+    for (const char* s : {"A", "B", "C"}) deliver(message(s, "body\r\n"));
+    ASSERT_TRUE(logIn(QStringLiteral("bob"), QStringLiteral("bobs pass")));
+    QStringList stored;
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(session.FetchHeader(n));
+        stored << session.GetHeader();
+    }
+    removeFromBobsMailbox("B");
+    using R = cMessage::DeleteResult;
+    EXPECT_EQ(session.DeleteIfSame(2, stored.at(1)), R::NotSame);
+    EXPECT_TRUE(session.ConnectStatus());
+    EXPECT_EQ(session.LocateMessage(2, stored.at(1)), 0);
+    const int selected = session.LocatedCount();
+    EXPECT_EQ(session.DeleteIfSame(2, stored.at(1)), R::NotSame);
+    EXPECT_EQ(session.LocatedCount(), selected);
+    EXPECT_EQ(session.DeleteIfSame(3, stored.at(2)), R::Deleted);
+    EXPECT_TRUE(session.Disconnect());
+    EXPECT_TRUE(session.QuitAccepted());
+    EXPECT_EQ(subjects(), QStringList{QStringLiteral("A")});
+}
+
 // DeleteFromServer reports False, never a raised failure: for numbers the
 // control cannot take and without a control.
 TEST_F(MailboxDovecot, DeleteFromServerFailsWithoutRaising) {

@@ -108,10 +108,11 @@ TEST_F(DeleteScriptedTest, RefusalsAreNeverReportedAsDeleted) {
         QByteArray refused;
         const char* text;
         QList<int> onServer;
+        QList<int> named;  // in the closing box, as the list shows them
     };
     const Case cases[] = {
-        {"DELE 3", "Can't Delete Message No. 3", {3}},
-        {"QUIT", nullptr, {1, 2, 3, 4, 5}},
+        {"DELE 3", "Can't Delete Message No. 3", {3}, {3}},
+        {"QUIT", nullptr, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused.constData());
@@ -127,6 +128,10 @@ TEST_F(DeleteScriptedTest, RefusalsAreNeverReportedAsDeleted) {
         boxes.answerWith({kYes, kYes, 0});
         A::DeleteServer(*w, false);
         EXPECT_FALSE(prompts(boxes).contains(kDeleted));
+        QString notDeleted = QStringLiteral("These messages were not deleted from the Mail Server:");
+        for (int n : c.named) notDeleted += QStringLiteral("\r\n'Scripted %1'").arg(n);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(prompts(boxes).last(), notDeleted);
         const QString text = w->PanelText(QStringLiteral("TEXT"));
         if (c.text) EXPECT_EQ(text, QLatin1String(c.text));
         else EXPECT_FALSE(text.startsWith(QStringLiteral("Can't"))) << text.toStdString();

@@ -11,6 +11,10 @@ struct fMailDeleteTestAccess {
     static void Send(fMail& w) { w.EMailMessagesSend(); }
     static void Receive(fMail& w) { w.EMailMessagesReceive(); }
     static bool Fetch(fMail& w) { return w.EMailMessageFetch(); }
+    static bool Connect(fMail& w) {
+        std::int16_t mode = 2;
+        return w.EMaiServerConnect(mode);
+    }
     static bool Open(fMail& w, bool fetch) { return w.EMailMessageOpen(fetch); }
     static void CheckTick(fMail& w) { w.TimerCheckMailInterval_Timer(); }
     static std::int32_t& MailState(fMail& w) { return w.iMailState; }

@@ -360,10 +360,45 @@ TEST_F(DeleteServerTest, ShiftedNumbersDeleteTheRowsOwnMessageOnly) {
     MsgBoxRecorder boxes;
     boxes.answerWith({kYes, 0});
     A::DeleteServer(*w, false);
-    EXPECT_EQ(prompts(boxes), QStringList({kSureServer}));
+    EXPECT_EQ(prompts(boxes),
+              QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M2'")}));
     EXPECT_EQ(text(), QStringLiteral("Can't Delete Message No. 2"));
     EXPECT_EQ(serverSubjects(), subjects({1, 3, 5}));
     EXPECT_EQ(onServer(), QList<int>({1, 2, 3, 5}));
+}
+
+// Another client changed the mailbox after the listing: M1, M4 and M5 were
+// removed, M6 arrived. In a session opened before the change the server
+// refuses to show the removed ones; in a new one the numbers have shifted
+// (M2 and M3 are now 1 and 2). Either way the run goes on past the rows that
+// are gone (the list shows M5 and M4 first), deletes M2 and M3 where they now
+// are, deletes nothing else, and names the two it could not delete.
+TEST_F(DeleteServerTest, AChangedMailboxDeletesEverySelectedMessageStillThere) {
+    for (bool sessionOpenBefore : {true, false}) {
+        SCOPED_TRACE(sessionOpenBefore ? "session opened before the change" : "new session");
+        if (!sessionOpenBefore) {
+            // The mailbox of the first case again: M1 to M5.
+            for (const char* sub : {"/new", "/cur"}) {
+                QDir box(server->mailRoot() + QStringLiteral("/bob") + QLatin1String(sub));
+                for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+            }
+            for (int i = 1; i <= 5; ++i) server->deliver(QStringLiteral("bob"), serverMessage(i));
+            for (int i = 1; i <= 5; ++i) mMail::EMailServerMarkSet(headerOf(i), mMail::MarkOnServer);
+        }
+        for (int i = 2; i <= 5; ++i) WriteFile(row(i).Key(), serverMessage(i));
+        if (sessionOpenBefore) ASSERT_TRUE(A::Connect(*w));
+        for (int gone : {1, 4, 5}) removeOnServer(gone);
+        server->deliver(QStringLiteral("bob"), serverMessage(6));
+        select({2, 3, 4, 5});
+        MsgBoxRecorder boxes;
+        boxes.answerWith({kYes, 0});
+        A::DeleteServer(*w, false);
+        EXPECT_EQ(prompts(boxes),
+                  QStringList({kSureServer, QStringLiteral("These messages were not deleted from the Mail Server:\r\n'M5'\r\n'M4'")}));
+        EXPECT_EQ(serverSubjects(), subjects({6}));
+        EXPECT_EQ(onServer(), QList<int>({1, 4, 5}));
+        EXPECT_FALSE(A::Hold(*w).IsHeld());
+    }
 }
 
 // Rows that name no message on the server: Outbox and Sent Items rows (their

@@ -143,6 +143,32 @@ TEST_F(MainWindowTest, LoadSetsTimersPanelsAndNames) {
     }
 }
 
+// A damaged "Mail.Mdb": the start names it in one message, the main window
+// opens on the defaults and closes (saving what it saves at its close), and
+// the file keeps every byte.
+TEST_F(MainWindowTest, ADamagedSettingsDatabaseIsNamedOnceAndKeptAsItWas) {
+    const QString db = folder().databasePath();
+    folder().exec(QStringLiteral("INSERT INTO FavoritesSites (SiteAddress, Title, Kept) VALUES ('https://example.org/', 'Kept', 1)"));
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2);
+    }
+    const QByteArray before = testsupport::ReadFile(db);
+    testsupport::MsgBoxRecorder boxes;
+    ASSERT_TRUE(mMail::Main());
+    fMail* w = fMail::Existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains(QStringLiteral("\"") + db + QStringLiteral("\" cannot be used")))
+        << boxes.shown()[0].prompt.toStdString();
+    EXPECT_EQ(mMail::TimeOutMails, 20);
+    CloseAllMainWindows();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(db), before);
+}
+
 TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbarWithoutABox) {
     const QString db = folder().file(QStringLiteral("Toolbars.Mdb"));
     for (bool empty : {false, true}) {

@@ -269,18 +269,41 @@ TEST_F(VantorDovecot, DeleteResetAndDisconnect) {
     EXPECT_EQ(subjects(), (QStringList{"A", "C"}));
 }
 
-TEST_F(VantorDovecot, SelectingADeletedMessageClosesTheSessionAndKeepsTheDeletion) {
-    for (const char* s : {"A", "B"}) deliver(message(s, "body\r\n"));
-    connect(*v);
-    select(*v, 1);
-    v->DeleteCurrentMsg();
-    ASSERT_EQ(v->Error(), 0);
-    qint16 one = 1;
-    v->SetCurrentMsg(one);
-    EXPECT_EQ(v->Error(), 25);
-    EXPECT_EQ(v->ErrorText(), QStringLiteral("Error retrieving the message: -ERR Message is deleted.\r\n"));
-    EXPECT_EQ(v->Status(), 0);
-    EXPECT_EQ(subjects(), (QStringList{"B"}));
+// A message the server refuses to show (deleted in this session, or removed
+// from the maildir by another client since the log-in) is that message's
+// answer: the session stays open, the next message is selected, and the
+// deletion made before is committed by the QUIT.
+TEST_F(VantorDovecot, ARefusedMessageLeavesTheSessionOpen) {
+    for (bool removedOutside : {false, true}) {
+        SCOPED_TRACE(removedOutside ? "removed by another client" : "deleted in this session");
+        for (const char* sub : {"/new", "/cur"}) {
+            QDir box(server->mailRoot() + QLatin1Char('/') + user + QLatin1String(sub));
+            for (const QString& f : box.entryList(QDir::Files)) box.remove(f);
+        }
+        for (const char* s : {"A", "B", "C"}) deliver(message(s, "body\r\n"));
+        connect(*v);
+        select(*v, 1);
+        v->DeleteCurrentMsg();
+        ASSERT_EQ(v->Error(), 0);
+        qint16 refused = 1;
+        if (removedOutside) {
+            refused = 2;
+            for (const char* sub : {"/new", "/cur"}) {
+                QDir box(server->mailRoot() + QLatin1Char('/') + user + QLatin1String(sub));
+                for (const QString& f : box.entryList(QDir::Files))
+                    if (testsupport::ReadFile(box.filePath(f)).contains("Subject: B\r\n")) box.remove(f);
+            }
+        }
+        v->SetCurrentMsg(refused);
+        EXPECT_EQ(v->Error(), 25);
+        EXPECT_TRUE(v->ErrorText().startsWith(QStringLiteral("Error retrieving the message: -ERR "))) << v->ErrorText().toStdString();
+        EXPECT_EQ(v->Status(), 1);
+        select(*v, 3);
+        EXPECT_EQ(v->MsgSubject(), QStringLiteral("C"));
+        v->Disconnect();
+        EXPECT_TRUE(v->QuitAccepted());
+        EXPECT_EQ(subjects(), removedOutside ? QStringList{"C"} : QStringList({"B", "C"}));
+    }
 }
 
 TEST_F(VantorDovecot, DestroyingAConnectedControlCommitsItsDeletions) {

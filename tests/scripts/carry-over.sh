@@ -22,6 +22,8 @@ sql "$old/Mail.Mdb" "INSERT INTO Globals (InboxFolder, SentItemsFolder, OutboxFo
                      VALUES ('$quoted/Inbox/', '/srv/mine/Sent/', '$quoted/Outbox/', 33)"
 sql "$old/Toolbars.Mdb" "UPDATE TV_ToolBars SET Caption = 'Mine' WHERE ID = 1"
 printf 'Subject: old\r\n\r\nbody\r\n' > "$old/Inbox/old.eml"
+chmod 644 "$old/Mail.Mdb" "$old/Toolbars.Mdb" "$old/Inbox/old.eml"
+chmod 755 "$old/Inbox"
 orv_carry_over_build_data "$old" "$dir" >/dev/null || fail "carry over"
 
 [ "$(sql "$dir/Mail.Mdb" "SELECT InboxFolder || '|' || SentItemsFolder || '|' || OutboxFolder || '|' || TimeOutMails FROM Globals")" = \
@@ -29,6 +31,11 @@ orv_carry_over_build_data "$old" "$dir" >/dev/null || fail "carry over"
 [ "$(sql "$dir/Toolbars.Mdb" "SELECT Caption FROM TV_ToolBars WHERE ID = 1")" = Mine ] || fail "toolbar layout not carried over"
 cmp -s "$old/Inbox/old.eml" "$dir/Inbox/old.eml" || fail "message not carried over"
 [ -f "$old/Inbox/old.eml" ] || fail "the build folder lost its copy"
+# The copies are private, also when the build folder's were not.
+for f in Mail.Mdb Toolbars.Mdb Inbox/old.eml; do
+    [ "$(stat -c %a "$dir/$f")" = 600 ] || fail "$f was copied as $(stat -c %a "$dir/$f")"
+done
+[ "$(stat -c %a "$dir/Inbox")" = 700 ] || fail "Inbox was copied as $(stat -c %a "$dir/Inbox")"
 [ "$(sql "$old/Mail.Mdb" "SELECT InboxFolder FROM Globals")" = "$old/Inbox/" ] || fail "the build folder's settings changed"
 
 # Once the program folder has data, it is never written over.

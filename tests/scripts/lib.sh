@@ -38,3 +38,11 @@ stop_pid() {
     done
     kill -KILL "$pid" 2>/dev/null || true
 }
+
+# with_scratch: $scratch is a new temporary folder; at the end the program
+# whose pid is in $program (when set) is stopped and the folder removed.
+with_scratch() {
+    scratch=$(mktemp -d)
+    program=""
+    trap 'if [ -n "$program" ]; then stop_pid "$program"; fi; rm -rf "$scratch"' EXIT
+}

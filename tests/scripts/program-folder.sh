@@ -6,13 +6,7 @@
 src=$1 build=$2
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-scratch=$(mktemp -d)
-program=""
-cleanup() {
-    [ -z "$program" ] || stop_pid "$program"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+with_scratch
 dir="$scratch/My Programs/Orvane"
 
 cmake --install "$build" --prefix "$dir" >/dev/null || fail "install"
