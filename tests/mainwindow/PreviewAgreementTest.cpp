@@ -12,12 +12,15 @@
 #include "WindowDriver.h"
 #include "cButton.h"
 #include "cToolBar.h"
+#include "fMessage.h"
 #include "mMailStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,8 +38,35 @@ QByteArray dated(const QByteArray& subject, int minute) {
            ":00 +0000\r\nMessage-ID: <" + subject + "@example.test>\r\n\r\nBody of " + subject + "\r\n";
 }
 
+// Records each request and opens the real message window for it.
+class OpeningFactory : public MessageWindowFactory {
+public:
+    explicit OpeningFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
+    void Open(const MessageWindowRequest& request) override {
+        m_out->push_back(request);
+        opened << fMessage::Open(request);
+    }
+    QList<QPointer<fMessage>> opened;
+
+private:
+    std::vector<MessageWindowRequest>* m_out;
+};
+
 class PreviewAgreementTest : public DovecotWindowTest {
 protected:
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<fMessage*>(top)) m->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DovecotWindowTest::TearDown();
+    }
+    // Message windows open for real while the test lives.
+    OpeningFactory* openReal() {
+        auto factory = std::make_unique<OpeningFactory>(&windows);
+        OpeningFactory* raw = factory.get();
+        MessageWindowFactorySet(std::move(factory));
+        return raw;
+    }
     void deliver(const QByteArray& m) { server->deliver(s("bob"), m); }
 
     // A receive started from the Tools menu, waited for.
@@ -85,6 +115,22 @@ protected:
         return QDir(mMail::InboxFolder).entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
     }
     QString itemsText() const { return w->PanelText(s("ITEMS")); }
+    // A double-click as the window system delivers it: press, release, then
+    // the second press, the double-click and the second release.
+    bool userDoubleClick(int row) {
+        QTreeWidget* tree = list().Widget();
+        QTreeWidgetItem* item = row >= 1 && row <= tree->topLevelItemCount() ? tree->topLevelItem(row - 1) : nullptr;
+        if (!item) return false;
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &dbl);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        return true;
+    }
 
     testsupport::MsgBoxRecorder boxes;  // questions answered with their first button
 };
@@ -94,6 +140,7 @@ protected:
 // preview, the highlighted row and what Reply and Delete act on agree.
 TEST_F(PreviewAgreementTest, PreviewHighlightAndCommandsNameOneMessage) {
     mMail::DownloadMessageType = 1;  // contents stored, so a double-click opens
+    OpeningFactory* opening = openReal();
     for (int i = 1; i <= 5; ++i) deliver(dated("M" + QByteArray::number(i), i));
     receive();
     ASSERT_EQ(list().Count(), 5);
@@ -104,10 +151,13 @@ TEST_F(PreviewAgreementTest, PreviewHighlightAndCommandsNameOneMessage) {
     expectAgreement("M4");
 
     windows.clear();
-    ASSERT_TRUE(testsupport::DoubleClickListRow(list(), rowOf(s("M3"))));
+    ASSERT_TRUE(userDoubleClick(rowOf(s("M3"))));
     expectAgreement("M3");
     ASSERT_FALSE(windows.empty());
     EXPECT_EQ(windows.back().sMessageFileName, list().Item(rowOf(s("M3"))).Key());
+    ASSERT_FALSE(opening->opened.isEmpty());
+    ASSERT_TRUE(opening->opened.back());
+    EXPECT_EQ(opening->opened.back()->txtSubject->text(), s("M3"));
 
     ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s("M3"))));
     expectAgreement("M3");
@@ -118,6 +168,8 @@ TEST_F(PreviewAgreementTest, PreviewHighlightAndCommandsNameOneMessage) {
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].sForward, s("REPLY"));
     EXPECT_EQ(windows[0].sMessageFileName, list().Item(rowOf(s("M3"))).Key());
+    ASSERT_TRUE(opening->opened.back());
+    EXPECT_TRUE(opening->opened.back()->txtSubject->text().endsWith(s("M3"))) << opening->opened.back()->txtSubject->text().toStdString();
 
     // Arrows move the preview with the highlight.
     QTest::keyClick(list().Widget(), Qt::Key_Down);
