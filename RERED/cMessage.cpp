@@ -174,6 +174,8 @@ bool cMessage::Disconnect() {
 
 bool cMessage::QuitAccepted() { return control().QuitAccepted(); }
 
+QString cMessage::MailboxNotice() { return control().MailboxNotice(); }
+
 qint64 cMessage::GetSize() {
     m_expectedSize = qint64(control().MsgSizeInK()) * kBytesPerK;
     return m_expectedSize;

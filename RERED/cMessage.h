@@ -69,6 +69,9 @@ public:
     // Whether the server accepted the QUIT of the last Disconnect, which is
     // when it commits the deletions of the session.
     bool QuitAccepted();
+    // After Connect: empty, or the note that the mailbox holds more messages
+    // than the session can reach (only the first 32767).
+    QString MailboxNotice();
     // The selected message's size estimate in bytes (1,009 bytes per K the
     // control reports); kept as the total of the progress reports.
     qint64 GetSize();

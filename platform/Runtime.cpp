@@ -37,6 +37,8 @@ void SetClockForTesting(std::function<QDateTime()> clock) { g_clock = std::move(
 
 qint64 NowSecsSinceEpoch() { return g_clock ? g_clock().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch(); }
 
+qint64 NowMSecsSinceEpoch() { return g_clock ? g_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch(); }
+
 void pump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -21,6 +21,8 @@ ORV_PLATFORM_API void SetClockForTesting(std::function<QDateTime()> clock);
 // Now() in seconds since the epoch, without the local time zone's lookup
 // (the C library reads the zone file on every local-time conversion).
 ORV_PLATFORM_API qint64 NowSecsSinceEpoch();
+// The same in milliseconds.
+ORV_PLATFORM_API qint64 NowMSecsSinceEpoch();
 
 // Lets pending window messages run (timers, clicks, socket signals).
 ORV_PLATFORM_API void pump();

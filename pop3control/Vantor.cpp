@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTimeoutText = QStringLiteral("Program determining timeout error");
@@ -27,19 +29,34 @@ const QString kCrLf = QStringLiteral("\r\n");
 // How often a wait looks at the clock when the socket is silent.
 constexpr int kWakeMs = 100;
 
+// Bounds on what a server sends. RFC 1939 allows 512 octets for a status
+// line; real header lines run to a few hundred kilobytes.
+constexpr qsizetype kStatusLineMax = 64 * 1024;
+constexpr qsizetype kLineMax = 4 * 1024 * 1024;
+constexpr qsizetype kReplyMax = 16 * 1024 * 1024;
+// Bytes of one long line that count as progress for the idle time-out.
+constexpr qint64 kProgressBytes = 64 * 1024;
+// How long the QUIT that ends a session waits for the server's answer and
+// close once something has failed, and for the close after a QUIT answered.
+constexpr qint64 kQuitWaitMs = 500;
+// Numbers the fields of a reply may hold.
+constexpr qint64 kMaxCount = 2147483647;
+constexpr qint64 kMaxMessageSize = 2147483647;
+constexpr qint64 kMaxMailboxSize = 999999999999999999;
+// A unique id longer than this is not one (RFC 1939 allows 70 characters).
+constexpr qsizetype kMaxUniqueId = 512;
+
+const QString kClosedText = QStringLiteral("The server closed the connection");
+
+QString tooLongText(qsizetype limit) {
+    return QStringLiteral("The server sent a line longer than %1 bytes; connection closed").arg(limit);
+}
+
 QString latin1(const QByteArray& b) { return QString::fromLatin1(b); }
 QByteArray bytes(const QString& s) { return s.toLatin1(); }
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-[[noreturn]] void invalidCall() {
-    throw RuntimeError(Err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
-}
 
-// The first n characters; a negative count is a run-time failure.
-QString leftStrict(const QString& s, qsizetype n) {
-    if (n < 0) invalidCall();
-    return s.left(n);
-}
 
 // A text is greater than a blank when it compares above the one-character text " ".
 bool greaterThanBlank(const QString& s) {
@@ -64,6 +81,39 @@ QString upperSameLength(const QString& s) {
 
 bool holdsForbidden(const QString& s) {
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+// A number the server sent: digits only (no sign, blank or letter), at most
+// `max`. False when it is none.
+bool readNumber(const QByteArray& text, qint64 max, qint64* out) {
+    if (text.isEmpty() || text.size() > 18) return false;  // 18 digits always fit
+    qint64 v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > max) return false;
+    *out = v;
+    return true;
+}
+
+// The fields of a positive reply after "+OK ", without its line end, split
+// at single blanks. RFC 1939 puts free text after the numbers it defines.
+QList<QByteArray> replyFields(const QByteArray& reply) {
+    QByteArray line = reply.endsWith("\r\n") ? reply.chopped(2) : reply;
+    if (!line.startsWith("+OK ")) return {};
+    return line.mid(4).split(' ');
+}
+
+// A reply quoted in an error text: without its line end, at most 200 characters.
+QString quoted(const QByteArray& reply) {
+    QByteArray line = reply.endsWith("\r\n") ? reply.chopped(2) : reply;
+    if (line.size() > 200) line = line.left(200) + "...";
+    return latin1(line);
+}
+
+QString numberFault(const QString& what, const QByteArray& reply) {
+    return what + QStringLiteral(" in the server's reply: ") + quoted(reply);
 }
 
 // The lines of a multi-line reply that begin with "." lose that dot: the
@@ -414,6 +464,7 @@ QString Vantor::ErrorText() const {
         case 29: return QStringLiteral("Cannot reset deleted messages when disconnected");
         case 30: return QStringLiteral("Error using the LIST command: ") + r;
         case 31: return QStringLiteral("File error: ") + r;
+        case 32: return QStringLiteral("Error in the server's greeting: ") + r;
         default: return m_strSocketErrorText;
     }
 }
@@ -433,14 +484,80 @@ QString Vantor::MsgDate() { return funGetHeader(QStringLiteral("date:")); }
 // ---------------------------------------------------------------------------
 // Waiting.
 
-qint64 Vantor::clockSeconds() const { return NowSecsSinceEpoch(); }
+qint64 Vantor::clockMs() const { return NowMSecsSinceEpoch(); }
 
-bool Vantor::idleTimedOut() const {
-    return m_abort || clockSeconds() - m_dtmLastActivity > m_popTimeout;
+// POPTimeout in milliseconds. A time-out of 0 waits up to a second, as a
+// clock of whole seconds did; a negative one not at all.
+qint64 Vantor::timeoutMs() const {
+    if (m_popTimeout == 0) return 1000;
+    return qMax<qint64>(m_popTimeout, 0) * 1000;
 }
 
-bool Vantor::timedOutSince(qint64 startSeconds) const {
-    return m_abort || clockSeconds() - startSeconds > m_popTimeout;
+bool Vantor::idleTimedOut() const { return m_abort || clockMs() - m_dtmLastActivity > timeoutMs(); }
+
+bool Vantor::timedOutSince(qint64 startMs) const { return waitedSince(startMs, timeoutMs()); }
+
+bool Vantor::waitedSince(qint64 startMs, qint64 limitMs) const { return m_abort || clockMs() - startMs > limitMs; }
+
+// The connection ended under a waiting reader: the server closed it, the
+// socket failed, or a bound was passed and the control dropped it.
+bool Vantor::connectionEnded() const {
+    if (!m_fault.isEmpty()) return true;
+    const int st = m_socket->state();
+    return st == VantorSocket::Closed || st == VantorSocket::Closing || st == VantorSocket::Error;
+}
+
+QString Vantor::connectionEndedText() const {
+    if (!m_fault.isEmpty()) return m_fault;
+    if (m_socket->state() == VantorSocket::Error && !m_strSocketErrorText.isEmpty())
+        return QStringLiteral("The connection failed: ") + m_strSocketErrorText;
+    return kClosedText;
+}
+
+// The idle clock restarts on progress: a line end, or another stretch of a
+// long line. Bytes that trickle without ending a line do not hold it.
+void Vantor::noteProgress(const QByteArray& raw) {
+    m_bytesSinceProgress += raw.size();
+    if (raw.contains('\n') || m_bytesSinceProgress >= kProgressBytes) {
+        m_bytesSinceProgress = 0;
+        m_dtmLastActivity = clockMs();
+    }
+}
+
+// Appends a text-mode arrival to strDataBuffer unless it would pass a bound:
+// the first line of the buffer (a status line) holds at most kStatusLineMax,
+// a later line kLineMax, the whole kReplyMax.
+bool Vantor::appendBounded(const QByteArray& reading) {
+    if (!m_fault.isEmpty()) return false;
+    const qsizetype before = m_strDataBuffer.size();
+    m_strDataBuffer += reading;
+    const char* d = m_strDataBuffer.constData();
+    for (qsizetype i = m_strDataBuffer.size() - 1; i >= before; --i) {
+        if (d[i] == '\n') {
+            m_lineStart = i + 1;
+            break;
+        }
+    }
+    const qsizetype limit = m_lineStart == 0 ? kStatusLineMax : kLineMax;
+    if (m_strDataBuffer.size() - m_lineStart <= limit && m_strDataBuffer.size() <= kReplyMax) return true;
+    failConnection(m_strDataBuffer.size() > kReplyMax
+                       ? QStringLiteral("The server's reply is larger than %1 bytes; connection closed").arg(kReplyMax)
+                       : tooLongText(limit));
+    return false;
+}
+
+// A server past a bound is not read any further: the exchange fails with
+// `text` and the connection is dropped without QUIT (its answer could not be
+// told from the rest of the flood).
+void Vantor::failConnection(const QString& text) {
+    subWriteDebug(QStringLiteral("bound passed: ") + text);
+    m_fault = text;
+    m_loggedIn = false;
+    m_blnStreaming = false;
+    m_strDataBuffer.clear();
+    m_lineStart = 0;
+    m_firstLineBytes.clear();
+    m_socket->close();
 }
 
 void Vantor::pumpOnce() {
@@ -506,6 +623,8 @@ void Vantor::connectImpl() {
     subWriteDebug(QStringLiteral("start connect"));
     m_error = 0;
     m_quitAccepted = false;
+    m_serverMsgCount = 0;
+    m_mailboxNotice.clear();
     if (m_socket->state() == VantorSocket::Connected) {
         m_error = 13;
     } else if (!greaterThanBlank(m_popHostname)) {
@@ -523,7 +642,9 @@ void Vantor::connectImpl() {
         m_blnStreaming = false;
         m_stale.clear();
         m_loggedIn = false;
-        m_dtmLastActivity = clockSeconds();
+        m_fault.clear();
+        m_dtmLastActivity = clockMs();
+        m_bytesSinceProgress = 0;
         m_error = 0;
         // A setting that is no valid server reaches no resolver: the empty
         // host fails as a host that is not found.
@@ -548,7 +669,13 @@ void Vantor::connectImpl() {
                 subWriteDebug(QStringLiteral("connect:sckConnected"));
                 while (!(m_strDataBuffer.endsWith("\r\n") || m_error != 0)) {
                     cycle();
-                    if (idleTimedOut()) {
+                    if (m_strDataBuffer.endsWith("\r\n") || m_error != 0) break;
+                    if (!m_abort && connectionEnded()) {
+                        // Closed by the server, or dropped for a line past its bound.
+                        m_strLastResponse = connectionEndedText();
+                        m_error = 32;
+                        subCloseConnection();
+                    } else if (idleTimedOut()) {
                         subWriteDebug(QStringLiteral("timeout(1) in Connect"));
                         m_error = 11;
                         subCloseConnection();
@@ -591,14 +718,31 @@ void Vantor::connectImpl() {
                         subCloseConnection();
                         m_error = 18;
                     } else {
-                        const QString r = Vb::Mid(latin1(reply), 5);
-                        const qsizetype p = Vb::InStr(r, QStringLiteral(" "));
-                        const QString count = leftStrict(r, p - 1);
-                        // The mailbox size is not used; a size beyond 32 bits
-                        // must not make the log-in fail.
-                        m_lngMsgSize = static_cast<qint32>(qBound<double>(0, Vb::Val(r.mid(p)), 2147483647.0));
-                        m_msgCount = Vb::CInt(Vb::Val(count));
-                        m_status = 1;
+                        const QList<QByteArray> fields = replyFields(reply);
+                        qint64 count = 0;
+                        qint64 size = 0;
+                        QString fault;
+                        if (fields.isEmpty() || !readNumber(fields.at(0), kMaxCount, &count))
+                            fault = numberFault(QStringLiteral("The message count is not a whole number in range"), reply);
+                        else if (fields.size() < 2 || !readNumber(fields.at(1), kMaxMailboxSize, &size))
+                            fault = numberFault(QStringLiteral("The mailbox size is not a whole number in range"), reply);
+                        if (!fault.isEmpty()) {
+                            m_strLastResponse = fault;
+                            subCloseConnection();
+                            m_error = 18;
+                        } else {
+                            // The mailbox size is not used; a size beyond 32
+                            // bits must not make the log-in fail. Message
+                            // numbers are 16-bit: a larger mailbox is reached
+                            // up to its first 32767 messages.
+                            m_lngMsgSize = static_cast<qint32>(qMin<qint64>(size, 2147483647));
+                            m_serverMsgCount = count;
+                            m_msgCount = static_cast<qint16>(qMin<qint64>(count, 32767));
+                            if (count > 32767)
+                                m_mailboxNotice = QStringLiteral("The mailbox holds %1 messages; only the first 32767 can be reached.")
+                                                      .arg(count);
+                            m_status = 1;
+                        }
                     }
                 }
             }
@@ -631,11 +775,13 @@ void Vantor::disconnectImpl() {
         // "-ERR" (or no answer) means the server did not commit the deletions.
         const QByteArray reply = funSendDataForSingleLineResponse("QUIT");
         m_quitAccepted = reply.startsWith("+OK") && reply.endsWith("\r\n");
-        const qint64 start = clockSeconds();
+        // The server closes once it has answered: a short wait for that, none
+        // after a QUIT that got no answer within the time-out.
+        const qint64 start = clockMs();
         for (;;) {
             const int st = m_socket->state();
             if (st == VantorSocket::Closed || st == VantorSocket::Error) break;
-            if (timedOutSince(start)) break;
+            if (!reply.endsWith("\r\n") || waitedSince(start, kQuitWaitMs)) break;
             cycle();
         }
         if (m_socket->state() != VantorSocket::Closed) m_socket->close();
@@ -693,13 +839,16 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
     if (intMsgNumber != 0) m_msgNumber = intMsgNumber;
     else intMsgNumber = m_msgNumber;
 
-    // The reply from its fifth character on, after its first blank.
-    auto afterNumber = [](const QByteArray& reply) {
-        QString r = Vb::Mid(latin1(reply), 5);
-        const qsizetype b = Vb::InStr(r, QStringLiteral(" "));
-        if (b > 0) r = Vb::Mid(r, b + 1);
-        return r;
+    // A reply about one message names that message first.
+    auto namesMessage = [this](const QList<QByteArray>& fields) {
+        qint64 n = 0;
+        return !fields.isEmpty() && readNumber(fields.at(0), 32767, &n) && n == m_msgNumber;
     };
+    auto notTheMessage = [this](const QByteArray& reply) {
+        return numberFault(QStringLiteral("The message number is not %1").arg(m_msgNumber), reply);
+    };
+    // A reply that broke the protocol: the server is not asked anything more.
+    bool brokeProtocol = false;
 
     if (intMsgNumber <= 0 || intMsgNumber > m_msgCount) {
         m_error = 20;
@@ -707,19 +856,38 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
     } else {
         const QByteArray number = QByteArray::number(m_msgNumber);
         QByteArray reply = funSendDataForSingleLineResponse("UIDL " + number);
+        const QList<QByteArray> uidl = replyFields(reply);
+        // The unique id is all that follows the number: printable, not empty.
+        const QByteArray uid = uidl.mid(1).join(' ');
+        const bool uidPrintable = !uid.isEmpty() && uid.size() <= kMaxUniqueId &&
+                                  std::all_of(uid.begin(), uid.end(), [](char c) { return uchar(c) >= 0x20 && uchar(c) != 0x7F; });
+        qint64 size = 0;
         if (!reply.startsWith("+OK")) {
             m_error = 21;
             m_strLastResponse = latin1(reply);
+        } else if (!namesMessage(uidl)) {
+            m_error = 21;
+            m_strLastResponse = notTheMessage(reply);
+            brokeProtocol = true;
+        } else if (!uidPrintable) {
+            m_error = 21;
+            m_strLastResponse = numberFault(QStringLiteral("The unique id is empty or not printable"), reply);
+            brokeProtocol = true;
         } else {
-            const QString r = afterNumber(reply);
-            m_msgUniqueID = leftStrict(r, r.size() - 2);
+            m_msgUniqueID = latin1(uid);
             reply = funSendDataForSingleLineResponse("LIST " + number);
+            const QList<QByteArray> list = replyFields(reply);
             if (!reply.startsWith("+OK")) {
                 m_error = 30;
                 m_strLastResponse = latin1(reply);
+            } else if (!namesMessage(list)) {
+                m_error = 30;
+                m_strLastResponse = notTheMessage(reply);
+            } else if (list.size() < 2 || !readNumber(list.at(1), kMaxMessageSize, &size)) {
+                m_error = 30;
+                m_strLastResponse = numberFault(QStringLiteral("The message size is not a whole number in range"), reply);
             } else {
-                const QString size = afterNumber(reply);
-                m_lngMsgSize = Vb::CLng(Vb::Val(leftStrict(size, size.size() - 2)));
+                m_lngMsgSize = static_cast<qint32>(size);
                 m_msgSizeInK = m_lngMsgSize / 1024 + 1;
                 reply = funSendDataForMultiLineResponse("TOP " + number + " 0");
                 if (!reply.startsWith("+OK")) reply = funSendDataForMultiLineResponse("TOP " + number);
@@ -734,7 +902,9 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
         }
     }
 
-    if (m_error == 21 || m_error == 22) {
+    // A server that cannot give the id or the header block is asked for the
+    // whole message instead, unless it broke the protocol or is gone.
+    if ((m_error == 21 || m_error == 22) && !brokeProtocol && m_socket->state() == VantorSocket::Connected) {
         m_error = 0;
         m_msgUniqueID = kUnableToRetrieve;
         m_msgHeaders = kUnableToRetrieve;
@@ -902,7 +1072,9 @@ QString Vantor::GetStringValueOfProperty(QString& strPropertyToReturn) {
 QString Vantor::waitEndText() const { return m_abort ? kAbortText : kTimeoutText; }
 
 void Vantor::sendCommand(const QByteArray& command) {
-    m_dtmLastActivity = clockSeconds();
+    m_dtmLastActivity = clockMs();
+    m_bytesSinceProgress = 0;
+    m_fault.clear();
     if (debugOn()) {
         const QString shown = command.startsWith("PASS ") ? QStringLiteral("PASS ********") : latin1(command);
         subWriteDebug(QStringLiteral("Sending command:") + shown);
@@ -922,7 +1094,11 @@ QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {
             cycle();
             // A complete reply is taken before the clock is read: the arrival
             // that completed it has just restarted the idle clock.
-            if (m_strDataBuffer.endsWith("\r\n") || m_socket->state() == VantorSocket::Closed) break;
+            if (m_strDataBuffer.endsWith("\r\n")) break;
+            if (!m_abort && connectionEnded()) {
+                m_strDataBuffer = bytes(connectionEndedText());
+                break;
+            }
             if (idleTimedOut()) {
                 if (!m_abort) markStale(false, m_strDataBuffer);
                 m_strDataBuffer = bytes(waitEndText());
@@ -962,6 +1138,10 @@ QByteArray Vantor::funSendDataForMultiLineResponse(const QByteArray& command) {
                     break;
                 }
             }
+            if (!m_abort && connectionEnded()) {
+                result = bytes(connectionEndedText());
+                break;
+            }
             if (idleTimedOut()) {
                 if (!m_abort) markStale(true, m_strDataBuffer);
                 result = bytes(waitEndText());
@@ -990,6 +1170,11 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
         for (;;) {
             cycle();
             if (!m_blnStreaming) break;
+            if (!m_abort && connectionEnded()) {
+                m_blnStreaming = false;
+                m_strFirstLine = connectionEndedText();
+                break;
+            }
             if (idleTimedOut()) {
                 if (!m_abort) markStreamStale();
                 m_blnStreaming = false;
@@ -998,7 +1183,7 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
                 break;
             }
         }
-        result = m_strFirstLine;
+        result = m_fault.isEmpty() ? m_strFirstLine : m_fault;
         subFlushData();
     }
     subWriteDebug(QStringLiteral("end funSendDataForStreamingToAFile"));
@@ -1008,6 +1193,7 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
 void Vantor::subFlushData() {
     subWriteDebug(QStringLiteral("in subflushdata"));
     m_strDataBuffer.clear();
+    m_lineStart = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1049,13 +1235,14 @@ QByteArray Vantor::skipStale(QByteArray in) {
 // Socket events.
 
 void Vantor::wsk1_DataArrival(qint64 bytesTotal) {
-    m_dtmLastActivity = clockSeconds();
     if (m_blnInDataArrival) return;
     m_blnInDataArrival = true;
     subWriteDebug(QStringLiteral("start wsk1_dataarrival"));
     if (m_socket->state() != VantorSocket::Closed) {
         if (!m_blnStreaming) {
-            QByteArray reading = skipStale(m_socket->getData());
+            const QByteArray raw = m_socket->getData();
+            noteProgress(raw);
+            QByteArray reading = skipStale(raw);
             if (m_discardArrivals) {
                 // Only the answer to QUIT is kept; it says whether the
                 // deletions of the session were committed.
@@ -1066,13 +1253,15 @@ void Vantor::wsk1_DataArrival(qint64 bytesTotal) {
                 subWriteDebug(QStringLiteral("GetData:") + latin1(reading));
                 subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strDataBuffer)=") + QString::number(m_strDataBuffer.size()));
             }
-            m_strDataBuffer += reading;
+            appendBounded(reading);
             if (debugOn())
                 subWriteDebug(QStringLiteral("wsk1_dataarrival: len(strReading)=") + QString::number(reading.size()) +
                               QStringLiteral("bytesTotal=") + QString::number(bytesTotal));
         } else {
             while (m_blnStreaming && m_socket->bytesReceived() > 0) {
-                const QByteArray chunk = skipStale(m_socket->getData());
+                const QByteArray raw = m_socket->getData();
+                noteProgress(raw);
+                const QByteArray chunk = skipStale(raw);
                 if (!chunk.isEmpty()) streamScan(chunk);
             }
         }
@@ -1113,7 +1302,10 @@ void Vantor::streamScan(const QByteArray& in) {
         const qsizetype before = m_firstLineBytes.size();
         m_firstLineBytes += in;
         const qsizetype end = m_firstLineBytes.indexOf("\r\n", before > 0 ? before - 1 : 0);
-        if (end < 0) return;
+        if (end < 0) {
+            if (m_firstLineBytes.size() > kStatusLineMax) failConnection(tooLongText(kStatusLineMax));
+            return;
+        }
         i = end + 2 - before;
         m_strFirstLine = latin1(m_firstLineBytes.left(end));
         m_firstLineBytes.clear();
@@ -1126,8 +1318,19 @@ void Vantor::streamScan(const QByteArray& in) {
         }
         m_scan = Scan::LineStart;
         m_heldLineEnd = false;
+        m_streamLine = 0;
     } else {
         m_streamFirstPacket = false;
+    }
+
+    // A line that does not end within kLineMax is not a message's.
+    if (i < n) {
+        const qsizetype lastEnd = in.lastIndexOf('\n');
+        m_streamLine = lastEnd >= i ? n - lastEnd - 1 : m_streamLine + (n - i);
+        if (m_streamLine > kLineMax) {
+            failConnection(tooLongText(kLineMax));
+            return;
+        }
     }
 
     auto releaseHeldLineEnd = [this] {
@@ -1264,7 +1467,7 @@ void Vantor::subCloseConnection() {
     const qint16 saved = m_error;
     endSessionWithQuit();
     if (m_socket->state() != VantorSocket::Closed) m_socket->close();
-    const qint64 start = clockSeconds();
+    const qint64 start = clockMs();
     for (;;) {
         const int st = m_socket->state();
         if (st == VantorSocket::Closed || st == VantorSocket::Error) break;
@@ -1277,9 +1480,10 @@ void Vantor::subCloseConnection() {
 }
 
 // A logged-in session that the control closes itself first ends with QUIT, so
-// that deletions the host was told about are committed, not rolled back. The
-// wait for the server's close is bounded by the time-out; what arrives
-// meanwhile is not a reply to anything the host asked for.
+// that deletions the host was told about are committed, not rolled back.
+// Something has already failed, so the wait for the server's answer and close
+// is short and fixed, whatever the time-out; what arrives meanwhile is not a
+// reply to anything the host asked for.
 void Vantor::endSessionWithQuit() {
     if (!m_loggedIn || m_abort || m_socket->state() != VantorSocket::Connected) return;
     m_loggedIn = false;
@@ -1290,12 +1494,12 @@ void Vantor::endSessionWithQuit() {
     try {
         if (debugOn()) subWriteDebug(QStringLiteral("Sending command:QUIT"));
         m_socket->sendText("QUIT\r\n");
-        const qint64 start = clockSeconds();
-        while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start) && !m_quitReply.contains("\r\n"))
+        const qint64 start = clockMs();
+        while (m_socket->state() == VantorSocket::Connected && !waitedSince(start, kQuitWaitMs) &&
+               !m_quitReply.contains("\r\n"))
             cycle();
-        // The server closes once it has answered; the wait for that close
-        // stays bounded by the time-out.
-        while (m_socket->state() == VantorSocket::Connected && !timedOutSince(start)) cycle();
+        // The server closes once it has answered.
+        while (m_socket->state() == VantorSocket::Connected && !waitedSince(start, kQuitWaitMs)) cycle();
     } catch (const RuntimeError& e) {
         m_discardArrivals = false;
         if (e.Number() == kVantorErrDestroyed) throw;

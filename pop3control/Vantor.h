@@ -13,10 +13,21 @@
 // meta-object system (properties and invokable methods), and through the
 // fixed dispatch ids of Members() with Invoke().
 //
-// Failures that are not codes (a reply that lacks what the parsing needs, a
-// count beyond 16 bits, a failing socket operation) are raised to the caller
-// as RuntimeError. A call made while another call waits is refused with
-// RuntimeError kVantorErrBusy; Disconnect during a wait ends the waiting call.
+// What the server sends is bounded: a status line holds at most 64 KiB, a
+// line of a multi-line reply at most 4 MiB, a reply read into memory at most
+// 16 MiB, and every number is digits only and in range. Past a bound the
+// exchange fails with its code and a text that says why, and the connection
+// is dropped. The idle time-out counts from the last progress (a line
+// completed, or another 64 KiB of a long line), so a server that trickles
+// bytes without ending a line cannot hold a wait open. A connection the
+// server closes ends the waiting exchange at once, and the text says so. A
+// greeting that fails so gives code 32, "Error in the server's greeting: ".
+// Every exchange ends within POPTimeout of its last progress; the QUIT that
+// ends a session after a failure waits half a second at most.
+//
+// A failing socket operation is raised to the caller as RuntimeError. A call
+// made while another call waits is refused with RuntimeError kVantorErrBusy;
+// Disconnect during a wait ends the waiting call.
 
 #include "ErrorNumbers.h"
 #include "VantorExport.h"
@@ -176,6 +187,12 @@ public:
     // and a Disconnect that ended a waiting call (its answer is never read).
     bool QuitAccepted() const { return m_quitAccepted; }
 
+    // The message count the server gave at the log-in. MsgCount holds at most
+    // 32767: a larger mailbox is reached up to its first 32767 messages, and
+    // MailboxNotice says so (empty otherwise).
+    qint64 ServerMsgCount() const { return m_serverMsgCount; }
+    QString MailboxNotice() const { return m_mailboxNotice; }
+
     // For diagnostics and tests: the socket and whether a call is waiting.
     const VantorSocket& socket() const { return *m_socket; }
     bool isWaiting() const { return m_callDepth > 0; }
@@ -234,9 +251,18 @@ private:
     void cycle();
     void pumpOnce();
     void blockUntilActivity();
-    qint64 clockSeconds() const;
+    qint64 clockMs() const;
+    qint64 timeoutMs() const;
     bool idleTimedOut() const;
-    bool timedOutSince(qint64 startSeconds) const;
+    bool timedOutSince(qint64 startMs) const;
+    bool waitedSince(qint64 startMs, qint64 limitMs) const;
+
+    // Bounds on what the server sends.
+    void noteProgress(const QByteArray& raw);
+    bool appendBounded(const QByteArray& reading);
+    void failConnection(const QString& text);
+    bool connectionEnded() const;
+    QString connectionEndedText() const;
 
     // Debug log.
     void subWriteDebug(const QString& entry);
@@ -270,7 +296,11 @@ private:
     QString m_strLastResponse;
     QString m_strSocketErrorText;
     qint32 m_lngMsgSize = 0;
-    qint64 m_dtmLastActivity = 0;
+    qint64 m_dtmLastActivity = 0;    // milliseconds
+    qint64 m_bytesSinceProgress = 0; // arrived since the idle clock last restarted
+    qsizetype m_lineStart = 0;       // where the unfinished line of strDataBuffer starts
+    qint64 m_streamLine = 0;         // length of the unfinished line of a streamed reply
+    QString m_fault;                 // a bound was passed; the connection was dropped
     bool m_blnStreaming = false;
     bool m_blnFirstLine = false;
     QByteArray m_firstLineBytes;
@@ -292,6 +322,8 @@ private:
     bool m_discardArrivals = false;  // while ending a session with QUIT
     QByteArray m_quitReply;          // what arrived meanwhile
     bool m_quitAccepted = false;
+    qint64 m_serverMsgCount = 0;
+    QString m_mailboxNotice;
 
     bool m_loggedIn = false;         // USER and PASS accepted on this connection
     int m_callDepth = 0;             // a method is running (and maybe waiting)

@@ -179,6 +179,12 @@ void fMail::EMailMessagesReceive() {
 
         // 10.
         iMessagesCount = oMessage->MessagesCount();
+        // A mailbox larger than the session can reach is received up to its
+        // first 32767 messages; the user is told so when the run ends.
+        QString mailboxNotice;
+        PassOver([&] { mailboxNotice = oMessage->MailboxNotice(); });
+        if (!mailboxNotice.isEmpty())
+            PassOver([&] { UtilsMdl::ErrorLog(mailboxNotice, kSource, QStringLiteral("EMailMessagesReceive"), false); });
         StatusPanel text = StatusBarState->Panels().Item("TEXT");
         text.SetText(QStringLiteral("Download ") + QString::number(iMessagesCount) +
                      QStringLiteral(" Messages Headers ..."));
@@ -259,6 +265,7 @@ void fMail::EMailMessagesReceive() {
                     text.SetText(QStringLiteral("No Messages to Download !"));
                 }
             }
+            if (!mailboxNotice.isEmpty()) text.SetText(text.Text() + QStringLiteral("  ") + mailboxNotice);
         }
         complete = true;
     } catch (...) {

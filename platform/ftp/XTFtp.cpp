@@ -132,6 +132,7 @@ struct Wire {
     Job job;
     bool active = false;
     std::atomic<quint64> abandoned{0};  // a command given up by the session
+    ExchangeWatch watch;                 // the running command's time limit
 
     // Replies of the server.
     QString verb;  // the command the next reply answers; empty: the greeting
@@ -174,6 +175,7 @@ struct Wire {
 
     static int debugCb(CURL*, curl_infotype type, char* data, size_t size, void* p) {
         auto* self = static_cast<Wire*>(p);
+        bool goodbye = false;
         if (type == CURLINFO_HEADER_OUT) {
             // Commands sent: only the verb is kept; arguments (the password
             // among them) never leave this function.
@@ -181,6 +183,11 @@ struct Wire {
                 size_t n = 0;
                 while (n < size && data[n] != ' ' && data[n] != '\r' && data[n] != '\n') ++n;
                 self->verb = QString::fromLatin1(data, static_cast<qsizetype>(n)).toUpper();
+                // libcurl's goodbye on a connection it closes after a failure.
+                if (self->verb == QLatin1String("QUIT") && self->job.verb != QLatin1String("QUIT")) {
+                    self->watch.goodbye();
+                    goodbye = true;
+                }
             }
             self->outAtLineStart = size > 0 && data[size - 1] == '\n';
         } else if (type == CURLINFO_HEADER_IN) {
@@ -193,6 +200,7 @@ struct Wire {
                 self->replyLine(line);
             }
         }
+        if (type != CURLINFO_TEXT && !goodbye) self->watch.alive();
         return 0;
     }
 
@@ -391,6 +399,23 @@ struct Wire {
         return true;
     }
 
+    // What ended a command whose server fell silent or closed the connection;
+    // empty for any other end.
+    QString endedText(CURLcode rc) const {
+        if (rc == CURLE_OPERATION_TIMEDOUT || watch.fired())
+            return QStringLiteral("The server did not answer within %1 seconds.").arg(job.timeOut);
+        switch (rc) {
+            case CURLE_RECV_ERROR:
+            case CURLE_SEND_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                return QStringLiteral("The server closed the connection (%1).")
+                    .arg(QString::fromLatin1(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+            default:
+                return QString();
+        }
+    }
+
     // The command's end: its events and results. `aborted`: given up by the
     // session, so no failure is reported.
     Outcome finish(CURLcode rc, bool aborted) {
@@ -425,6 +450,11 @@ struct Wire {
             } else if (listingTooLong) {
                 queueError(int(XTFtp::ErrNetworkBase) + int(CURLE_WRITE_ERROR),
                            QStringLiteral("The listing is longer than %1 bytes").arg(XTFtp::MaxListingBytes));
+            } else if (const QString ended = endedText(rc); !ended.isEmpty()) {
+                // A silent or vanished server: whatever it refused before
+                // (a refused EPSV before PASV) is not what ended the command.
+                failure = ended;
+                queueError(int(XTFtp::ErrNetworkBase) + int(rc == CURLE_OK ? CURLE_OPERATION_TIMEDOUT : rc), ended);
             } else {
                 // The refusal: the first of a quoted command list; otherwise the
                 // last reply (a refused EPSV before PASV is no failure).
@@ -536,6 +566,13 @@ struct XTFtp::Impl {
     using Kind = Wire::Kind;
 
     explicit Impl(XTFtp* owner) : q(owner), loop(QStringLiteral("ftp")), wire(owner) {
+        // A command past its time limit loses its connections, which ends
+        // whatever libcurl waits for.
+        watchTimer.setInterval(ExchangeWatch::PollMs);
+        QObject::connect(&watchTimer, &QTimer::timeout, q, [this] {
+            if (!running) watchTimer.stop();
+            else if (wire.watch.overdue()) loop.shutdownSockets();
+        });
         wire.raise = [this](quint64 serial, std::function<void()> f) {
             QMetaObject::invokeMethod(q, [this, serial, f = std::move(f)] {
                 if (running && this->serial == serial) f();
@@ -551,6 +588,7 @@ struct XTFtp::Impl {
     XTFtp* q;
     CurlLoop loop;
     Wire wire;  // touched on the loop's thread only, or while no command runs there
+    QTimer watchTimer;
 
     // The session, as Connect opened it.
     bool session = false;
@@ -702,6 +740,8 @@ struct XTFtp::Impl {
             std::lock_guard<std::mutex> lock(readyMutex);
             ready.reset();
         }
+        wire.watch.begin(job.timeOut);
+        watchTimer.start();
         loop.post([this, job] { begin(job); });
         return true;
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -290,4 +291,41 @@ void CurlLoop::shutdownSockets() { d->shutdownSockets(); }
 bool CurlLoop::hasSockets() const {
     std::lock_guard<std::mutex> lock(d->socketsMutex);
     return !d->sockets.empty();
+}
+
+// ---------------------------------------------------------------------------
+
+qint64 ExchangeWatch::nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void ExchangeWatch::begin(int timeoutSeconds) {
+    m_fired = false;
+    m_goodbyeMs = 0;
+    m_lastMs = nowMs();
+    m_limitMs = timeoutSeconds > 0 ? qint64(timeoutSeconds) * 1000 : 0;
+}
+
+void ExchangeWatch::alive() {
+    m_lastMs = nowMs();
+    // The server answered: a goodbye sent before (libcurl closing some other
+    // connection it kept) is over.
+    m_goodbyeMs = 0;
+}
+
+void ExchangeWatch::goodbye() {
+    if (m_goodbyeMs.load() == 0) m_goodbyeMs = nowMs();
+}
+
+bool ExchangeWatch::overdue() {
+    const qint64 limit = m_limitMs.load();
+    if (limit <= 0 || m_fired.load()) return false;
+    const qint64 now = nowMs();
+    const qint64 bye = m_goodbyeMs.load();
+    // libcurl's own time-out comes first and names the failure; this is the
+    // backstop for a wait that does not end by itself.
+    const bool late = (bye != 0 && now - bye > GoodbyeMs) || now - m_lastMs.load() > limit + 2 * PollMs;
+    if (late) m_fired = true;
+    return late;
 }

@@ -23,6 +23,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -62,4 +63,39 @@ public:
 private:
     class Private;
     std::unique_ptr<Private> d;
+};
+
+// The time limit of one exchange, kept from outside the loop's thread.
+// libcurl counts its time-outs per wait, and after a failure it waits once
+// more, a whole time-out, for the server's answer to its goodbye (QUIT): with
+// a silent server an exchange would take twice its time-out. The loop's side
+// notes every sign of life and the goodbye; the session's side asks
+// `overdue` a few times a second and, when it says so, shuts the sockets
+// down (CurlLoop::shutdownSockets), which ends libcurl's wait at once. So an
+// exchange ends within its time-out and GoodbyeMs.
+class ORV_NET_API ExchangeWatch {
+public:
+    // How long the goodbye after a failure may take.
+    static constexpr qint64 GoodbyeMs = 500;
+    // How often the session should ask.
+    static constexpr int PollMs = 100;
+
+    // Any thread. A new exchange; 0 seconds: no limit.
+    void begin(int timeoutSeconds);
+    // Loop's thread: bytes came or went (other than the goodbye itself).
+    void alive();
+    // Loop's thread: libcurl's goodbye (QUIT) on a connection it closes went
+    // out; unless the server answers, the exchange ends GoodbyeMs later.
+    void goodbye();
+    // Session's thread: true (once) when the exchange is past its limit.
+    bool overdue();
+    // Whether overdue said so since begin: the server fell silent.
+    bool fired() const { return m_fired.load(); }
+
+private:
+    static qint64 nowMs();
+    std::atomic<qint64> m_limitMs{0};
+    std::atomic<qint64> m_lastMs{0};
+    std::atomic<qint64> m_goodbyeMs{0};
+    std::atomic<bool> m_fired{false};
 };

@@ -102,6 +102,8 @@ public:
     // An exchange given up by the session: the engine stops it at its next
     // chance, even from inside one of libcurl's own waits.
     std::atomic<quint64> abandoned{0};
+    // The running exchange's time limit, asked by the session.
+    ExchangeWatch watch;
 
     void start(const Request& r) {
         cur = r;
@@ -203,6 +205,7 @@ private:
     bool authenticated = false;
     bool authMissing = false;
     bool dataStarted = false;
+    bool goodbyeJustSent = false;  // the line just sent was libcurl's goodbye
     int percent = 0;
 
     void report(const Report& r) { m_report(r); }
@@ -233,7 +236,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = authMissing = dataStarted = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = false;
         percent = 0;
         closeMessage();
     }
@@ -301,6 +304,12 @@ private:
             text = QString::fromLatin1(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
             // 421: the server is closing the connection.
             refused = (lastCode != 421);
+        } else if (result == CURLE_OPERATION_TIMEDOUT || watch.fired()) {
+            code = Err::NetworkBase + CURLE_OPERATION_TIMEDOUT;
+            text = QStringLiteral("The server did not answer within %1 seconds.").arg(cur.timeout);
+        } else if (result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING) {
+            code = Err::NetworkBase + result;
+            text = QStringLiteral("The server closed the connection.");
         } else {
             code = Err::NetworkBase + result;
             text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
@@ -317,6 +326,8 @@ private:
         auto* e = static_cast<Engine*>(userp);
         if (type == CURLINFO_HEADER_IN) e->onIncoming(data, size);
         else if (type == CURLINFO_HEADER_OUT) e->onOutgoing(data, size);
+        if (type != CURLINFO_TEXT && !(type == CURLINFO_HEADER_OUT && e->goodbyeJustSent)) e->watch.alive();
+        e->goodbyeJustSent = false;
         return 0;
     }
 
@@ -356,6 +367,11 @@ private:
         if (!known.contains(verb)) return;
         lastVerb = verb;
         if (verb == "AUTH") inAuth = true;
+        // libcurl's goodbye on a connection it closes after a failure.
+        if (verb == "QUIT" && cur.op != Op::Logout) {
+            goodbyeJustSent = true;
+            watch.goodbye();
+        }
     }
 
     void onIncoming(const char* data, size_t size) {
@@ -431,6 +447,12 @@ private:
 class Smtp::Private {
 public:
     explicit Private(Smtp* owner) : q(owner) {
+        // An exchange past its time limit loses its connection, which ends
+        // whatever libcurl waits for.
+        watchTimer.setInterval(ExchangeWatch::PollMs);
+        QObject::connect(&watchTimer, &QTimer::timeout, q, [this] {
+            if (running && engine->watch.overdue()) engine->dropConnection();
+        });
         engine = new Engine(loop, [this](const Report& r) {
             // From the driver's thread: handed to the session's, which is
             // woken once for all the reports that gather meanwhile.
@@ -456,6 +478,7 @@ public:
     Smtp* q;
     CurlLoop loop{QStringLiteral("smtp")};
     Engine* engine = nullptr;
+    QTimer watchTimer;
 
     // The session.
     bool connected = false;
@@ -517,6 +540,7 @@ public:
                 break;
             case Report::Finished:
                 running = false;
+                watchTimer.stop();
                 outcome = r.first;
                 sessionFailed = r.sessionFailed;
                 failCode = r.failCode;
@@ -554,6 +578,8 @@ public:
         sessionFailed = false;
         failCode = 0;
         failText.clear();
+        engine->watch.begin(r.timeout);
+        watchTimer.start();
         loop.post([e = engine, r] { e->start(r); });
         if (!q->Blocking) return 1;
         QPointer<Smtp> guard(q);
@@ -581,6 +607,7 @@ public:
         loop.post([e = engine, given] { e->abort(given); });
         seq = ++counter;  // whatever the engine still reports of it is dropped
         running = false;
+        watchTimer.stop();
         endSession();
         refuse(SmtpError::Aborted, QStringLiteral("The operation was aborted."));
         if (waitLoop) waitLoop->quit();

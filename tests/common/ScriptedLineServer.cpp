@@ -8,6 +8,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
+
+#include <memory>
 
 #include <utility>
 
@@ -135,6 +139,48 @@ void ScriptedLineServer::Session::send(const QByteArray& bytes) {
         if (!s || s->state() != QAbstractSocket::ConnectedState) return;
         s->write(bytes);
         s->flush();
+    });
+}
+
+void ScriptedLineServer::Session::flood(qint64 limit, char fill) {
+    m_server->record("S" + QByteArray::number(m_number) + ": [flood]");
+    QPointer<QTcpSocket> s = m_socket;
+    QMetaObject::invokeMethod(m_socket, [s, limit, fill] {
+        if (!s) return;
+        static constexpr qint64 kChunk = 64 * 1024;
+        const QByteArray chunk(kChunk, fill);
+        auto sent = std::make_shared<qint64>(0);
+        auto topUp = [s, sent, limit, chunk] {
+            while (s && s->state() == QAbstractSocket::ConnectedState && *sent < limit &&
+                   s->bytesToWrite() < 4 * kChunk) {
+                const qint64 n = qMin<qint64>(kChunk, limit - *sent);
+                s->write(chunk.constData(), n);
+                *sent += n;
+            }
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, topUp);
+        topUp();
+    });
+}
+
+void ScriptedLineServer::Session::trickle(int intervalMs, int limitMs, char fill) {
+    m_server->record("S" + QByteArray::number(m_number) + ": [trickle]");
+    QPointer<QTcpSocket> s = m_socket;
+    QMetaObject::invokeMethod(m_socket, [s, intervalMs, limitMs, fill] {
+        if (!s) return;
+        auto* timer = new QTimer(s);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, s, [s, timer, clock, limitMs, fill] {
+            if (!s || s->state() != QAbstractSocket::ConnectedState || clock->elapsed() > limitMs) {
+                timer->stop();
+                return;
+            }
+            s->write(&fill, 1);
+            s->flush();
+        });
+        QObject::connect(timer, &QObject::destroyed, [clock] { delete clock; });
+        timer->start(intervalMs);
     });
 }
 

@@ -53,6 +53,13 @@ public:
         void unread(const QByteArray& bytes);
         bool connected() const;
         QTcpSocket* socket() const { return m_socket; }
+        // Sends `fill` without a line end, as fast as the client takes it,
+        // until `limit` bytes have gone or the connection ends; the server
+        // itself holds no more than a few chunks. Noted as "S1: [flood]".
+        void flood(qint64 limit, char fill = 'x');
+        // Sends one byte of `fill` every `intervalMs` until the connection
+        // ends or `limitMs` have passed. Noted as "S1: [trickle]".
+        void trickle(int intervalMs, int limitMs, char fill = 'x');
 
     private:
         friend class ScriptedLineServer;

@@ -68,6 +68,27 @@ TEST_F(ReceiveScriptedTest, RefusedSelectionsAreCountedOut) {
     }
 }
 
+// A mailbox larger than the session can reach is received up to its first
+// 32767 messages, and the run's last words say so.
+TEST_F(ReceiveScriptedTest, MailboxBeyondWhatTheSessionReachesIsSaidSo) {
+    server.onCommand = [&](const QByteArray& line) {
+        if (line == "STAT") return server.send("+OK 70000 5000000000\r\n");
+        if (line != "UIDL 6") return server.answer(line);
+        // The scripted mailbox ends here: the session ends with it.
+        server.send("-ERR no such message\r\n");
+        server.closeClient();
+    };
+    testsupport::ModelessBoxes boxes;
+    A::Receive(*w);
+    EXPECT_EQ(w->PanelText(QStringLiteral("TEXT")),
+              QStringLiteral("5 Messages Downloaded Succsucfuly !  (5/32767)  "
+                             "The mailbox holds 70000 messages; only the first 32767 can be reached."));
+    EXPECT_EQ(headerFiles().size(), 5);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    boxes.answer(7);
+    EXPECT_EQ(A::MailState(*w), 0);
+}
+
 // While a reply is held back the user receives again, the timers tick, a row
 // is opened and the list switches folders: none of it sends a command or
 // disturbs the running receive.

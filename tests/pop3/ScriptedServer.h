@@ -44,6 +44,8 @@ public:
     void sendPaced(const QList<QByteArray>& chunks, Vantor& client);
     // Orderly close after what was sent.
     void closeClient();
+    // The connection the script last heard from (null before the first).
+    testsupport::ScriptedLineServer::Session* session() const { return m_current; }
 
     // Every command received, in order, and how many connections came.
     QList<QByteArray> commands() const { return m_server.lines(); }

@@ -6,6 +6,7 @@
 #include "VantorSocket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -201,6 +202,20 @@ TEST_F(VantorDovecot, DownloadOfALargeMessageIsTheStoredMessage) {
     EXPECT_EQ(v->Error(), 0);
 }
 
+TEST_F(VantorDovecot, LongHeaderLineIsAccepted) {
+    // Real mail carries header lines of a few hundred kilobytes.
+    const QByteArray m = "X-Long: " + QByteArray(300 * 1024, 'a') + "\r\n" + message("Long", "body\r\n");
+    deliver(m);
+    connect(*v);
+    select(*v, 1);
+    EXPECT_EQ(v->MsgSubject(), QStringLiteral("Long"));
+    EXPECT_EQ(v->MsgHeaders().size(), headersOf(m).size());
+    QString file = dir.filePath(QStringLiteral("long.822"));
+    v->WriteCurrentMsgToFile(file);
+    ASSERT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+    EXPECT_TRUE(ReadFile(file) + "\r\n" == m);
+}
+
 TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
     // A message larger than what the loopback connection buffers, so that the
     // server is still sending when the download is cut: by the server's end,
@@ -229,10 +244,17 @@ TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
             else c.Disconnect();
         }, Qt::QueuedConnection);
         QString name = file;
+        QElapsedTimer clock;
+        clock.start();
         c.WriteCurrentMsgToFile(name);
         ASSERT_TRUE(cut);
         EXPECT_GT(partial, 0);
         EXPECT_EQ(c.Error(), 25);
+        // A server gone is noticed at once, not at the time-out.
+        if (killed) {
+            EXPECT_EQ(c.ErrorText(), QStringLiteral("Error retrieving the message: The server closed the connection"));
+            EXPECT_LT(clock.elapsed(), 2000);
+        }
         EXPECT_EQ(c.Status(), 0);
         EXPECT_FALSE(QFile::exists(file)) << QFileInfo(file).size() << " of " << big.size() << " bytes left";
     }

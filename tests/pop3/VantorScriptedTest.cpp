@@ -364,6 +364,7 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
 
 TEST_F(VantorScripted, DropInTheMiddleOfAMessage) {
     for (bool toFile : {true, false}) {
+        // The clock stands still: only the close can end the wait.
         ManualClock clock;
         ScriptedServer s;
         s.messages = {kPlain};
@@ -379,14 +380,13 @@ TEST_F(VantorScripted, DropInTheMiddleOfAMessage) {
         control.Connect();
         qint16 one = 1;
         control.SetCurrentMsg(one);
-        // The drop resets the session at once, and the waiting reader ends at its time-out.
-        QObject::connect(&control.socket(), &VantorSocket::peerClosed, [&] { clock.jump(); });
+        // The drop resets the session and ends the waiting reader at once.
         QString file = path("drop.822");
         if (toFile) control.WriteCurrentMsgToFile(file);
         else control.RetrieveCurrentMsg();
         SCOPED_TRACE(toFile ? "file" : "memory");
         EXPECT_EQ(control.Error(), 25);
-        EXPECT_EQ(control.ErrorText(), QStringLiteral("Error retrieving the message: Program determining timeout error"));
+        EXPECT_EQ(control.ErrorText(), QStringLiteral("Error retrieving the message: The server closed the connection"));
         EXPECT_EQ(control.Status(), 0);
         EXPECT_EQ(control.MsgNumber(), 0);
         EXPECT_EQ(control.socket().state(), VantorSocket::Closed);
@@ -421,17 +421,15 @@ TEST_F(VantorScripted, QuitAnsweredButNeverClosedEndsAtTheTimeout) {
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
 }
 
-TEST_F(VantorScripted, StatWithoutBlankRaisesAndEndsTheSessionWithQuit) {
+TEST_F(VantorScripted, StatWithoutSizeFailsAndEndsTheSessionWithQuit) {
     server.onCommand = [&](const QByteArray& line) {
         if (line == "STAT") server.send("+OK 2\r\n");
         else server.answer(line);
     };
-    try {
-        v->Connect();
-        FAIL() << "no failure raised";
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), 5);
-    }
+    v->Connect();
+    EXPECT_EQ(v->Error(), 18);
+    EXPECT_EQ(v->ErrorText(), QStringLiteral("Error received from STAT command: The mailbox size is not a whole "
+                                             "number in range in the server's reply: +OK 2"));
     EXPECT_EQ(v->Status(), 0);
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
     // The whole conversation: the session is logged in, so it ends with QUIT.
@@ -446,20 +444,6 @@ TEST_F(VantorScripted, StatWithoutBlankRaisesAndEndsTheSessionWithQuit) {
               "C1: QUIT\n"
               "S1: +OK Logging out\n"
               "S1: [closed]\n");
-}
-
-TEST_F(VantorScripted, CountBeyondSixteenBitsRaisesOverflow) {
-    server.onCommand = [&](const QByteArray& line) {
-        if (line == "STAT") server.send("+OK 40000 123456\r\n");
-        else server.answer(line);
-    };
-    try {
-        v->Connect();
-        FAIL() << "no failure raised";
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), Err::Overflow);
-    }
-    EXPECT_EQ(v->Status(), 0);
 }
 
 TEST_F(VantorScripted, MailboxOverTwoGigabytesStillLogsIn) {
