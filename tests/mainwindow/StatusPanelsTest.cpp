@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, TwelveThousandRowsShownOnTheDisplayOfTheParent) {
     QCoreApplication::processEvents();
     w->StatusBarState->repaint();
     testsupport::ShownForScreenshot(kCountShowVar, QStringLiteral("main"));
+    w->close();
 }
 
 TEST(CountPanelPicture, TwelveThousandRowsUnderXvfb) {
