@@ -1,5 +1,6 @@
 #include "mMailHeaders.h"
 
+#include "MimeHeaderText.h"
 #include "MimeMessage.h"
 #include "Vb.h"
 #include "mMailAddress.h"
@@ -16,14 +17,9 @@ namespace mMail {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-// The value of a field whose name ends at start: up to the next CR LF (or the
-// end), trimmed of blanks; a CR LF right at the start is skipped when asked.
+// The value of a field whose name ends at start.
 QString valueAt(const QString& text, qsizetype start, bool skipLineEnd) {
-    if (skipLineEnd && QStringView(text).mid(start, 2) == kCrLf) start += 2;
-    const qsizetype end = text.indexOf(kCrLf, start);
-    return Vb::Trim(end < 0 ? text.mid(start) : text.mid(start, end - start));
+    return EMailFieldValueAt(text, start, skipLineEnd);
 }
 
 }  // namespace
@@ -53,14 +49,24 @@ HeaderValues EMailHeaderValuesGet(const QString& text) {
 
     const auto field = [&](Field f) { return found[f] < 0 ? QStringLiteral(" ") : valueAt(text, found[f], true); };
     HeaderValues values;
-    values.Subject = field(Subject);
+    values.Subject = EMailHeaderTextShown(field(Subject));
     values.Date = field(Date);
-    values.From = field(From);
-    values.To = EMailAddressExtract(field(To));
+    values.From = EMailHeaderTextShown(field(From));
+    values.To = EMailHeaderTextShown(EMailAddressExtract(field(To)));
     values.Size = found[Size] < 0 ? 0 : static_cast<qint64>(Vb::Val(valueAt(text, found[Size], false)));
     values.HasAttachments =
         found[ContentType] >= 0 && !valueAt(text, found[ContentType], false).contains(QLatin1String("text/pl"));
     return values;
+}
+
+QString EMailHeaderTextShown(const QString& value) {
+    // Decoding reads a bounded share of a huge value: what is shown of it
+    // never needs more.
+    const QString decoded = MimeHeaderText::DecodeText(value.size() > 4 * kShownHeaderChars ? value.left(4 * kShownHeaderChars) : value);
+    if (decoded.size() <= kShownHeaderChars) return decoded;
+    qsizetype cut = kShownHeaderChars;
+    if (decoded.at(cut).isLowSurrogate()) --cut;
+    return decoded.left(cut) + QChar(0x2026);
 }
 
 HeaderFile EMailHeaderFileLoad(const QString& path) {

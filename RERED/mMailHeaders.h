@@ -2,21 +2,30 @@
 
 // Stored header files read for the message list: each file is opened and read
 // once, and the values the list shows are taken from its text in one pass.
-// The results are exactly those of the store's line-start readers
-// (EMailHeaderFieldGet, EMailHeaderSizeGet, EMailHeaderHasAttachments) and of
-// the MIME control's Load; only the work is less.
+// The results are those of the store's line-start readers
+// (EMailHeaderFieldGet, EMailHeaderSizeGet, EMailHeaderHasAttachments), the
+// text values as shown, and of the MIME control's Load; only the work is less.
 
 #include <QByteArray>
 #include <QString>
 
 namespace mMail {
 
-// The values of a header file's text that the message list shows.
+// Header text as the list, the preview and the Find window show it: the
+// encoded-words decoded, raw UTF-8 read as UTF-8, control characters as
+// blanks, and at most kShownHeaderChars characters (a longer value is cut and
+// ends with an ellipsis). Stored files keep their bytes; only what is shown
+// is decoded.
+constexpr qsizetype kShownHeaderChars = 4000;
+QString EMailHeaderTextShown(const QString& value);
+
+// The values of a header file's text that the message list shows; the text
+// ones as EMailHeaderTextShown gives them.
 struct HeaderValues {
-    QString Subject;  // EMailHeaderFieldGet("Subject: ")
+    QString Subject;  // EMailHeaderFieldGet("Subject: "), shown
     QString Date;     // EMailHeaderFieldGet("Date: "), as written
-    QString From;     // EMailHeaderFieldGet("From: ")
-    QString To;       // EMailAddressExtract(EMailHeaderFieldGet("To: "))
+    QString From;     // EMailHeaderFieldGet("From: "), shown
+    QString To;       // EMailAddressExtract(EMailHeaderFieldGet("To: ")), shown
     qint64 Size = 0;  // EMailHeaderSizeGet
     bool HasAttachments = false;  // EMailHeaderHasAttachments
 };

@@ -111,9 +111,7 @@ QString fieldValue(const QString& name, const QString& text, bool skipLineEnd, b
     qsizetype start = fieldStart(name, text);
     if (found) *found = start >= 0;
     if (start < 0) return QString();
-    if (skipLineEnd && text.mid(start, 2) == kCrLf) start += 2;
-    const qsizetype end = text.indexOf(kCrLf, start);
-    return Vb::Trim(end < 0 ? text.mid(start) : text.mid(start, end - start));
+    return EMailFieldValueAt(text, start, skipLineEnd);
 }
 
 // The stamp of a date header or a date of a Received line, or "" when it does
@@ -385,6 +383,24 @@ bool EMailOutboxHeaderWrite(const QString& messageFile) {
     if (headerFile == messageFile) return false;
     FileSaveBinary(headerFile, EMailOutboxHeaderText(messageFile));
     return true;
+}
+
+QString EMailFieldValueAt(const QString& text, qsizetype start, bool skipLineEnd) {
+    if (skipLineEnd && QStringView(text).mid(start, 2) == kCrLf) start += 2;
+    QString value;
+    for (qsizetype at = start;;) {
+        const qsizetype end = text.indexOf(kCrLf, at);
+        if (end < 0) {
+            value += QStringView(text).mid(at);
+            break;
+        }
+        value += QStringView(text).mid(at, end - at);
+        // A line that begins with a blank or a tab goes on with the field.
+        if (end + 2 >= text.size() || (text.at(end + 2) != QLatin1Char(' ') && text.at(end + 2) != QLatin1Char('\t')))
+            break;
+        at = end + 2;
+    }
+    return Vb::Trim(value);
 }
 
 QString EMailHeaderFieldGet(const QString& name, const QString& text) {

@@ -112,9 +112,13 @@ QString EMailOutboxHeaderText(const QString& messageFile);
 // one). False when the message's name gives no header name of its own.
 bool EMailOutboxHeaderWrite(const QString& messageFile);
 
+// The value of the field whose name ends at start in a header text: its
+// whole field, the folds (a CR LF that a blank or a tab follows) undone,
+// trimmed of blanks; a CR LF right at start is skipped when asked.
+QString EMailFieldValueAt(const QString& text, qsizetype start, bool skipLineEnd);
 // The value of a header field of a header file's text: name is found at the
-// start of a line; the value runs to the next CR LF and is trimmed of blanks;
-// a CR LF right after the name is skipped. One blank when there is no such field.
+// start of a line; the value is the whole field as EMailFieldValueAt reads
+// it, a CR LF right after the name skipped. One blank when there is no such field.
 QString EMailHeaderFieldGet(const QString& name, const QString& text);
 // The number of the "Size: " line; 0 without one.
 qint64 EMailHeaderSizeGet(const QString& text);

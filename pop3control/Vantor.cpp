@@ -79,6 +79,19 @@ QString upperSameLength(const QString& s) {
     return out;
 }
 
+// A header value held one character per byte: its bytes read as UTF-8 when
+// they are valid UTF-8 (mail programs write raw UTF-8 in headers).
+QString textOfHeaderBytes(const QString& value) {
+    bool high = false;
+    for (const QChar c : value) {
+        if (c.unicode() > 0xFF) return value;
+        if (c.unicode() >= 0x80) high = true;
+    }
+    if (!high) return value;
+    const QByteArray bytes = value.toLatin1();
+    return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : value;
+}
+
 bool holdsForbidden(const QString& s) {
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
 }
@@ -1027,14 +1040,23 @@ QString Vantor::getOtherHeader(QString& name, bool) {
         result = kNotFound;
     } else {
         QString rest = Vb::Mid(block, p + 2);
-        const qsizetype q = Vb::InStr(rest, kCrLf);
+        // The field ends at the first line end that no blank or tab follows;
+        // the line ends inside it are folds and go.
+        qsizetype q = 0;
+        for (qsizetype from = 1;;) {
+            q = Vb::InStr(from, rest, kCrLf);
+            if (q == 0 || q + 2 > rest.size() || (rest.at(q + 1) != QLatin1Char(' ') && rest.at(q + 1) != QLatin1Char('\t')))
+                break;
+            from = q + 2;
+        }
         if (q > 0) {
             subWriteDebug(QStringLiteral("intposition:") + QString::number(q));
             subWriteDebug(QStringLiteral("strtemp:") + rest);
             rest = rest.left(q - 1);
         }
+        rest.remove(kCrLf);
         const qsizetype colon = Vb::InStr(rest, QStringLiteral(":"));
-        result = Vb::Trim(Vb::Mid(rest, colon + 1));
+        result = textOfHeaderBytes(Vb::Trim(Vb::Mid(rest, colon + 1)));
     }
     subWriteDebug(QStringLiteral("end getotherheader"));
     return result;

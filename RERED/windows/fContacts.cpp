@@ -265,21 +265,30 @@ void fContacts::ContactsDelete() {
 void fContacts::SelectedContactsCollect() {
     QStringList names;
     QStringList addresses;
-    m_outputID.clear();
+    QString outputID;
     for (int row = 0; row < lstSelected->ListCount(); ++row) {
         const std::int32_t id = lstSelected->ItemData(row);
         names << lstSelected->List(row);
-        m_outputID += QString::number(id) + kPiece;
+        outputID += QString::number(id) + kPiece;
         if (!m_records) continue;
+        QString address;
         PassOver([&] {
             m_records->FindFirst(id);
             if (m_records->NoMatch()) return;
-            // A contact without an address adds no empty entry: the sender
-            // stops at the first empty entry of a recipient list.
-            const QString address = Vb::CStrNullEmpty(m_records->Field(QStringLiteral("EmailAddress1")));
-            if (!address.isEmpty()) addresses << address;
+            address = Vb::CStrNullEmpty(m_records->Field(QStringLiteral("EmailAddress1")));
         });
+        // Names and addresses go out paired one to one, and the sender stops
+        // at the first empty entry of a recipient list: a contact without an
+        // address is refused here, and the picker stays open.
+        if (Vb::Trim(address).isEmpty()) {
+            UtilsMdl::MsgBoxShow(QStringLiteral("The contact \"") + lstSelected->List(row) +
+                                     QStringLiteral("\" has no e-mail address. Remove it from the selected contacts."),
+                                 MsgBoxStyle::Information);
+            return;
+        }
+        addresses << address;
     }
+    m_outputID = outputID;
     m_outputNames = names.join(kPiece);
     m_outputAddresses = addresses.join(QStringLiteral("; "));
     m_confirm = lstSelected->ListCount() > 0;

@@ -518,8 +518,8 @@ QString fMail::EMailHeaderFieldGet(const QString& pName, const QString& pText) {
 void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
     if (pMode != 1) return;
     CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
-    CurrentStruc.Subject = oMessage->GetSubject();
-    CurrentStruc.From = oMessage->GetFrom();
+    CurrentStruc.Subject = mMail::EMailHeaderTextShown(oMessage->GetSubject());
+    CurrentStruc.From = mMail::EMailHeaderTextShown(oMessage->GetFrom());
     const QString date = oMessage->GetDate();
     bool dateRead = false;
     CurrentStruc.Date = mMail::EMailDateNormalizeChecked(date, dateRead);
@@ -528,7 +528,7 @@ void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
         UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + date + QLatin1Char('"'), QString(),
                            QStringLiteral("EMailMessageToCurrentStruc"), std::int16_t(0));
     CurrentStruc.Size = oMessage->GetSize();
-    CurrentStruc.To = oMessage->GetTo();
+    CurrentStruc.To = mMail::EMailHeaderTextShown(oMessage->GetTo());
     CurrentStruc.HasAttachments = false;
 }
 

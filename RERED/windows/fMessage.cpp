@@ -239,6 +239,15 @@ void fMessage::Form_Load() {
             bChanged = true;
             mMail::EMailReplyAddressesSet(*this, sForward, sMessageFileName, lblFrom->text(), txtTo->text(),
                                           txtCC->text());
+            // A message of more recipients than a reading takes: the
+            // addresses taken are the first ones, and the user is told.
+            if (sForward != QLatin1String("REPLY") && MimeMessage->AddressesCut()) {
+                UtilsMdl::MsgBoxShow(QStringLiteral("The message has more than %1 recipients in To or Cc: only the "
+                                                    "first %1 of each were taken.")
+                                         .arg(::MimeMessage::kMaxAddresses),
+                                     64, UtilsMdl::gAppTitle);
+                if (!self) return;
+            }
         }
     } else {
         // A new message has no file until its first save.

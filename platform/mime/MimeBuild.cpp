@@ -1,5 +1,6 @@
 #include "MimeBuild.h"
 #include "MimeMessage.h"
+#include "MimeHeaderText.h"
 
 #include "Runtime.h"
 #include "RuntimeError.h"
@@ -80,60 +81,42 @@ GDateTime* toGDateTime(const QDateTime& when) {
     return result;
 }
 
-// The bytes an encoded-word carries ("=?charset?B?...?=" or "...?Q?...?=").
-bool decodeWord(const QByteArray& word, QByteArray* charset, QByteArray* bytes) {
-    if (!word.startsWith("=?") || !word.endsWith("?=")) return false;
-    const QList<QByteArray> parts = word.mid(2, word.size() - 4).split('?');
-    if (parts.size() != 3 || parts[1].size() != 1) return false;
-    *charset = parts[0];
-    const char kind = static_cast<char>(parts[1][0] | 0x20);
-    if (kind == 'b') {
-        *bytes = QByteArray::fromBase64(parts[2]);
-        return true;
-    }
-    if (kind != 'q') return false;
-    QByteArray text = parts[2];
-    text.replace('_', ' ');
-    *bytes = QByteArray::fromPercentEncoding(text, '=');
-    return true;
+// A field's value folded between words for lines of 78 characters, from the
+// blank after "Name:".
+QByteArray folded(const char* name, const QByteArray& value, bool structured) {
+    const QByteArray field = QByteArray(name) + ": " + value;
+    char* text = structured ? g_mime_utils_structured_header_fold(nullptr, nullptr, field.constData())
+                            : g_mime_utils_unstructured_header_fold(nullptr, nullptr, field.constData());
+    QByteArray out(text ? text : "");
+    g_free(text);
+    return out.mid(static_cast<qsizetype>(qstrlen(name)) + 1);
 }
 
-// A subject as header text: GMime encodes the words outside ASCII and folds
-// the field between words, but it leaves one long word (a name or a sentence
-// of a script without blanks) as one encoded-word however long. Such a word
-// is cut into encoded-words short enough for a line of 78 characters after
-// "Subject: " (so well below the 75 an encoded-word may have), never inside
-// a character; the blank between two encoded-words is no part of the text.
-QByteArray subjectField(const QString& subject) {
-    constexpr qsizetype kMaxWord = 78 - static_cast<qsizetype>(sizeof("Subject: ") - 1) - 1;
-    char* encoded = g_mime_utils_header_encode_text(nullptr, subject.toUtf8().constData(), "utf-8");
-    const QList<QByteArray> words = QByteArray(encoded ? encoded : "").split(' ');
-    g_free(encoded);
+// A subject as header text: the words outside ASCII as encoded-words that
+// every reader takes whole.
+QByteArray subjectField(const QString& subject) { return folded("Subject", MimeHeaderText::EncodeText(subject), false); }
+
+// An address field as header text, each display name encoded on its own.
+QByteArray addressField(const char* name, const QStringList& entries) {
     QList<QByteArray> out;
-    for (const QByteArray& word : words) {
-        QByteArray charset, bytes;
-        if (word.size() <= kMaxWord || !decodeWord(word, &charset, &bytes)) {
-            out << word;
-            continue;
-        }
-        const QByteArray head = "=?" + charset + "?B?";
-        const qsizetype room = (kMaxWord - head.size() - 2) / 4 * 3;  // bytes per word
-        const bool utf8 = charset.compare("utf-8", Qt::CaseInsensitive) == 0;
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            qsizetype end = std::min(bytes.size(), at + room);
-            // Never inside a UTF-8 sequence: back up to the start of a character.
-            if (utf8)
-                while (end < bytes.size() && end > at + 1 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-                    --end;
-            out << head + bytes.mid(at, end - at).toBase64() + "?=";
-            at = end;
-        }
+    for (const QString& entry : entries) {
+        InternetAddress* address = mailbox(entry);
+        const char* display = internet_address_get_name(address);
+        const QByteArray addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+        if (display && *display)
+            out << MimeHeaderText::EncodePhrase(QString::fromUtf8(display)) + " <" + addr + '>';
+        else
+            out << addr;
+        g_object_unref(address);
     }
-    char* folded = g_mime_utils_unstructured_header_fold(nullptr, nullptr, ("Subject: " + out.join(' ')).constData());
-    QByteArray value(folded ? folded : "");
-    g_free(folded);
-    return value.mid(static_cast<qsizetype>(sizeof("Subject:") - 1));  // from the blank after the colon
+    return folded(name, out.join(", "), true);
+}
+
+// Fields whose raw text is ours: GMime writes a long word as encoded-words
+// cut at any byte and padded, which readers join and cut short.
+void setRawField(GMimeMessage* m, const char* name, const QByteArray& value) {
+    if (GMimeHeader* field = g_mime_header_list_get_header(GMIME_OBJECT(m)->headers, name))
+        g_mime_header_set_raw_value(field, value.constData());
 }
 
 // The charset a text file's bytes are in: ASCII, else UTF-8 when they are
@@ -234,8 +217,10 @@ bool MimeBuild::Encode(const QString& file) const {
     addAddresses(m, GMIME_ADDRESS_TYPE_TO, to.Items());
     addAddresses(m, GMIME_ADDRESS_TYPE_CC, cc.Items());
     g_mime_message_set_subject(m, oneLine(subject).toUtf8().constData(), "utf-8");
-    if (GMimeHeader* field = g_mime_header_list_get_header(GMIME_OBJECT(m)->headers, "Subject"))
-        g_mime_header_set_raw_value(field, subjectField(oneLine(subject)).constData());
+    setRawField(m, "Subject", subjectField(oneLine(subject)));
+    if (!from.isEmpty()) setRawField(m, "From", addressField("From", QStringList{oneLine(from)}));
+    if (to.Count() > 0) setRawField(m, "To", addressField("To", to.Items()));
+    if (cc.Count() > 0) setRawField(m, "Cc", addressField("Cc", cc.Items()));
     char* id = g_mime_utils_generate_message_id(idDomain(from).constData());
     g_mime_object_set_header(GMIME_OBJECT(m), "Message-ID", (QByteArray("<") + id + '>').constData(), nullptr);
     g_free(id);

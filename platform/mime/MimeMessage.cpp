@@ -1,4 +1,5 @@
 #include "MimeMessage.h"
+#include "MimeHeaderText.h"
 
 #include "FileSystemAccess.h"
 #include "RuntimeError.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <fcntl.h>
@@ -82,7 +84,19 @@ QByteArray decodedBytes(GMimePart* part) {
     return bytes;
 }
 
+// A Content-Type whose "type/subtype" cannot be read counts as text/plain.
+bool unreadableContentType(GMimeObject* object) {
+    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr;
+    GMimeHeader* found = headers ? g_mime_header_list_get_header(headers, "Content-Type") : nullptr;
+    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+    if (!raw) return false;
+    static const QRegularExpression typeSubtype(
+        QStringLiteral("^\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+\\s*/\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+\\s*(;|\\(|$)"));
+    return !typeSubtype.match(QString::fromLatin1(MimeHeaderText::Unfold(raw))).hasMatch();
+}
+
 QString mimeTypeOf(GMimeObject* object) {
+    if (unreadableContentType(object)) return QStringLiteral("text/plain");
     GMimeContentType* type = g_mime_object_get_content_type(object);
     if (!type) return QStringLiteral("text/plain");
     char* text = g_mime_content_type_get_mime_type(type);
@@ -121,11 +135,31 @@ QString parameterWithEncodedNul(GMimeObject* object, const char* header, const c
     return value;
 }
 
+// A parameter written as encoded-words ("name=\"=?utf-8?B?...?=\"", which
+// RFC 2231 replaced but many programs write), decoded a word at a time;
+// empty when the value holds none.
+QString parameterWithEncodedWords(GMimeObject* object, const char* header, const char* parameter) {
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    GMimeHeader* found = headers ? g_mime_header_list_get_header(headers, header) : nullptr;
+    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+    if (!raw || !strstr(raw, "=?")) return QString();
+    const QRegularExpression pattern(QStringLiteral(";\\s*%1\\s*=\\s*(\"((?:[^\"\\\\]|\\\\.)*)\"|([^;\\s]+))")
+                                         .arg(QLatin1String(parameter)),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(MimeHeaderText::Unfold(raw)));
+    if (!m.hasMatch()) return QString();
+    const QString value = m.capturedLength(2) > 0 ? m.captured(2) : m.captured(3);
+    if (!value.contains(QLatin1String("=?"))) return QString();
+    return MimeHeaderText::Decode(value.toLatin1());
+}
+
 // The name the message gives a part: the disposition's filename, else the
 // content type's name.
 QString partName(GMimeObject* object) {
-    QString name = parameterWithEncodedNul(object, "Content-Disposition", "filename");
+    QString name = parameterWithEncodedWords(object, "Content-Disposition", "filename");
+    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Disposition", "filename");
     if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_disposition_parameter(object, "filename"));
+    if (name.isEmpty()) name = parameterWithEncodedWords(object, "Content-Type", "name");
     if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Type", "name");
     if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_type_parameter(object, "name"));
     return name;
@@ -137,6 +171,14 @@ bool isTextPart(GMimeObject* object, const QString& mimeType) {
     if (!partName(object).isEmpty()) return false;
     const char* disposition = g_mime_object_get_disposition(object);
     return !(disposition && g_ascii_strcasecmp(disposition, GMIME_DISPOSITION_ATTACHMENT) == 0);
+}
+
+// A plain text part marked inline that carries a file name: the body of a
+// message that has no other text to show.
+bool isNamedInlineText(GMimeObject* object, const QString& mimeType) {
+    if (!GMIME_IS_PART(object) || mimeType != QLatin1String("text/plain")) return false;
+    const char* disposition = g_mime_object_get_disposition(object);
+    return disposition && g_ascii_strcasecmp(disposition, GMIME_DISPOSITION_INLINE) == 0;
 }
 
 QStringList contentTypeEntries(GMimeObject* object) {
@@ -213,29 +255,21 @@ QString oneLine(const QString& text) {
     return out.trimmed();
 }
 
-// "Name <addr>" or the bare address; the name loses its angle brackets.
-QString mailboxText(InternetAddress* address) {
-    const QString addr = oneLine(fromGMimeText(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))))
-                             .remove(QLatin1Char('<'))
-                             .remove(QLatin1Char('>'));
-    QString name = oneLine(fromGMimeText(internet_address_get_name(address)));
-    name.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    name = name.trimmed();
-    if (name.isEmpty()) return addr;
-    return name + QStringLiteral(" <") + addr + QLatin1Char('>');
-}
-
-// The mailboxes of a list in order, groups flattened to their members.
-void mailboxesOf(InternetAddressList* list, QStringList& out) {
-    if (!list) return;
-    const int count = internet_address_list_length(list);
+// The value of a field as written (folds and encoded-words as they stand):
+// every field of the name joined by ", " when all, else the first.
+QByteArray rawField(GMimeHeaderList* headers, const char* name, bool all = true) {
+    QByteArray value;
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
     for (int i = 0; i < count; ++i) {
-        InternetAddress* address = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(address))
-            mailboxesOf(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
-        else if (INTERNET_ADDRESS_IS_MAILBOX(address))
-            out << mailboxText(address);
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* fieldName = g_mime_header_get_name(header);
+        if (!fieldName || g_ascii_strcasecmp(fieldName, name) != 0) continue;
+        const char* raw = g_mime_header_get_raw_value(header);
+        if (!value.isEmpty()) value += ", ";
+        value += raw ? raw : "";
+        if (!all) break;
     }
+    return value;
 }
 
 }  // namespace
@@ -320,10 +354,25 @@ struct MimeMessage::Loader {
         return target;
     }
 
+    // The part shown as the body although it carries a name; none when the
+    // message has a text part of its own.
+    GMimeObject* namedBody = nullptr;
+
+    void chooseBody(const std::vector<GMimeObject*>& leaves) {
+        namedBody = nullptr;
+        for (GMimeObject* object : leaves)
+            if (isTextPart(object, mimeTypeOf(object))) return;
+        for (GMimeObject* object : leaves)
+            if (isNamedInlineText(object, mimeTypeOf(object))) {
+                namedBody = object;
+                return;
+            }
+    }
+
     MimePart leaf(GMimeObject* object) {
         MimePart part;
         part.m_contentType = mimeTypeOf(object);
-        if (isTextPart(object, part.m_contentType))
+        if (isTextPart(object, part.m_contentType) || object == namedBody)
             part.m_contentData = decodeText(decodedBytes(GMIME_PART(object)),
                                             g_mime_object_get_content_type_parameter(object, "charset"));
         else
@@ -343,6 +392,7 @@ void MimeMessage::Reset() {
     m_contentFile.clear();
     m_build.Clear();
     m_date.clear();
+    m_addressesCut = false;
 }
 
 bool MimeMessage::Load(const QString& file) {
@@ -414,6 +464,7 @@ bool MimeMessage::Load(const QString& file) {
             else
                 leaves.push_back(child);
         }
+        loader.chooseBody(leaves);
         const int total = static_cast<int>(leaves.size());
         for (int i = 0; i < total; ++i) {
             parts.m_parts.push_back(loader.leaf(leaves[static_cast<size_t>(i)]));
@@ -435,17 +486,19 @@ bool MimeMessage::Load(const QString& file) {
         }
     }
 
-    // The header values, on the building side where the windows read them.
-    QStringList to;
-    QStringList cc;
-    QStringList from;
-    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), to);
-    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), cc);
-    mailboxesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_FROM), from);
+    // The header values, on the building side where the windows read them,
+    // read from the fields as written (names and subject decoded a word at a
+    // time).
+    bool cut = false;
+    const QStringList to = MimeHeaderText::DecodeAddresses(rawField(headers, "To"), kMaxAddresses, &cut);
+    m_addressesCut = cut;
+    const QStringList cc = MimeHeaderText::DecodeAddresses(rawField(headers, "Cc"), kMaxAddresses, &cut);
+    m_addressesCut = m_addressesCut || cut;
+    const QStringList from = MimeHeaderText::DecodeAddresses(rawField(headers, "From"), kMaxAddresses);
     for (const QString& entry : std::as_const(to)) m_build.to.Add(entry);
     for (const QString& entry : std::as_const(cc)) m_build.cc.Add(entry);
     m_build.from = from.join(QStringLiteral(", "));
-    m_build.subject = oneLine(fromGMimeText(g_mime_message_get_subject(message.get())));
+    m_build.subject = oneLine(MimeHeaderText::Decode(rawField(headers, "Subject", false)));
     m_date = oneLine(fromGMimeText(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date")));
 
     m_parts = std::move(parts);

@@ -99,6 +99,10 @@ public:
     // is one line: control characters become blanks, and display names lose
     // "<" and ">".
     const QString& Date() const { return m_date; }
+    // Reading stops after kMaxAddresses entries of To and of Cc; true when a
+    // loaded message had more.
+    static constexpr int kMaxAddresses = 1000;
+    bool AddressesCut() const { return m_addressesCut; }
     // The parts of the new message: the first text is its body, every part
     // with a ContentFile an attachment.
     MimeSubParts& SubParts() { return m_build.subParts; }
@@ -122,4 +126,5 @@ private:
     QString m_contentFile;
     MimeBuild m_build;
     QString m_date;
+    bool m_addressesCut = false;
 };

@@ -142,4 +142,28 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+std::vector<std::pair<std::string, QString>> HeaderSubjects() {
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    const std::pair<const char*, QString> seeds[] = {
+        {"hebrew", u("שלום עולם זה נושא ארוך בעברית ")},
+        {"arabic", u("مَرْحَبًا بِكُمْ فِي الْعَالَمِ ")},
+        {"emoji", u("😀🎉🚀👍🏽")},
+        {"latin", u("Café crème à l'été, naïve façade ")},
+        {"mixed", u("Re: report 2024 — שלום 😀 done ")},
+    };
+    std::vector<std::pair<std::string, QString>> out;
+    for (const auto& [name, seed] : seeds)
+        for (const int length : {1, 20, 75, 76, 200, 900}) {
+            QString text;
+            while (text.size() < length) text += seed;
+            text.truncate(length);
+            if (text.back().isHighSurrogate()) text.chop(1);
+            text = text.trimmed();
+            if (text.isEmpty()) text = seed.left(seed.at(0).isHighSurrogate() ? 2 : 1);
+            out.emplace_back(std::string(name) + " " + std::to_string(length), text);
+        }
+    out.emplace_back("hebrew word", QString(300, QChar(0x05D0)));
+    return out;
+}
+
 }  // namespace testsupport

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -63,6 +65,11 @@ int ErrorNumber(const std::function<void()>& call);
 
 // Reproducible random bytes.
 QByteArray RandomBytes(qsizetype n, quint32 seed);
+
+// Subjects people write, named: Hebrew, Arabic with combining marks, emoji
+// (4-byte characters), Latin-1 accents and mixed ASCII, each at 1, 20, 75,
+// 76, 200 and 900 characters, and one long word of a script without blanks.
+std::vector<std::pair<std::string, QString>> HeaderSubjects();
 
 // Bytes of a file (empty when it does not exist).
 QByteArray ReadFile(const QString& path);

@@ -97,37 +97,50 @@ TEST_F(Contacts, ListsFillFromTheTableAndFromTheArguments) {
     EXPECT_FALSE(picker.bConfirm());
 }
 
-TEST_F(Contacts, OkReturnsNamesIdsAndOnlyRealAddresses) {
+// Names and addresses go out paired one to one: a contact without an address
+// is refused at OK with a message, and the picker stays open.
+TEST_F(Contacts, OkPairsEveryNameWithItsAddressAndRefusesAContactWithout) {
     add(4, QStringLiteral("Dana"), QStringLiteral("A1"));
     add(9, QStringLiteral("Lee"), QVariant());
     add(2, QStringLiteral("Ann"), QVariant());
     add(8, QStringLiteral("Zoe"), QStringLiteral("z@x"));
-    add(6, QStringLiteral("Max"), QString());
+    add(6, QStringLiteral("Max"), QStringLiteral("  "));
     const struct {
         QStringList chosen;
+        const char* refused;  // the contact the message names, or nothing
         const char* names;
         const char* addresses;
         const char* ids;
     } cases[] = {
-        // The example of a contact without an address: no empty entry follows.
-        {{QStringLiteral("Dana"), QStringLiteral("Lee")}, "Dana;Lee", "A1", "4;9;"},
-        // Without an address first, in the middle, and an empty one.
-        {{QStringLiteral("Ann"), QStringLiteral("Dana")}, "Ann;Dana", "A1", "2;4;"},
-        {{QStringLiteral("Dana"), QStringLiteral("Lee"), QStringLiteral("Zoe")}, "Dana;Lee;Zoe", "A1; z@x", "4;9;8;"},
-        {{QStringLiteral("Max"), QStringLiteral("Zoe")}, "Max;Zoe", "z@x", "6;8;"},
+        {{QStringLiteral("Dana"), QStringLiteral("Zoe")}, nullptr, "Dana;Zoe", "A1; z@x", "4;8;"},
+        // Without an address first, last, and a blank one.
+        {{QStringLiteral("Ann"), QStringLiteral("Dana")}, "Ann", "", "", ""},
+        {{QStringLiteral("Dana"), QStringLiteral("Lee")}, "Lee", "", "", ""},
+        {{QStringLiteral("Max"), QStringLiteral("Zoe")}, "Max", "", "", ""},
     };
     for (const auto& c : cases) {
+        const qsizetype before = prompts().size();
         fContacts picker;
         pick(picker, [&](fContacts* w) {
             choose(w->lstOptional, c.chosen);
             w->btnOptAdd->click();
             w->btnOK->click();
+            if (c.refused) {
+                EXPECT_TRUE(w->isVisible()) << c.refused;
+                w->btnCancel->click();
+            }
         });
-        EXPECT_TRUE(picker.bConfirm());
+        if (c.refused) {
+            EXPECT_EQ(prompts().mid(before), QStringList{QStringLiteral("The contact \"%1\" has no e-mail address. Remove it from the "
+                                                            "selected contacts.").arg(QLatin1String(c.refused))});
+            EXPECT_FALSE(picker.bConfirm());
+        } else {
+            EXPECT_EQ(prompts().size(), before);
+            EXPECT_TRUE(picker.bConfirm());
+        }
         EXPECT_EQ(picker.sOutputNames(), QLatin1String(c.names));
         EXPECT_EQ(picker.sOutputAddresses(), QLatin1String(c.addresses));
         EXPECT_EQ(picker.sOutputID(), QLatin1String(c.ids));
-        EXPECT_FALSE(picker.sOutputAddresses().contains(QLatin1String("; ;")));
     }
 }
 
@@ -200,13 +213,20 @@ TEST_F(Contacts, ARowDeletedBehindThePickerStopsDeleteAndGivesNoAddress) {
         EXPECT_EQ(w->lstOptional->ListCount(), 3);
         choose(w->lstOptional, {QStringLiteral("Bob"), QStringLiteral("Cy")});
         w->btnOptAdd->click();
+        // Cy has no address any more: refused until taken out.
+        w->btnOK->click();
+        EXPECT_TRUE(w->isVisible());
+        choose(w->lstSelected, {QStringLiteral("Cy")});
+        w->btnOptRemove->click();
         w->btnOK->click();
     });
-    EXPECT_EQ(prompts(), QStringList({QStringLiteral("Are you sure you want to delete this contact ?")}));
+    EXPECT_EQ(prompts(), QStringList({QStringLiteral("Are you sure you want to delete this contact ?"),
+                                      QStringLiteral("The contact \"Cy\" has no e-mail address. Remove it from the "
+                                                     "selected contacts.")}));
     EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(picker.sOutputNames(), QStringLiteral("Bob;Cy"));
+    EXPECT_EQ(picker.sOutputNames(), QStringLiteral("Bob"));
     EXPECT_EQ(picker.sOutputAddresses(), QStringLiteral("bob@x"));
-    EXPECT_EQ(picker.sOutputID(), QStringLiteral("2;3;"));
+    EXPECT_EQ(picker.sOutputID(), QStringLiteral("2;"));
 }
 
 TEST_F(Contacts, AContactAddedInTheEditorAndConfirmedIsChosen) {
@@ -333,8 +353,17 @@ TEST_F(Contacts, ChosenContactsAreEveryRecipientOfTheMessageSent) {
     OnModal<fContacts>([&](fContacts* w) {
         w->btnOptAddAll->click();
         w->btnOK->click();
+        // Ann has no address: refused until she is taken out; Cy next.
+        choose(w->lstSelected, {QStringLiteral("Ann")});
+        w->btnOptRemove->click();
+        w->btnOK->click();
+        choose(w->lstSelected, {QStringLiteral("Cy")});
+        w->btnOptRemove->click();
+        w->btnOK->click();
     });
     ASSERT_TRUE(mMail::ContactsPick(names, addresses));
+    EXPECT_EQ(names, QStringLiteral("Bob;Dee;Eve"));
+    EXPECT_EQ(prompts().size(), 2);
     mMail::ContactsPickerFactorySet({});
 
     mMail::EmailAddress = QStringLiteral("me@orvane.test");

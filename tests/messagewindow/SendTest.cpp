@@ -38,6 +38,15 @@ public:
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
 };
 
+// The picker as it hands its choice over: names and addresses paired.
+class PairedPicker : public mMail::ContactsPicker {
+public:
+    void mShow(const QString&, const QString&) override {}
+    bool bConfirm() const override { return true; }
+    QString sOutputNames() const override { return QStringLiteral("Ann;Bob;Cy"); }
+    QString sOutputAddresses() const override { return QStringLiteral("ann@x.org; bob@y.org; cy@z.org"); }
+};
+
 // The message file as /usr/bin/python3's email package (default policy)
 // reads it: the header values, the text of the body and each file part's
 // name and bytes (base64); empty when python fails.
@@ -120,6 +129,21 @@ protected:
         QTest::keyClick(w->txtSubject, Qt::Key_Escape);
         QFile::remove(picked);
         return stored;
+    }
+    // Sends go at once to this real SMTP server, with the Sent Items shown.
+    void sendThrough(const testsupport::SmtpServer& server) {
+        ASSERT_TRUE(server.ok()) << server.error().toStdString();
+        mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        mMail::SendImmediately = true;
+        host->view = 10;
+    }
+    // Waits until the window closed after its send and the server holds more
+    // than `before` messages.
+    static bool sentAndClosed(const QPointer<fMessage>& w, const testsupport::SmtpServer& server, size_t before) {
+        return testsupport::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull() && server.received().size() > before;
+        });
     }
 };
 
@@ -223,6 +247,111 @@ TEST_F(Send, RoundTripThroughTheRealServer) {
 
 // Each way out of a window whose To box is empty, by every answer to the
 // save question: whether the window stays and whether anything is written.
+// Every edit of a picked list: a name taken out takes its address with it,
+// the ones left keep theirs, typed text goes as typed.
+TEST_F(Send, PickedNamesKeepTheirAddressesThroughEveryEdit) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    sendThrough(server);
+    mMail::ContactsPickerFactorySet([] { return std::make_unique<PairedPicker>(); });
+    const struct {
+        const char* box;  // the To box after the edit
+        QList<QByteArray> envelope;
+    } cases[] = {
+        {"Ann;Bob;Cy", {"ann@x.org", "bob@y.org", "cy@z.org"}},
+        {"Ann;Cy", {"ann@x.org", "cy@z.org"}},
+        {"Cy; Ann", {"cy@z.org", "ann@x.org"}},
+        {"Bob", {"bob@y.org"}},
+        {"Ann; dee@w.org", {"ann@x.org", "dee@w.org"}},
+        {"Ann;Cy;Bob", {"ann@x.org", "cy@z.org", "bob@y.org"}},
+    };
+    for (const auto& c : cases) {
+        const size_t before = server.received().size();
+        QPointer<fMessage> w = open(QString(), true, true);
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->btnToCaption, Qt::LeftButton);
+        ASSERT_EQ(w->txtTo->text(), QStringLiteral("Ann;Bob;Cy"));
+        if (w->txtTo->text() != QLatin1String(c.box)) {
+            w->txtTo->setFocus();
+            w->txtTo->selectAll();
+            QTest::keyClicks(w->txtTo, QString::fromLatin1(c.box));
+        }
+        QTest::keyClicks(w->txtSubject, QStringLiteral("picked"));
+        w->KeyPress(QStringLiteral("SEND"));
+        ASSERT_TRUE(sentAndClosed(w, server, before)) << c.box;
+        EXPECT_EQ(server.received().back().rcptTo, c.envelope) << c.box;
+    }
+    mMail::ContactsPickerFactorySet(nullptr);
+}
+
+// Subjects as people write them go through our builder and a real SMTP
+// server and read back whole by Python's email package and by our Load.
+TEST_F(Send, NonAsciiSubjectsRoundTrip) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    sendThrough(server);
+    const QString to = QStringLiteral("Jöhn Dœ <j@x.org>; \"Lee, Ann\" <ann@x.org>; יוסי כהן <y@x.org>");
+    for (const auto& [name, subject] : testsupport::HeaderSubjects()) {
+        const size_t before = server.received().size();
+        QPointer<fMessage> w = open(QString(), true, true);
+        ASSERT_TRUE(w);
+        w->txtTo->setText(to);
+        w->txtSubject->setText(subject);
+        QTest::keyClicks(w->txtBodyText->editor(), QStringLiteral("Body"));
+        w->KeyPress(QStringLiteral("SEND"));
+        ASSERT_TRUE(sentAndClosed(w, server, before)) << name;
+        const QString delivered = root() + QStringLiteral("delivered.822");
+        WriteFile(delivered, server.received().back().data);
+        const QJsonObject py = pythonEmailRead(delivered);
+        EXPECT_EQ(py[QStringLiteral("subject")].toString(), subject) << name;
+        // The window sends the bare addresses of what the box names.
+        EXPECT_EQ(py[QStringLiteral("to")].toString(), QStringLiteral("j@x.org, ann@x.org, y@x.org")) << name;
+        MimeMessage parsed;
+        ASSERT_TRUE(parsed.Load(delivered)) << name;
+        EXPECT_EQ(parsed.Subject(), subject) << name;
+    }
+}
+
+// A received subject in padded encoded-words comes back whole in a reply,
+// and the reply sends it whole; a reply to all of a message with more
+// recipients than a reading takes says that it took the first ones.
+TEST_F(Send, ReplyKeepsTheWholeSubjectAndReplyAllSaysWhenItCuts) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    sendThrough(server);
+    const QString subject = QStringLiteral("שלום עולם, זה נושא ארוך שנכתב במילים רבות ומרופדות");
+    const QByteArray bytes = subject.toUtf8();
+    QByteArray written;
+    for (qsizetype at = 0; at < bytes.size(); at += 24)
+        written += "\r\n =?utf-8?B?" + bytes.mid(at, 24).toBase64() + "?=";
+    QByteArray to = "To: bob@example.test";
+    for (int i = 0; i < 1500; ++i) to += ",\r\n u" + QByteArray::number(i) + "@x.org";
+    const QString path = fetched(MessageWithFiles("From: =?utf-8?B?" + QStringLiteral("יוסי").toUtf8().toBase64() +
+                                                      "?= <y@x.org>\r\n" + to + "\r\nSubject:" + written + "\r\n",
+                                                  "Hello", {}));
+    ASSERT_FALSE(path.isEmpty());
+    testsupport::MsgBoxRecorder boxes;
+
+    QPointer<fMessage> reply = open(path, false, true, QStringLiteral("REPLY"));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->txtSubject->text().endsWith(subject)) << reply->txtSubject->text().toStdString();
+    EXPECT_EQ(reply->txtTo->text(), QStringLiteral("y@x.org"));
+    EXPECT_TRUE(boxes.shown().empty());
+    const QString sentSubject = reply->txtSubject->text();
+    reply->KeyPress(QStringLiteral("SEND"));
+    ASSERT_TRUE(sentAndClosed(reply, server, 0));
+    const QString delivered = root() + QStringLiteral("reply.822");
+    WriteFile(delivered, server.received().back().data);
+    EXPECT_EQ(pythonEmailRead(delivered)[QStringLiteral("subject")].toString(), sentSubject);
+
+    QPointer<fMessage> all = open(path, false, true, QStringLiteral("REPLY_ALL"));
+    ASSERT_TRUE(all);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("The message has more than 1000 recipients in To or Cc: only the "
+                                                      "first 1000 of each were taken."));
+    const QStringList taken = all->txtTo->text().split(QStringLiteral("; "));
+    EXPECT_TRUE(taken.contains(QStringLiteral("u998@x.org")));
+    EXPECT_FALSE(taken.contains(QStringLiteral("u999@x.org")));
+    EXPECT_LE(taken.size(), 1001);
+}
+
 TEST_F(Send, EmptyToOnEveryPath) {
     struct Case {
         const char* how;  // "SEND", "SAVE", "ESC", "CLOSE"

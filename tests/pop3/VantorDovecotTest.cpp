@@ -104,6 +104,36 @@ protected:
     QTemporaryDir dir;
 };
 
+// A field's value is its whole unfolded field; raw UTF-8 reads as UTF-8,
+// other 8-bit bytes one character per byte; encoded-words stay for the
+// reader of the list to decode.
+TEST_F(VantorDovecot, HeaderValuesAreWholeUnfoldedFields) {
+    const QByteArray longSubject =
+        "bug demonstration: a subject of a real message, long enough that the sending program folded it\r\n"
+        "\tonto a second line with a tab, which the list must show whole and not cut short at the fold";
+    const QByteArray encoded = "=?utf-8?B?16nXnNeV150=?=\r\n =?utf-8?B?INei15XXnNed?=";
+    deliver("From: =?utf-8?Q?Doe=2C_J?= <j@example.org>\r\nTo: bob@example.org\r\nSubject: " + longSubject +
+            "\r\nX-Raw: " + QString::fromUtf8("Grüße").toUtf8() + "\r\nX-Latin: Gr\xfc\xdf" "e\r\n"
+            "X-Encoded: " + encoded + "\r\nDate: Tue, 2 Jan 2024 10:00:00 +0000\r\n\r\nbody\r\n");
+    connect(*v);
+    select(*v, 1);
+    EXPECT_EQ(v->MsgSubject(), QString::fromLatin1(longSubject).remove(QStringLiteral("\r\n")));
+    EXPECT_EQ(v->MsgFrom(), QStringLiteral("=?utf-8?Q?Doe=2C_J?= <j@example.org>"));
+    const struct {
+        const char* name;
+        QString value;
+    } cases[] = {
+        {"X-Raw", QString::fromUtf8("Grüße")},
+        {"x-latin", QString::fromLatin1("Gr\xfc\xdf" "e")},
+        {"X-Encoded", QString::fromLatin1(encoded).remove(QStringLiteral("\r\n"))},
+    };
+    for (const auto& c : cases) {
+        QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(v->GetOtherHeader(name), c.value) << c.name;
+    }
+    v->Disconnect();
+}
+
 TEST_F(VantorDovecot, LogInCountSelectAndHeaders) {
     const QByteArray one = message("First", "one\r\n");
     const QByteArray two = message("Second", "two\r\n");

@@ -210,7 +210,7 @@ protected:
 };
 
 TEST_F(VantorHeaders, NamedHeadersMatchAtTheStartOfALine) {
-    EXPECT_EQ(v.MsgSubject(), QStringLiteral("Folded"));
+    EXPECT_EQ(v.MsgSubject(), QStringLiteral("Folded    second line"));
     EXPECT_EQ(v.MsgDate(), QStringLiteral("Tue, 2 Jan 2024 10:00:00 +0000"));
     EXPECT_EQ(v.MsgReplyTo(), QStringLiteral("<r@example.org>"));
     EXPECT_EQ(v.MsgFrom(), QString());
@@ -225,7 +225,7 @@ TEST_F(VantorHeaders, GetOtherHeaderForms) {
         QString result;
     };
     const std::vector<Case> cases = {
-        {"  subject ", "\r\nsubject:", "Folded"},
+        {"  subject ", "\r\nsubject:", "Folded    second line"},
         {"X-SUBJECT", "\r\nX-SUBJECT:", "shadow"},
         {"Delivery-Date", "\r\nDelivery-Date:", "Mon, 1 Jan 2024 00:00:00 +0000"},
         {"Missing", "\r\nMissing:", "<not found>"},

@@ -48,19 +48,20 @@ std::vector<HeaderCase> headerCases() {
         {"multipart", "Subject: m\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n", "m", " ", 0, true},
         {"no content type", "Subject: n\r\n", "n", " ", 0, false},
         {"field inside another", "X-Note: Subject: fake\r\nSubject: real\r\nX-To: To: nobody\r\n", "real", " ", 0, false},
-        {"folded subject", "Subject: first\r\n second\r\n", "first", " ", 0, false},
-        {"encoded word", "Subject: =?UTF-8?B?w6k=?=\r\n", "=?UTF-8?B?w6k=?=", " ", 0, false},
-        {"lone LF lines", "Subject: a\nTo: b@x.test\r\n", "a\nTo: b@x.test", "b@x.test", 0, false},
+        // The list shows the whole field, unfolded and decoded.
+        {"folded subject", "Subject: first\r\n second\r\n\tthird\r\nTo: b@x.test\r\n", "first second third", "b@x.test", 0, false},
+        {"encoded word", "Subject: =?UTF-8?B?w6k=?=\r\n", "é", " ", 0, false},
+        {"lone LF lines", "Subject: a\nTo: b@x.test\r\n", "a To: b@x.test", "b@x.test", 0, false},
         {"empty", "", " ", " ", 0, false},
     };
 }
 
 void expectSameAsLineStartReaders(const QString& text, const char* name) {
     const HeaderValues v = EMailHeaderValuesGet(text);
-    EXPECT_EQ(v.Subject, EMailHeaderFieldGet(QStringLiteral("Subject: "), text)) << name;
+    EXPECT_EQ(v.Subject, EMailHeaderTextShown(EMailHeaderFieldGet(QStringLiteral("Subject: "), text))) << name;
     EXPECT_EQ(v.Date, EMailHeaderFieldGet(QStringLiteral("Date: "), text)) << name;
-    EXPECT_EQ(v.From, EMailHeaderFieldGet(QStringLiteral("From: "), text)) << name;
-    EXPECT_EQ(v.To, EMailAddressExtract(EMailHeaderFieldGet(QStringLiteral("To: "), text))) << name;
+    EXPECT_EQ(v.From, EMailHeaderTextShown(EMailHeaderFieldGet(QStringLiteral("From: "), text))) << name;
+    EXPECT_EQ(v.To, EMailHeaderTextShown(EMailAddressExtract(EMailHeaderFieldGet(QStringLiteral("To: "), text)))) << name;
     EXPECT_EQ(v.Size, EMailHeaderSizeGet(text)) << name;
     EXPECT_EQ(v.HasAttachments, EMailHeaderHasAttachments(text)) << name;
 }
