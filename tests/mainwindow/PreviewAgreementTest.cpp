@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "ListView.h"
+#include "MailboxHelpers.h"
 #include "StatusBar.h"
 #include "TestSupport.h"
 #include "TrovToolBar.h"
@@ -32,11 +33,7 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QByteArray dated(const QByteArray& subject, int minute) {
-    return "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: " + subject +
-           "\r\nDate: Thu, 17 Dec 2026 10:" + QByteArray::number(minute).rightJustified(2, '0') +
-           ":00 +0000\r\nMessage-ID: <" + subject + "@example.test>\r\n\r\nBody of " + subject + "\r\n";
-}
+QByteArray dated(const QByteArray& subject, int minute) { return testsupport::PlainMessage(subject, minute, 0); }
 
 // Records each request and opens the real message window for it.
 class OpeningFactory : public MessageWindowFactory {
