@@ -47,12 +47,7 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 // A file, or a link of that name (which is removed, never followed).
 // Only files the MIME parser wrote into the attachments folder are ours to
 // remove: a file the user picked there stays.
-bool extractedByParser(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    for (const QString& file : FileSystemAccess::ExtractedFiles())
-        if (QDir::cleanPath(file) == clean) return true;
-    return false;
-}
+bool extractedByParser(const QString& path) { return FileSystemAccess::IsExtractedFile(path); }
 
 bool entryExists(const QString& path) {
     const QFileInfo fi(path);
@@ -696,6 +691,15 @@ bool EMailExtractMessageParts(MimeMessage& pMimeMessage, RichTextBox& pBodyBox, 
         else
             pBodyBox.SetText(body);
     });
+    // A message of more parts, or deeper nesting, than a load takes says so
+    // under its text.
+    if (pMimeMessage.PartsCut())
+        step([&] {
+            const int left = pMimeMessage.PartsLeftOut();
+            pBodyBox.editor()->append(
+                left > 0 ? QStringLiteral("[%1 more parts of this message were not shown.]").arg(left)
+                         : QStringLiteral("[Parts nested too deep in this message were not shown.]"));
+        });
     pump();
     return found;
 }

@@ -14,6 +14,9 @@
 namespace {
 
 QStringList g_extracted;
+// The same files by their cleaned paths, to answer "was it written by the
+// parser" at once for messages of thousands of parts.
+QSet<QString> g_extractedClean;
 
 [[noreturn]] void fileNotFound(const QString& path) {
     throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
@@ -99,6 +102,8 @@ void FolderEntry::FolderAction(const QString&, bool, bool) {
         }
     }
     g_extracted = kept;
+    g_extractedClean.clear();
+    for (const QString& file : std::as_const(g_extracted)) g_extractedClean.insert(QDir::cleanPath(file));
 }
 
 FileEntry FileSystemAccess::GetFile(const QString& path) const {
@@ -163,7 +168,11 @@ bool FileSystemAccess::NameMatches(QStringView namePattern, QStringView name) {
 FolderEntry FileSystemAccess::GetFolder(const QString& path) const { return FolderEntry(path); }
 
 void FileSystemAccess::NoteExtractedFile(const QString& path) {
-    if (!g_extracted.contains(path)) g_extracted << path;
+    if (g_extractedClean.contains(QDir::cleanPath(path))) return;
+    g_extracted << path;
+    g_extractedClean.insert(QDir::cleanPath(path));
 }
+
+bool FileSystemAccess::IsExtractedFile(const QString& path) { return g_extractedClean.contains(QDir::cleanPath(path)); }
 
 QStringList FileSystemAccess::ExtractedFiles() { return g_extracted; }

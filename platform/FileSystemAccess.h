@@ -82,4 +82,6 @@ public:
     // folder clean-up removes only those.
     static void NoteExtractedFile(const QString& path);
     static QStringList ExtractedFiles();
+    // True when path, cleaned, names a file the parser noted.
+    static bool IsExtractedFile(const QString& path);
 };

@@ -142,7 +142,14 @@ void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadF
         QueuedFile f;
         if (download) {
             f.remote = item.Key();
-            f.local = SafeNames::SafeJoin(pDownloadFolder, SafeNames::SafeFileName(item.Text()));
+            // A row of the FTP list shows the server's name made visible: the
+            // file is named from the server's own name, its hidden characters
+            // replaced, not from what the row shows.
+            const QString remoteName = f.remote.mid(f.remote.lastIndexOf(QLatin1Char('/')) + 1);
+            const bool shownRemoteName = !remoteName.isEmpty() && SafeNames::ShownName(remoteName) == item.Text();
+            QString name = SafeNames::SafeFileName(shownRemoteName ? remoteName : item.Text());
+            if (name.isEmpty()) name = SafeNames::FallbackName();
+            f.local = SafeNames::SafeJoin(pDownloadFolder, name);
         } else {
             f.local = item.Text();
             f.remote = (pDownloadFolder == QLatin1String("/") ? QString() : pDownloadFolder) + QLatin1Char('/') +
@@ -188,8 +195,8 @@ void fFTPTransfer::TimerFTPComplete_Timer() {
 bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) {
     const bool download = m_mode == QLatin1String("DOWNLOAD");
     m_source = download ? pRemotelFile : pLocalFile;
-    lblFileName->setText(m_source);
-    lblDestination->setText(download ? pLocalFile : pRemotelFile);
+    lblFileName->setText(SafeNames::ShownName(m_source));
+    lblDestination->setText(SafeNames::ShownName(download ? pLocalFile : pRemotelFile));
     lblBytesTransfer->clear();
     lblTimeLeft->clear();
     lblTransferRate->clear();
@@ -209,12 +216,12 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
         }
         const QFileInfo target(pLocalFile);
         if (target.isDir()) {
-            fileFailed(QStringLiteral("'%1' is a folder").arg(pLocalFile));
+            fileFailed(QStringLiteral("'%1' is a folder").arg(SafeNames::ShownName(pLocalFile)));
             return false;
         }
         // The old file is kept first; without that copy nothing is fetched.
         if (target.exists() && !target.isSymLink() && !QFile::copy(pLocalFile, BackupName(pLocalFile))) {
-            fileFailed(QStringLiteral("'%1' could not be kept").arg(pLocalFile));
+            fileFailed(QStringLiteral("'%1' could not be kept").arg(SafeNames::ShownName(pLocalFile)));
             return false;
         }
         // The temporary name carries the target's name, cut so that it stays
@@ -224,7 +231,7 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
         QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX.part"));
         part.setAutoRemove(false);
         if (!part.open()) {
-            fileFailed(QStringLiteral("The folder '%1' cannot be written").arg(target.absolutePath()));
+            fileFailed(QStringLiteral("The folder '%1' cannot be written").arg(SafeNames::ShownName(target.absolutePath())));
             return false;
         }
         m_temporary = part.fileName();
@@ -313,10 +320,18 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
             m_sampleBytes = pTransferredBytes;
         }
     }
+    // Every byte may have arrived while the server has yet to say whether the
+    // file is whole: only its final reply makes it 100 %.
+    if (!pComplete && pPrecent > 99) pPrecent = 99;
     if (!failed)
         lblBytesTransfer->setText(WithThousands(pTransferredBytes) + QStringLiteral("  of  ") + WithThousands(pFileSize));
     if (pPrecent < 101 && pPrecent >= 0) ProgressBarTrans->setValue(pPrecent);
-    setWindowTitle(QString::number(pPrecent) + QStringLiteral("% '") + m_currentName + QStringLiteral("'  Trasferred"));
+    // Qt hides "[*]" in a title unless it is doubled.
+    const QString name = SafeNames::ShownName(m_currentName).replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    if (failed)
+        setWindowTitle(QStringLiteral("'") + name + QStringLiteral("'  not transferred"));
+    else
+        setWindowTitle(QString::number(pPrecent) + QStringLiteral("% '") + name + QStringLiteral("'  Trasferred"));
     if (pComplete) stepSoon();  // the next file at once; the timer stays as a fallback
 }
 
@@ -364,7 +379,8 @@ void fFTPTransfer::TransferFinish() {
         hungUp = true;
     }
     SetDefaultPointer();
-    const QStringList failed = m_failed;
+    QStringList failed;
+    for (const QString& source : std::as_const(m_failed)) failed << SafeNames::ShownName(source);
     const bool refresh = m_completedAny && !hungUp;
     m_closing = true;
     hide();

@@ -12,6 +12,7 @@
 #include "ThreeDCommand.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
+#include "SafeNames.h"
 #include "TreeView.h"
 #include "UtilsMdl.h"
 #include "XTFtp.h"
@@ -32,13 +33,9 @@ namespace {
 
 const QString kFtpSource = QStringLiteral("fMail");
 
-// A remote name as the window shows it: control characters as "?".
-QString Shown(const QString& name) {
-    QString out = name;
-    for (QChar& c : out)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-    return out;
-}
+// A remote name as the window shows it: nothing in it hides itself or
+// turns the text around, and a blank name is never an empty row.
+QString Shown(const QString& name) { return SafeNames::ShownName(name); }
 
 // Lets pending window messages run.
 void Pump() { QCoreApplication::processEvents(); }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,7 +226,8 @@ void fMessage::Form_Load() {
     if (!sForward.isEmpty() || !bNew) {
         QStringList written;
         if (!sMessageFileName.isEmpty() && QFileInfo(sMessageFileName).isFile()) {
-            const QStringList before = FileSystemAccess::ExtractedFiles();
+            const QStringList listed = FileSystemAccess::ExtractedFiles();
+            const QSet<QString> before(listed.cbegin(), listed.cend());
             MimeMessage->Load(sMessageFileName);
             for (const QString& file : FileSystemAccess::ExtractedFiles())
                 if (!before.contains(file)) written << file;

@@ -3,6 +3,7 @@
 // writing the same leaf parts to files. Prints both times and their ratio
 // (goal: 1.2 or less).
 
+#include "GMimeLeaves.h"
 #include "ListView.h"
 #include "MimeMessage.h"
 #include "RichTextBox.h"
@@ -54,31 +55,14 @@ QByteArray makeMessage() {
 
 // GMime alone: parse the file, decode text parts, write every other leaf.
 void gmimeDirect(const QString& file, const QString& folder) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    GMimeStream* stream = g_mime_stream_fs_new(fd);
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    GMimePartIter* iter = g_mime_part_iter_new(GMIME_OBJECT(message));
     int n = 0;
-    do {
-        GMimeObject* object = g_mime_part_iter_get_current(iter);
-        if (!GMIME_IS_PART(object)) continue;
-        GMimePart* part = GMIME_PART(object);
-        if (GMIME_IS_TEXT_PART(object)) {
-            char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
-            g_free(text);
-            continue;
+    bench::ForEachGMimeLeaf(file, [&](GMimePart* part) {
+        if (GMIME_IS_TEXT_PART(part)) {
+            g_free(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
+            return;
         }
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/direct%1.bin").arg(++n));
-        GMimeStream* out = g_mime_stream_fs_open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr);
-        g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(part), out);
-        g_mime_stream_flush(out);
-        g_object_unref(out);
-    } while (g_mime_part_iter_next(iter));
-    g_mime_part_iter_free(iter);
-    g_object_unref(message);
-    g_object_unref(parser);
-    g_object_unref(stream);
+        bench::WriteGMimePart(part, folder + QStringLiteral("/direct%1.bin").arg(++n));
+    });
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace {
@@ -34,29 +36,58 @@ bool isKnownScheme(const QString& scheme) {
            scheme == QLatin1String("data") || scheme == QLatin1String("blob");
 }
 
+// A page that is not a web document (a mail's HTML copy, made from the
+// store) loads its own local parts only: nothing it names on the network (a
+// picture, a style sheet, a font, a frame, a prefetched page) is fetched, so
+// that showing a mail tells its sender nothing. Web documents load as a
+// browser loads them.
+class LocalPageRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        // Whole-page navigations are decided by acceptNavigationRequest.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        if (isWebScheme(info.firstPartyUrl().scheme().toLower())) return;
+        const QString scheme = info.requestUrl().scheme().toLower();
+        if (scheme == QLatin1String("file") || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+            return;
+        info.block(true);
+    }
+};
+
 class BrowserPage : public QWebEnginePage {
 public:
     // Set while a blank page requested by Navigate was already reported.
     bool blankReported = false;
 
-    BrowserPage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner) {
+    BrowserPage(QWebEngineProfile* profile, WebBrowser* owner)
+        : QWebEnginePage(profile, owner), m_owner(owner) {
         QWebEngineSettings* s = settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        // A child of the page: it outlives the page's own clean-up.
+        setUrlRequestInterceptor(new LocalPageRequests(this));
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         const QString scheme = url.scheme().toLower();
         if (!isKnownScheme(scheme)) return false;
-        // A server's redirect continues the navigation already reported.
-        if (type == NavigationTypeRedirect) return true;
+        // A server's redirect continues the navigation already reported; a
+        // local page's own redirect (a refresh tag) reaches no web address.
+        if (type == NavigationTypeRedirect) {
+            if (!isMainFrame) return true;
+            return isWebScheme(m_mainScheme) || !isWebScheme(scheme);
+        }
+        // A frame of a local page shows nothing from the network.
+        if (!isMainFrame && !isWebScheme(m_mainScheme) && isWebScheme(scheme)) return false;
         if (isMainFrame && blankReported && url.toString() == QLatin1String("about:blank")) {
             blankReported = false;
+            m_mainScheme = scheme;
             return true;
         }
         bool cancel = false;
@@ -66,8 +97,11 @@ protected:
         }
         if (cancel) return false;
         // Scripts run in web documents only: a local file (a mail's HTML
-        // copy) shows its text and pictures and runs nothing.
-        if (isMainFrame) settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, isWebScheme(scheme));
+        // copy) shows its text and its own pictures and runs nothing.
+        if (isMainFrame) {
+            settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, isWebScheme(scheme));
+            m_mainScheme = scheme;
+        }
         return true;
     }
 
@@ -75,6 +109,7 @@ protected:
 
 private:
     QPointer<WebBrowser> m_owner;
+    QString m_mainScheme;  // of the page navigated to last
 };
 
 }  // namespace

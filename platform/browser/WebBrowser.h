@@ -8,8 +8,11 @@
 // nothing, and Back, Forward and Stop have nothing to act on.
 //
 // What a page may do is decided for each whole-page navigation: scripts run
-// for web documents (http, https) and not for local files; a local page may
-// not read other local files; plugins are off; links with schemes the control
+// for web documents (http, https) and not for local files; a local page (a
+// mail's HTML copy) may not read other local files and fetches nothing from
+// the network (no picture, style sheet, font, frame, prefetch or refresh to a
+// web address), while a link the user clicks in it still opens the page;
+// plugins are off; links with schemes the control
 // does not know ("mailto:" included) are refused and start no program;
 // "javascript:" links and requests for new windows open nothing.
 //

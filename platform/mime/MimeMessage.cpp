@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +46,11 @@ struct Ref {
     T* get() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 };
+
+// Far above any real mail: a message of more leaf parts, or of multiparts
+// nested deeper, loads the parts before these and says the rest were left out.
+constexpr int kMaxParts = 10000;
+constexpr int kMaxDepth = 100;
 
 // A name is used in lists whose fields are separated by ";", so it never holds one.
 const QString kAlsoReplace = QStringLiteral(";");
@@ -105,18 +112,58 @@ QString mimeTypeOf(GMimeObject* object) {
     return result;
 }
 
-// A parameter of a header whose encoded value ("name*=utf-8''a%00b.txt")
-// holds a NUL, read again with the NUL as another control character: GMime's
-// decoding would end the value there ("a"), and the name rules replace a
-// control character like any other. Empty when no value holds one.
-QString parameterWithEncodedNul(GMimeObject* object, const char* header, const char* parameter) {
+// The file a message is parsed from, for the header bytes GMime does not keep.
+struct MessageFile {
+    int fd = -1;
+    off_t start = 0;  // where the parsed text begins in the file
+};
+
+// How much of a header value is read again from the file, at most.
+constexpr qsizetype kMaxRawHeader = 64 * 1024;
+
+// The raw value of a header as it stands in the file. GMime's copy ends at a
+// NUL byte ("filename=\"a" of "filename=\"a<NUL>b.txt\""): such a value is
+// read again whole from the file, up to the end of its last folded line.
+QByteArray rawHeaderValue(GMimeHeader* header, const MessageFile* file) {
+    const char* raw = g_mime_header_get_raw_value(header);
+    if (!raw) return QByteArray();
+    QByteArray value(raw);
+    const gint64 offset = g_mime_header_get_offset(header);
+    const char* name = g_mime_header_get_name(header);
+    if (!file || file->fd < 0 || offset < 0 || !name) return value;
+    // The byte after GMime's copy: a NUL there means the copy was cut.
+    const off_t at = file->start + static_cast<off_t>(offset) + static_cast<off_t>(qstrlen(name)) + 1;
+    char next = 1;
+    if (::pread(file->fd, &next, 1, at + value.size()) != 1 || next != '\0') return value;
+    QByteArray whole(kMaxRawHeader, Qt::Uninitialized);
+    const ssize_t got = ::pread(file->fd, whole.data(), static_cast<size_t>(whole.size()), at);
+    if (got <= 0) return value;
+    whole.truncate(got);
+    // The value ends at a line end not followed by a folded line.
+    for (qsizetype i = whole.indexOf('\n'); i >= 0; i = whole.indexOf('\n', i + 1)) {
+        if (i + 1 < whole.size() && (whole.at(i + 1) == ' ' || whole.at(i + 1) == '\t')) continue;
+        whole.truncate(i + 1);
+        break;
+    }
+    return whole;
+}
+
+// A parameter of a header whose value holds a NUL, raw ("filename=\"a<NUL>b\"")
+// or encoded ("name*=utf-8''a%00b.txt"), read again with the NUL as another
+// control character: GMime would end the value there ("a"), and the name
+// rules replace a control character like any other. Empty when no value
+// holds one.
+QString parameterWithEncodedNul(GMimeObject* object, const char* header, const char* parameter,
+                                const MessageFile* file) {
     GMimeHeaderList* headers = g_mime_object_get_header_list(object);
     GMimeHeader* found = headers ? g_mime_header_list_get_header(headers, header) : nullptr;
-    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
-    if (!raw) return QString();
+    if (!found) return QString();
+    QByteArray raw = rawHeaderValue(found, file);
+    const bool rawNul = raw.contains('\0');
+    raw.replace('\0', '\x01');
     const QString text = QString::fromLatin1(raw);
     const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
-    if (semicolon < 0 || !text.contains(QLatin1String("%00"))) return QString();
+    if (semicolon < 0 || (!rawNul && !text.contains(QLatin1String("%00")))) return QString();
     // Only extended values ("name*=", "name*0*=") are percent-decoded.
     static const QRegularExpression extended(QStringLiteral("\\*\\s*=([^;]*)"));
     QString params;
@@ -155,20 +202,20 @@ QString parameterWithEncodedWords(GMimeObject* object, const char* header, const
 
 // The name the message gives a part: the disposition's filename, else the
 // content type's name.
-QString partName(GMimeObject* object) {
+QString partName(GMimeObject* object, const MessageFile* file = nullptr) {
     QString name = parameterWithEncodedWords(object, "Content-Disposition", "filename");
-    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Disposition", "filename");
+    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Disposition", "filename", file);
     if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_disposition_parameter(object, "filename"));
     if (name.isEmpty()) name = parameterWithEncodedWords(object, "Content-Type", "name");
-    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Type", "name");
+    if (name.isEmpty()) name = parameterWithEncodedNul(object, "Content-Type", "name", file);
     if (name.isEmpty()) name = fromGMimeText(g_mime_object_get_content_type_parameter(object, "name"));
     return name;
 }
 
 // A text part is shown, every other part becomes a file.
-bool isTextPart(GMimeObject* object, const QString& mimeType) {
+bool isTextPart(GMimeObject* object, const QString& mimeType, const MessageFile* file = nullptr) {
     if (!GMIME_IS_PART(object) || !mimeType.startsWith(QLatin1String("text/"))) return false;
-    if (!partName(object).isEmpty()) return false;
+    if (!partName(object, file).isEmpty()) return false;
     const char* disposition = g_mime_object_get_disposition(object);
     return !(disposition && g_ascii_strcasecmp(disposition, GMIME_DISPOSITION_ATTACHMENT) == 0);
 }
@@ -272,6 +319,34 @@ QByteArray rawField(GMimeHeaderList* headers, const char* name, bool all = true)
     return value;
 }
 
+// Walks the leaf parts below top depth first, in the order they stand in the
+// message, without recursion. A multipart that would lie deeper than
+// maxDepth levels (top is level 1) goes to tooDeep instead of being walked.
+template <class Leaf, class TooDeep>
+void walkLeaves(GMimeMultipart* top, int maxDepth, Leaf&& leaf, TooDeep&& tooDeep) {
+    std::vector<std::pair<GMimeMultipart*, int>> stack{{top, 0}};
+    while (!stack.empty()) {
+        auto& [multipart, next] = stack.back();
+        if (next >= g_mime_multipart_get_count(multipart)) {
+            stack.pop_back();
+            continue;
+        }
+        GMimeObject* child = g_mime_multipart_get_part(multipart, next++);
+        if (!GMIME_IS_MULTIPART(child))
+            leaf(child);
+        else if (static_cast<int>(stack.size()) >= maxDepth)
+            tooDeep(GMIME_MULTIPART(child));
+        else
+            stack.emplace_back(GMIME_MULTIPART(child), 0);
+    }
+}
+
+int leafCount(GMimeMultipart* top) {
+    int count = 0;
+    walkLeaves(top, std::numeric_limits<int>::max(), [&](GMimeObject*) { ++count; }, [](GMimeMultipart*) {});
+    return count;
+}
+
 }  // namespace
 
 const MimePart& MimeParts::Item(int index) const {
@@ -282,9 +357,13 @@ const MimePart& MimeParts::Item(int index) const {
 // One load: walks the parsed message and writes the files.
 struct MimeMessage::Loader {
     MimeMessage& owner;
+    MessageFile file;
     bool extract = false;
     int generated = 0;
     QSet<QString> written;
+    // For each name already given, the number its next copy tries first, so
+    // that a thousand parts of one name cost a thousand tries, not a million.
+    QHash<QString, int> nextCopy;
 
     QString generatedName(const QString& mimeType) {
         static const QMimeDatabase db;
@@ -296,7 +375,7 @@ struct MimeMessage::Loader {
     // The target for a part named name: with Overwrite the name itself, unless
     // an earlier part of this message was written under it; otherwise the
     // first of "name", "name (2)", ... that is free.
-    QString freeName(const QString& folder, const QString& name) const {
+    QString freeName(const QString& folder, const QString& name) {
         const auto taken = [this](const QString& path) {
             const QFileInfo fi(path);
             return written.contains(path) || (!owner.m_overwrite && (fi.exists() || fi.isSymLink()));
@@ -306,10 +385,14 @@ struct MimeMessage::Loader {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > 0 ? name.left(dot) : name;
         const QString ext = dot > 0 ? name.mid(dot) : QString();
-        for (int k = 2; k < 10000; ++k) {
+        int& next = nextCopy[name];
+        for (int k = std::max(next, 2); k < kMaxParts + 10000; ++k) {
             const QString candidate = SafeNames::SafeJoin(
                 folder, SafeNames::SafeFileName(QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(ext), kAlsoReplace));
-            if (!candidate.isEmpty() && !taken(candidate)) return candidate;
+            if (!candidate.isEmpty() && !taken(candidate)) {
+                next = k + 1;
+                return candidate;
+            }
         }
         return QString();
     }
@@ -320,7 +403,7 @@ struct MimeMessage::Loader {
     QString writeFile(GMimeObject* object, const QString& mimeType) {
         const QString folder = owner.m_attachmentDir;
         if (!extract || folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
-        QString name = SafeNames::SafeFileName(partName(object), kAlsoReplace);
+        QString name = SafeNames::SafeFileName(partName(object, &file), kAlsoReplace);
         if (name.isEmpty()) name = generatedName(mimeType);
         const QString target = freeName(folder, name);
         if (target.isEmpty()) return QString();
@@ -361,7 +444,7 @@ struct MimeMessage::Loader {
     void chooseBody(const std::vector<GMimeObject*>& leaves) {
         namedBody = nullptr;
         for (GMimeObject* object : leaves)
-            if (isTextPart(object, mimeTypeOf(object))) return;
+            if (isTextPart(object, mimeTypeOf(object), &file)) return;
         for (GMimeObject* object : leaves)
             if (isNamedInlineText(object, mimeTypeOf(object))) {
                 namedBody = object;
@@ -372,7 +455,7 @@ struct MimeMessage::Loader {
     MimePart leaf(GMimeObject* object) {
         MimePart part;
         part.m_contentType = mimeTypeOf(object);
-        if (isTextPart(object, part.m_contentType) || object == namedBody)
+        if (isTextPart(object, part.m_contentType, &file) || object == namedBody)
             part.m_contentData = decodeText(decodedBytes(GMIME_PART(object)),
                                             g_mime_object_get_content_type_parameter(object, "charset"));
         else
@@ -387,6 +470,8 @@ MimeMessage::~MimeMessage() = default;
 
 void MimeMessage::Reset() {
     m_parts.m_parts.clear();
+    m_partsLeftOut = 0;
+    m_partsCut = false;
     m_contentTypeList.clear();
     m_contentData.clear();
     m_contentFile.clear();
@@ -412,7 +497,7 @@ bool MimeMessage::Load(const QString& file) {
         ::close(fd);
         return false;
     }
-    Loader loader{*this, false, 0, {}};
+    Loader loader{*this, MessageFile{fd, start}, false, 0, {}, {}};
     loader.extract = !stored && hasBody(fd, start);
     // The text is read in slices before it is parsed, so that a message
     // larger than one slice reports its progress while it loads: the read
@@ -448,22 +533,26 @@ bool MimeMessage::Load(const QString& file) {
     QString contentData;
     QString contentFile;
 
+    int leftOut = 0;
+    bool cut = false;
     if (body && GMIME_IS_MULTIPART(body)) {
-        // Leaves depth first, in the order they stand in the message.
+        // Leaves depth first, in the order they stand in the message, up to
+        // the caps; what lies past them is counted, not loaded.
         std::vector<GMimeObject*> leaves;
-        std::vector<std::pair<GMimeMultipart*, int>> stack{{GMIME_MULTIPART(body), 0}};
-        while (!stack.empty()) {
-            auto& [multipart, next] = stack.back();
-            if (next >= g_mime_multipart_get_count(multipart)) {
-                stack.pop_back();
-                continue;
-            }
-            GMimeObject* child = g_mime_multipart_get_part(multipart, next++);
-            if (GMIME_IS_MULTIPART(child))
-                stack.emplace_back(GMIME_MULTIPART(child), 0);
-            else
-                leaves.push_back(child);
-        }
+        walkLeaves(
+            GMIME_MULTIPART(body), kMaxDepth,
+            [&](GMimeObject* leaf) {
+                if (static_cast<int>(leaves.size()) < kMaxParts) {
+                    leaves.push_back(leaf);
+                } else {
+                    cut = true;
+                    ++leftOut;
+                }
+            },
+            [&](GMimeMultipart* deeper) {
+                cut = true;
+                leftOut += leafCount(deeper);
+            });
         loader.chooseBody(leaves);
         const int total = static_cast<int>(leaves.size());
         for (int i = 0; i < total; ++i) {
@@ -489,11 +578,11 @@ bool MimeMessage::Load(const QString& file) {
     // The header values, on the building side where the windows read them,
     // read from the fields as written (names and subject decoded a word at a
     // time).
-    bool cut = false;
-    const QStringList to = MimeHeaderText::DecodeAddresses(rawField(headers, "To"), kMaxAddresses, &cut);
-    m_addressesCut = cut;
-    const QStringList cc = MimeHeaderText::DecodeAddresses(rawField(headers, "Cc"), kMaxAddresses, &cut);
-    m_addressesCut = m_addressesCut || cut;
+    bool addressesCut = false;
+    const QStringList to = MimeHeaderText::DecodeAddresses(rawField(headers, "To"), kMaxAddresses, &addressesCut);
+    m_addressesCut = addressesCut;
+    const QStringList cc = MimeHeaderText::DecodeAddresses(rawField(headers, "Cc"), kMaxAddresses, &addressesCut);
+    m_addressesCut = m_addressesCut || addressesCut;
     const QStringList from = MimeHeaderText::DecodeAddresses(rawField(headers, "From"), kMaxAddresses);
     for (const QString& entry : std::as_const(to)) m_build.to.Add(entry);
     for (const QString& entry : std::as_const(cc)) m_build.cc.Add(entry);
@@ -502,6 +591,8 @@ bool MimeMessage::Load(const QString& file) {
     m_date = oneLine(fromGMimeText(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date")));
 
     m_parts = std::move(parts);
+    m_partsLeftOut = leftOut;
+    m_partsCut = cut;
     m_contentTypeList = typeList;
     m_contentData = contentData;
     m_contentFile = contentFile;

@@ -71,8 +71,14 @@ public:
     void Reset();
 
     // Leaf parts of a multipart message in order (nested multiparts walked
-    // depth first); none for a single-part message.
+    // depth first); none for a single-part message. At most 10,000 parts,
+    // from multiparts nested at most 100 deep: what lies past that is not
+    // loaded, and PartsCut says so.
     const MimeParts& Parts() const { return m_parts; }
+    // True when the loaded message holds more parts, or deeper nesting, than
+    // Parts gives; PartsLeftOut counts the leaf parts it left out.
+    bool PartsCut() const { return m_partsCut; }
+    int PartsLeftOut() const { return m_partsLeftOut; }
     // The message's Content-Type as a list: entry 0 "type/subtype", then one
     // entry per parameter as name="value". When the message itself was
     // written as a file, entry 1 is name="the file's name".
@@ -121,6 +127,8 @@ private:
     QString m_attachmentDir;
     bool m_overwrite = false;
     MimeParts m_parts;
+    int m_partsLeftOut = 0;
+    bool m_partsCut = false;
     QStringList m_contentTypeList;
     QString m_contentData;
     QString m_contentFile;

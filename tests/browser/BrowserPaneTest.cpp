@@ -21,6 +21,7 @@
 #include "fFavorites.h"
 #include "fMail.h"
 #include "mMail.h"
+#include "mMailStore.h"
 #include "mSiteHistory.h"
 
 #include <QApplication>
@@ -686,4 +687,63 @@ TEST(BrowserOnDisplay, BrowserViewInTheMainWindow) {
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(shot));
     std::printf("screenshot: %s\n", qPrintable(shot));
+}
+
+// A received mail shown as HTML (F8, and Yes to the question) fetches
+// nothing its text names on the network: no tracking picture, style sheet,
+// font, frame, prefetched page or refresh. A web page the user then opens in
+// the same pane still loads its pictures.
+TEST(BrowserPane, AMailShownAsHtmlFetchesNothingFromTheNetwork) {
+    HttpServer server;
+    ASSERT_TRUE(server.ok());
+    for (const char* path : {"/pixel.gif", "/style.css", "/font.woff", "/back.png", "/frame.html", "/prefetch.html",
+                             "/preload.png", "/refresh.html", "/web-picture.png"})
+        server.put(QString::fromLatin1(path), QByteArray("x"));
+    server.put(QStringLiteral("/web.html"), page(QStringLiteral("Web page"), QStringLiteral("<img src=\"/web-picture.png\">")));
+    const auto at = [&](const char* path) { return server.url(QString::fromLatin1(path)).toUtf8(); };
+    const QByteArray html =
+        "<HTML><head><title>Tracked mail</title>"
+        "<link rel=\"stylesheet\" href=\"" + at("/style.css") + "\">"
+        "<link rel=\"prefetch\" href=\"" + at("/prefetch.html") + "\">"
+        "<link rel=\"preload\" as=\"image\" href=\"" + at("/preload.png") + "\">"
+        "<link rel=\"preconnect\" href=\"" + at("/") + "\">"
+        "<meta http-equiv=\"refresh\" content=\"0; url=" + at("/refresh.html") + "\">"
+        "<style>@font-face { font-family: tracked; src: url(" + at("/font.woff") + "); }"
+        " body { font-family: tracked; background: url(" + at("/back.png") + "); }</style></head>"
+        "<body><p>Hello Bob</p><img src=\"" + at("/pixel.gif") + "\" width=1 height=1>"
+        "<iframe src=\"" + at("/frame.html") + "\"></iframe></body></HTML>";
+
+    Pane p;
+    mMail::MailUserName = QStringLiteral("bob");
+    const QString header = mMail::InboxFolder + QStringLiteral("INBX_H_bob_02012024100000_1.822");
+    ASSERT_TRUE(mMail::EMailInboxHeaderWrite(
+        header, QStringLiteral("From: ann@x.test\r\nTo: bob@x.test\r\nSubject: tracked\r\n"
+                               "Date: Tue, 02 Jan 2024 10:00:00 +0000\r\nContent-Type: text/html; charset=utf-8\r\n"),
+        html.size()));
+    testsupport::WriteFile(mMail::EMailHeaderFileName(header, 2),
+                           "From: ann@x.test\r\nTo: bob@x.test\r\nSubject: tracked\r\nDate: Tue, 02 Jan 2024 10:00:00 +0000\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n");
+    p.w().EMailFolderView(QStringLiteral("INBOX"));
+    ASSERT_EQ(p.w().ListViewMessages->Count(), 1);
+    ASSERT_TRUE(testsupport::ClickListRow(*p.w().ListViewMessages, 1));
+    ASSERT_TRUE(WaitFor([&] { return p.w().txtBodyMessage->Text().contains(QStringLiteral("Hello Bob")); }));
+
+    p.boxes.answerWith({6});
+    QTest::keySequence(&p.w(), QKeySequence(Qt::Key_F8));
+    ASSERT_FALSE(p.boxes.shown().empty());
+    EXPECT_EQ(p.boxes.shown().back().prompt, QStringLiteral("Do you want show HTML Page"));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Tracked mail")));
+    EXPECT_TRUE(p.w().WebBrowser->LocationURL().endsWith(QStringLiteral(".Htm")));
+    EXPECT_TRUE(WaitFor([&] { return p.w().ProgressBarState->value() == 100; }));
+    EXPECT_EQ(server.requests(), QStringList());
+
+    // A web page in the same pane loads as a browser loads it.
+    p.typeAndEnter(server.url(QStringLiteral("/web.html")));
+    ASSERT_TRUE(p.loaded(QStringLiteral("Web page")));
+    EXPECT_TRUE(WaitFor([&] { return server.wasRequested(QStringLiteral("/web-picture.png")); }));
+    // Nothing of the mail was fetched meanwhile.
+    for (const QString& path : server.requests())
+        EXPECT_TRUE(path == QLatin1String("/web.html") || path == QLatin1String("/web-picture.png") ||
+                    path == QLatin1String("/favicon.ico"))
+            << path.toStdString();
 }

@@ -164,8 +164,8 @@ TEST(WebBrowserEvents, FramesAreReportedWithAFrameName) {
     EXPECT_EQ(e.before[1], server.url(QStringLiteral("/inner.html|frame")));
 }
 
-// A mail's HTML copy is a local file: it shows its text and its remote
-// pictures, runs no script and reads no other local file.
+// A mail's HTML copy is a local file: it shows its text, fetches nothing
+// from the network, runs no script and reads no other local file.
 TEST(WebBrowserSafety, AMailCopyRunsNoScriptAndReadsNoLocalFile) {
     HttpServer server;
     ASSERT_TRUE(server.ok());
@@ -194,7 +194,6 @@ TEST(WebBrowserSafety, AMailCopyRunsNoScriptAndReadsNoLocalFile) {
     b.show();
     b.Navigate(copy);
     ASSERT_TRUE(loadedWith(b, QStringLiteral("Mail copy")));
-    EXPECT_TRUE(WaitFor([&] { return server.wasRequested(QStringLiteral("/pic.png")); }));
     QString text;
     bool done = false;
     viewOf(b)->page()->toPlainText([&](const QString& t) {
@@ -217,6 +216,7 @@ TEST(WebBrowserSafety, AMailCopyRunsNoScriptAndReadsNoLocalFile) {
     b.GoBack();
     ASSERT_TRUE(loadedWith(b, QStringLiteral("Mail copy")));
     EXPECT_FALSE(server.wasRequested(QStringLiteral("/xhr")));
+    EXPECT_FALSE(server.wasRequested(QStringLiteral("/pic.png")));
 }
 
 TEST(WebBrowserSafety, OtherSchemesStartNoProgramAndJavascriptLinksDoNothing) {

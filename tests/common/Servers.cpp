@@ -347,6 +347,8 @@ FtpServer::FtpServer(const QString& user, const QString& password, const std::op
         if (options->dropAfter >= 0) extra << QStringLiteral("--drop-after") << QString::number(options->dropAfter);
         if (!options->sizeReply.isEmpty()) extra << QStringLiteral("--size-reply") << options->sizeReply;
         if (options->rawNames) extra << QStringLiteral("--raw-names");
+        if (options->finalDelaySeconds > 0) extra << QStringLiteral("--final-delay") << QString::number(options->finalDelaySeconds);
+        if (!options->finalReply.isEmpty()) extra << QStringLiteral("--final-reply") << options->finalReply;
     }
     const char* script = options ? "crafted-ftp-server.py" : "ftp-server.py";
     m_server.start(QStringLiteral("/usr/bin/python3"), [&](quint16 port) {

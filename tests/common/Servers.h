@@ -114,6 +114,8 @@ struct FtpServerOptions {
     qint64 dropAfter = -1;         // a RETR sends this many bytes, then the session is dropped
     QString sizeReply;             // SIZE answered with this line, e.g. "502 Not here"
     bool rawNames = false;         // names are the bytes on disk both ways
+    double finalDelaySeconds = 0;  // the reply that ends a transfer comes this long after its data
+    QString finalReply;            // a transfer whose data all went is answered with this, e.g. "451 Local error"
 };
 
 class FtpServer {

@@ -5,11 +5,13 @@
 // target folder and no temporary file stays.
 
 #include "FtpWindowFixture.h"
+#include "HiddenNames.h"
 #include "ListView.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
 #include "fFTPRecive.h"
 #include "fFTPTransfer.h"
+#include "SafeNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +53,15 @@ protected:
     // Puts the names on the server, selects them all in the viewer and
     // downloads them both ways; checks each outcome and the folders around.
     void DownloadAll(const std::vector<Name>& names);
+
+    // A server whose listing is what setListing gives, for the viewer to list.
+    static std::unique_ptr<testsupport::FtpServer> CraftedServer() {
+        testsupport::FtpServerOptions options;
+        options.craftedListing = true;
+        auto server = std::make_unique<testsupport::FtpServer>(user(), password(), options);
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(server->port());
+        return server;
+    }
 };
 
 }  // namespace
@@ -116,7 +127,7 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
         for (const Name& name : names) {
             ++n;
             if (name.local.isEmpty()) {
-                failed << dir + s("/") + name.remote;
+                failed << SafeNames::ShownName(dir + s("/") + name.remote);
                 continue;
             }
             expected << name.local;
@@ -147,11 +158,9 @@ void FtpHostileNamesTest::DownloadAll(const std::vector<Name>& names) {
 // reader skips every one that would leave the folder, so none reaches the
 // list or the target folder; the usable one beside them arrives.
 TEST_F(FtpHostileNamesTest, CraftedNamesNeverLeaveTheTarget) {
-    testsupport::FtpServerOptions options;
-    options.craftedListing = true;
-    testsupport::FtpServer crafted(user(), password(), options);
-    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
-    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    const auto server = CraftedServer();
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    testsupport::FtpServer& crafted = *server;
     QDir().mkpath(crafted.root() + s("/c"));
     WriteFile(crafted.root() + s("/c/ok.txt"), "fine");
     WriteFile(crafted.root() + s("/evil.txt"), "evil");
@@ -181,4 +190,91 @@ TEST_F(FtpHostileNamesTest, CraftedNamesNeverLeaveTheTarget) {
     EXPECT_EQ(outsideNow, outside);
     EXPECT_EQ(Tree(QDir::currentPath()), here);
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Names that would disguise themselves, listed by a server: the list shows
+// each made visible (never an empty row), the transfer window names a failed
+// one the same way, and a download is written under the name with its hidden
+// characters replaced (a blank name under the fallback name).
+TEST_F(FtpHostileNamesTest, HiddenCharactersAreShownInTheListAndReplacedOnDisk) {
+    const auto server = CraftedServer();
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    testsupport::FtpServer& crafted = *server;
+    QDir().mkpath(crafted.root() + s("/c"));
+    // One listing line each: names with a line end or a control character
+    // cannot be listed (the table's rules are checked on them directly).
+    // A blank name is no usable entry of a listing: it is not listed.
+    std::vector<testsupport::HiddenName> names;
+    QString blank;
+    for (const testsupport::HiddenName& n : testsupport::HiddenNames()) {
+        if (std::any_of(n.name.cbegin(), n.name.cend(), [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }))
+            continue;
+        if (n.written.isEmpty()) {
+            if (blank.isEmpty()) blank = n.name;
+        } else {
+            names.push_back(n);
+        }
+    }
+    const QString gone = QString::fromUtf16(u"gone\u202Etxt.exe");  // listed, not on the server
+    QByteArray listing;
+    int k = 0;
+    for (const auto& n : names) {
+        WriteFile(crafted.root() + s("/c/") + n.name, QByteArray::number(++k));
+        listing += "-rw-r--r--   1 u g 1 Jan 01  2026 " + n.name.toUtf8() + "\r\n";
+    }
+    listing += "-rw-r--r--   1 u g 1 Jan 01  2026 " + gone.toUtf8() + "\r\n";
+    WriteFile(crafted.root() + s("/c/") + blank, "blank");
+    listing += "-rw-r--r--   1 u g 1 Jan 01  2026 " + blank.toUtf8() + "\r\n";
+    crafted.setListing(listing);
+
+    QTemporaryDir outer;
+    const QString target = outer.filePath(s("target"));
+    QDir().mkpath(target);
+    testsupport::MsgBoxRecorder boxes;
+    mMail::DownloadFolder = target + s("/");
+    fMail* w = Viewer(s("/c"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    QStringList shown, expected;
+    for (int i = 1; i <= list.Count(); ++i) shown << list.Item(i).Text();
+    for (const auto& n : names) expected << n.shown;
+    expected << QString::fromUtf16(u"gone\uFFFDtxt.exe");
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+
+    list.SelectAll(true);
+    ASSERT_TRUE(testsupport::ClickListRow(list, 1, Qt::ControlModifier));
+    ASSERT_TRUE(testsupport::ClickListRow(list, 1, Qt::ControlModifier));  // focused, still all selected
+    ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuFileDownloadFiles")));
+    ASSERT_TRUE(WaitFor(NoTransferLeft, std::chrono::seconds(60)));
+
+    QStringList arrived = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList written;
+    k = 0;
+    for (const auto& n : names) {
+        ++k;
+        written << n.written;
+        EXPECT_EQ(ReadFile(target + s("/") + n.written), QByteArray::number(k)) << n.name.toStdString();
+    }
+    arrived.sort();
+    written.sort();
+    EXPECT_EQ(arrived, written);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, s("These files were not transferred:\n") + QString::fromUtf16(u"/c/gone\uFFFDtxt.exe"));
+    mainwindowtest::CloseAllMainWindows();
+
+    // A blank name queued from a list that shows it arrives under the
+    // fallback name.
+    ListView queue;
+    queue.SetMultiSelect(true);
+    queue.AddColumn(s("NAME"), s("Name"));
+    queue.Add(s("/c/") + blank, SafeNames::ShownName(blank)).SetSelected(true);
+    QPointer<fFTPTransfer> t = new fFTPTransfer;
+    t->FillFilesArray(queue, target, s("DOWNLOAD"));
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return t.isNull();
+    }, std::chrono::seconds(60)));
+    EXPECT_EQ(ReadFile(target + s("/") + SafeNames::FallbackName()), QByteArray("blank"));
 }

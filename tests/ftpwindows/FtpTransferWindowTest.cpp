@@ -7,6 +7,7 @@
 #include "ListView.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
+#include "cMail.h"
 #include "fFTPTransfer.h"
 #include "fMail.h"
 #include "DialUpConnection.h"
@@ -293,6 +294,59 @@ TEST_F(PacedTransferTest, TwoWindowsAtOnceAndAClosedMainWindow) {
     EXPECT_EQ(ReadFile(local.filePath(s("one.bin"))), one);
     EXPECT_EQ(ReadFile(local.filePath(s("two.bin"))), two);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Every title the window shows while a file arrives from a server that gives
+// its final reply a while after the last byte: 100 % and "Trasferred" only
+// once a 226 came; a failing reply shows the failure.
+TEST_F(FtpTransferWindowTest, TheTitleReachesOneHundredPercentOnlyWithTheFinalReply) {
+    const struct {
+        const char* finalReply;
+        bool succeeds;
+        const char* lastTitle;
+    } cases[] = {
+        {"", true, "100% 'late.bin'  Trasferred"},
+        {"451 Local error in processing", false, "'late.bin'  not transferred"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finalReply);
+        testsupport::FtpServerOptions options;
+        options.finalDelaySeconds = 1.5;
+        options.finalReply = s(c.finalReply);
+        testsupport::FtpServer late(user(), password(), options);
+        ASSERT_TRUE(late.ok()) << late.error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(late.port());
+        const QByteArray bytes = testsupport::RandomBytes(300000, 11);
+        WriteFile(late.root() + s("/late.bin"), bytes);
+        QFile::remove(local.filePath(s("late.bin")));
+        boxes.clear();
+
+        ListView list;
+        Fill(list, {{s("/late.bin"), s("late.bin")}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        // Every title in order, and where the server's final reply arrived.
+        QStringList titles;
+        const QString ended = s("<final reply>");
+        QObject::connect(w, &QWidget::windowTitleChanged, w, [&](const QString& title) { titles << title; });
+        QObject::connect(w->oMail, &cMail::FTPTransferEnded, w, [&](bool, const QString&) { titles << ended; });
+        w->show();
+        w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }, std::chrono::seconds(60)));
+
+        const qsizetype end = titles.indexOf(ended);
+        ASSERT_GE(end, 1) << titles.join(s(" | ")).toStdString();
+        // The last byte came before the reply: the window showed it waiting.
+        EXPECT_TRUE(titles.at(end - 1).startsWith(s("99% 'late.bin'"))) << titles.join(s(" | ")).toStdString();
+        for (qsizetype i = 0; i < end; ++i) EXPECT_FALSE(titles.at(i).startsWith(s("100%"))) << titles.at(i).toStdString();
+        EXPECT_EQ(titles.last(), s(c.lastTitle)) << titles.join(s(" | ")).toStdString();
+        for (qsizetype i = end + 1; i < titles.size() && !c.succeeds; ++i)
+            EXPECT_FALSE(titles.at(i).contains(s("Trasferred"))) << titles.at(i).toStdString();
+        EXPECT_EQ(QFileInfo::exists(local.filePath(s("late.bin"))), c.succeeds);
+        EXPECT_EQ(boxes.size(), c.succeeds ? 0 : 1);
+    }
 }
 
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {

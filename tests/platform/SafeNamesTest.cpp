@@ -1,5 +1,7 @@
 #include "SafeNames.h"
 
+#include "HiddenNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,34 +29,30 @@ TEST(SafeNames, ReduceToOneComponent) {
     EXPECT_EQ(SafeNames::SafeFileName(s("a;b")), s("a;b"));
 }
 
-// Names that show something else than they are, and names with nothing to show.
-TEST(SafeNames, DirectionMarksGoAndBlankNamesAreNoNames) {
-    const struct {
-        const char16_t* in;
-        const char16_t* out;
-    } cases[] = {
-        {u"invoice\u202Efdp.exe", u"invoicefdp.exe"},  // right-to-left override
-        {u"\u202Aa\u202Bb\u202Cc\u202Dd.txt", u"abcd.txt"},
-        {u"\u2066a\u2067b\u2068c\u2069.pdf", u"abc.pdf"},
-        {u"\u200Ename\u200F.doc", u"name.doc"},
-        {u"\u05E9\u05DC\u05D5\u05DD.txt", u"\u05E9\u05DC\u05D5\u05DD.txt"},  // Hebrew letters stay
-        {u"\u200B.txt", u"\u200B.txt"},                               // other format marks stay
-        {u"   ", u""},
-        {u" ", u""},
-        {u"\u202E", u""},
-        {u" \u202E ", u""},
-        {u"\t", u"_"},
-        {u" a ", u" a "},
-        {u"a%00b.txt", u"a%00b.txt"},  // a percent sign is no escape in a file name
-    };
-    for (const auto& c : cases) {
-        const QString in = QString::fromUtf16(c.in);
-        EXPECT_EQ(SafeNames::SafeFileName(in), QString::fromUtf16(c.out)) << in.toStdString();
-        EXPECT_EQ(SafeNames::IsSafeFileName(in), in == QString::fromUtf16(c.out)) << in.toStdString();
+// Names that show something else than they are, and names with nothing to
+// show: made visible where shown, replaced where written.
+TEST(SafeNames, HiddenCharactersAreShownAndReplacedAndBlankNamesAreNoNames) {
+    for (const testsupport::HiddenName& c : testsupport::HiddenNames()) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(SafeNames::ShownName(c.name), c.shown);
+        EXPECT_EQ(SafeNames::SafeFileName(c.name), c.written);
+        EXPECT_EQ(SafeNames::IsSafeFileName(c.name), c.name == c.written);
+        // What is written is itself safe, and shows as it is.
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(SafeNames::IsSafeFileName(c.written));
+            EXPECT_EQ(SafeNames::ShownName(c.written), c.written);
+        }
     }
+    EXPECT_EQ(SafeNames::SafeFileName(s("a%00b.txt")), s("a%00b.txt"));  // a percent sign is no escape in a file name
+    EXPECT_EQ(SafeNames::SafeFileName(s("\t")), s("_"));
+    EXPECT_EQ(SafeNames::ShownName(QString()), s("\"\""));
+    // A lone half of a surrogate pair is no character.
+    EXPECT_EQ(SafeNames::SafeFileName(s("a") + QChar(0xD800) + s("b")), s("a_b"));
+    EXPECT_EQ(SafeNames::SafeFileName(QChar(0xDC00) + s("b")), s("_b"));
     QTemporaryDir dir;
     EXPECT_EQ(SafeNames::SafeJoin(dir.path(), s("   ")), QString());
     EXPECT_EQ(SafeNames::SafeJoin(dir.path(), s("a\u202Etxt.exe")), QString());
+    EXPECT_EQ(SafeNames::SafeJoin(dir.path(), s("zero\u200Bwidth.txt")), QString());
 }
 
 TEST(SafeNames, LongNamesKeepTheirExtensionWithinTheLimit) {

@@ -12,6 +12,9 @@ Everything ftp-server.py does, plus:
   --drop-after N     a RETR sends N bytes, then the server drops the session
   --size-reply TEXT  SIZE is answered with TEXT (e.g. "550 SIZE not allowed here")
   --raw-names        names are the bytes on disk both ways, whatever their encoding
+  --final-delay SEC  the reply that ends a transfer comes SEC seconds after its data
+  --final-reply TEXT a transfer whose data all went is answered with TEXT
+                     (e.g. "451 Local error") instead of 226
 Refuses to start when PORT already answers; prints "READY" once it listens.
 """
 import argparse
@@ -36,6 +39,8 @@ def main():
     parser.add_argument("--drop-after", type=int, default=-1)
     parser.add_argument("--size-reply")
     parser.add_argument("--raw-names", action="store_true")
+    parser.add_argument("--final-delay", type=float, default=0)
+    parser.add_argument("--final-reply")
     opts = parser.parse_args()
     port = int(opts.port)
     refuse_taken_port(port)
@@ -93,6 +98,15 @@ def main():
             self._throttler = self.ioloop.call_later(sleepfor, unsleep, _errback=self.handle_error)
 
     class CraftedHandler(FTPHandler):
+        def respond(self, resp, logfun=logging.debug):
+            if resp.startswith("226 Transfer complete") and (opts.final_delay or opts.final_reply):
+                final = opts.final_reply or resp
+                if opts.final_delay:
+                    self.ioloop.call_later(opts.final_delay, FTPHandler.respond, self, final, logfun)
+                    return
+                resp = final
+            FTPHandler.respond(self, resp, logfun)
+
         def ftp_SIZE(self, path):
             if opts.size_reply:
                 self.respond(opts.size_reply)

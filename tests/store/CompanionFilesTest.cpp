@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace mMail;
 
@@ -236,4 +237,58 @@ TEST_F(ExtractTest, SingleNamedTextFileShowsItsText) {
     EXPECT_FALSE(extract(message));
     EXPECT_EQ(box.Text(), s("the notes\r\n"));
     EXPECT_EQ(bytes(AttachmentsFolder + s("notes.txt")), QByteArray("the notes\r\n"));
+}
+
+// Messages that would cost without limit: many parts of one name load with
+// every name given once; past 10,000 parts or 100 levels of nesting the
+// parts before the cap load and the text says that the rest were not shown.
+TEST_F(ExtractTest, ManyPartsAndDeepNestingLoadWhatIsBeforeTheCapAndSaySo) {
+    const auto multipart = [](int count, const std::function<QByteArray(int)>& part) {
+        QByteArray m = head("multipart/mixed; boundary=\"b\"") + "\r\n";
+        for (int i = 1; i <= count; ++i) m += "--b\r\n" + part(i) + "\r\n";
+        return m + "--b--\r\n";
+    };
+    const QString note = s("were not shown.]");
+
+    // 2,000 attachments of one name: each under its own name, in order.
+    EXPECT_TRUE(extract(multipart(2000, [](int i) {
+        return "Content-Type: application/octet-stream; name=\"same.txt\"\r\n\r\n" + QByteArray::number(i);
+    })));
+    ASSERT_EQ(mime.Parts().Count(), 2000);
+    EXPECT_FALSE(mime.PartsCut());
+    EXPECT_EQ(mime.Parts().Item(1).ContentFile(), AttachmentsFolder + s("same.txt"));
+    EXPECT_EQ(mime.Parts().Item(2).ContentFile(), AttachmentsFolder + s("same (2).txt"));
+    EXPECT_EQ(mime.Parts().Item(2000).ContentFile(), AttachmentsFolder + s("same (2000).txt"));
+    EXPECT_EQ(bytes(AttachmentsFolder + s("same (2000).txt")), QByteArray("2000"));
+    EXPECT_EQ(list.Count(), 2000);
+    EXPECT_FALSE(box.Text().contains(note));
+
+    // 20,000 parts: the first 10,000 load.
+    EXPECT_FALSE(extract(multipart(20000, [](int i) { return "Content-Type: text/plain\r\n\r\np" + QByteArray::number(i); })));
+    ASSERT_EQ(mime.Parts().Count(), 10000);
+    EXPECT_EQ(mime.Parts().Item(10000).ContentData(), s("p10000"));
+    EXPECT_TRUE(mime.PartsCut());
+    EXPECT_EQ(mime.PartsLeftOut(), 10000);
+    EXPECT_TRUE(box.Text().contains(s("p10000\r\n"))) << box.Text().right(100).toStdString();
+    EXPECT_FALSE(box.Text().contains(s("p10001")));
+    EXPECT_TRUE(box.Text().contains(s("[10000 more parts of this message were not shown.]")));
+
+    // Nested 2,000 deep, with a part beside the first level and one at the
+    // bottom: what lies within 100 levels loads.
+    QByteArray deep = head("multipart/mixed; boundary=\"b0\"") + "\r\n--b0\r\nContent-Type: text/plain\r\n\r\nshallow\r\n";
+    for (int i = 1; i < 2000; ++i) deep += "--b" + QByteArray::number(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\r\n\r\n";
+    deep += "--b1999\r\nContent-Type: text/plain\r\n\r\ndeep\r\n";
+    for (int i = 1999; i >= 0; --i) deep += "--b" + QByteArray::number(i) + "--\r\n";
+    EXPECT_FALSE(extract(deep));
+    ASSERT_EQ(mime.Parts().Count(), 1);
+    EXPECT_EQ(mime.Parts().Item(1).ContentData(), s("shallow"));
+    EXPECT_TRUE(mime.PartsCut());
+    EXPECT_TRUE(box.Text().startsWith(s("shallow\r\n")));
+    EXPECT_TRUE(box.Text().contains(note)) << box.Text().toStdString();
+
+    // A message within the caps says nothing of the kind.
+    EXPECT_FALSE(extract(multipart(3, [](int i) { return "Content-Type: text/plain\r\n\r\nq" + QByteArray::number(i); })));
+    EXPECT_FALSE(mime.PartsCut());
+    EXPECT_EQ(mime.PartsLeftOut(), 0);
+    EXPECT_FALSE(box.Text().contains(note));
 }

@@ -169,9 +169,10 @@ TEST_F(MimeTest, NamesWithNulsDirectionMarksOrOnlyBlanks) {
         {" filename*=utf-8''a%00b.txt", u"a_b.txt"},
         {" filename*0*=utf-8''a%00; filename*1=b.txt", u"a_b (2).txt"},  // the same name again
         {" filename=\"a%00b.txt\"", u"a%00b.txt"},
-        {" filename*=utf-8''inv%E2%80%AEfdp.exe", u"invfdp.exe"},
+        {" filename*=utf-8''inv%E2%80%AEfdp.exe", u"inv_fdp.exe"},
         {" filename=\"   \"", u"Part1.bin"},
-        {" filename*=utf-8''%E2%80%8F%20", u"Part2.bin"},
+        {" filename*=utf-8''%C2%A0%E2%80%8F", u"\u00A0_"},
+        {" filename*=utf-8''%C2%A0%E3%80%80", u"Part2.bin"},
     };
     QList<QByteArray> parts{"Content-Type: text/plain\r\n\r\nbody"};
     for (const auto& c : cases) parts << attachment("application/octet-stream", c.params, c.params);
@@ -182,6 +183,25 @@ TEST_F(MimeTest, NamesWithNulsDirectionMarksOrOnlyBlanks) {
         EXPECT_EQ(mime.Parts().Item(i + 2).ContentFile().toStdString(), file.toStdString()) << cases[i].params;
         EXPECT_EQ(bytes(file), QByteArray(cases[i].params)) << cases[i].params;
     }
+}
+
+// A quoted name holding a raw NUL byte is read whole, in either header.
+TEST_F(MimeTest, QuotedNamesWithARawNulAreReadWhole) {
+    const QByteArray nul("\0", 1);
+    ASSERT_TRUE(load(mixed({"Content-Type: text/plain\r\n\r\nbody",
+                            "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a" +
+                                nul + "b.txt\"\r\n\r\none",
+                            "Content-Type: application/octet-stream; name=\"c" + nul + "d.txt\"\r\n\r\ntwo",
+                            "Content-Type: application/octet-stream\r\nContent-Disposition: attachment;\r\n filename=\"" +
+                                nul + "e\r\n f.txt\"\r\n\r\nthree"})));
+    ASSERT_EQ(mime.Parts().Count(), 4);
+    EXPECT_EQ(mime.Parts().Item(2).ContentFile(), AttachmentsFolder + s("a_b.txt"));
+    EXPECT_EQ(mime.Parts().Item(3).ContentFile(), AttachmentsFolder + s("c_d.txt"));
+    EXPECT_EQ(bytes(AttachmentsFolder + s("a_b.txt")), QByteArray("one"));
+    EXPECT_EQ(bytes(AttachmentsFolder + s("c_d.txt")), QByteArray("two"));
+    // A folded value is read to its last line.
+    EXPECT_TRUE(QFileInfo(mime.Parts().Item(4).ContentFile()).fileName().endsWith(s("f.txt")))
+        << mime.Parts().Item(4).ContentFile().toStdString();
 }
 
 TEST_F(MimeTest, ExistingFilesAndLinksInTheFolder) {
