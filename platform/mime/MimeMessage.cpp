@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -505,15 +506,21 @@ bool MimeMessage::Load(const QString& file) {
     // A message beyond 1 GiB is parsed from the file as it stands.
     int base = 0;
     GMimeStream* source = nullptr;
+    // The descriptor stays open to the end: a header value GMime cut short
+    // is read again from the file.
+    int ownFd = -1;
+    const auto closeFd = qScopeGuard([&ownFd] {
+        if (ownFd >= 0) ::close(ownFd);
+    });
     if (st.st_size - start > (qint64{1} << 30)) {
         // The stream owns the descriptor from here on.
         source = g_mime_stream_fs_new_with_bounds(fd, start, -1);
     } else {
+        ownFd = fd;
         GByteArray* text = readReporting(fd, start, st.st_size, [&](qint64 done, qint64 total) {
             base = 90;
             Q_EMIT OnProgress(static_cast<int>(done * base / total), 0, 0);
         });
-        ::close(fd);
         if (!text) return false;
         // The stream owns the bytes from here on.
         source = g_mime_stream_mem_new_with_byte_array(text);
