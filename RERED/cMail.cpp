@@ -99,11 +99,22 @@ bool cMail::EmailUploadGeneralDART(const QString& pBodyText, const QString& pSub
         if (pFilesArray.size() < 2) throw RuntimeError(Err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         const QStringList& files = pFilesArray.at(1);
         for (qsizetype k = 1; k < files.size(); ++k) mime->SubParts().Add().SetContentFile(files.at(k));
+        // The message and then its header file, each written whole: a
+        // listing reads header files only, so it never shows a message that
+        // is not whole; a message whose header file a kill cut off gets one
+        // at the next listing (EMailOutboxHeadersRepair).
+        const bool existed = QFileInfo(pMessageFileName).isFile();
         result = mime->Encode(pMessageFileName);
-        pump();
         if (!QFileInfo(pMessageFileName).isFile())
             throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + pMessageFileName);
-        mMail::EMailOutboxHeaderWrite(pMessageFileName);
+        try {
+            mMail::EMailOutboxHeaderWrite(pMessageFileName);
+        } catch (...) {
+            // A new message without its header file is not kept.
+            if (!existed) QFile::remove(pMessageFileName);
+            throw;
+        }
+        pump();
     } catch (...) {
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EmailUploadGeneralDART"), true);
         return false;

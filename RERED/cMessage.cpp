@@ -102,6 +102,7 @@ bool cMessage::FetchHeader(std::int32_t pMsgNumber) {
 
 bool cMessage::FetchContent(std::int32_t pMsgNumber) {
     bool result = false;
+    m_fetchWriteFailure = 0;
     try {
         const QString target = MessageFileName;
         // A failed download must never leave the old content behind.
@@ -120,6 +121,7 @@ bool cMessage::FetchContent(std::int32_t pMsgNumber) {
             });
             QString path = target;
             control().WriteCurrentMsgToFile(path);
+            m_fetchWriteFailure = control().WriteFailure();
         }
 
         const qint64 length = fileLength(target);
@@ -322,7 +324,8 @@ std::int32_t cMessage::LocateMessage(std::int32_t pMsgNumber, const QString& pSt
 void cMessage::Timer_Timer() {
     // A tick that cannot compute its report ends without one; the next tries again.
     try {
-        const qint64 bytes = fileLength(MessageFileName);
+        // The message arrives under a temporary name until it is whole.
+        const qint64 bytes = control().BytesWritten();
         if (bytes < 0 || m_expectedSize <= 0) return;
         // The size estimate can fall short of the real size; 100 % is
         // reported only once the whole message is written.

@@ -60,6 +60,9 @@ public:
     // message was written to the file; Progress(100, length, length) follows a
     // complete download; a failed one reports no 100 % and leaves no file.
     bool FetchContent(std::int32_t pMsgNumber);
+    // The errno of the local write that made the last FetchContent fail (no
+    // space, quota, file too large, I/O error); 0 when it did not fail so.
+    int FetchWriteFailure() const { return m_fetchWriteFailure; }
     // Logs in and counts the messages with the host, user, password and
     // time-out written beforehand. A session that is still open is ended first.
     bool Connect();
@@ -158,6 +161,7 @@ private:
     QPointer<QTimer> m_timer;
     QMetaObject::Connection m_timerConnection;
     qint64 m_expectedSize = 0;
+    int m_fetchWriteFailure = 0;
     QString m_password;
     bool m_connected = false;
     // The session's index: a digest of each header block read, as blocks

@@ -1,5 +1,6 @@
 #include "mMailStore.h"
 
+#include "AtomicFile.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -16,10 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -281,12 +280,8 @@ void FileSaveBinary(const QString& pFileName, const QString& pData) {
         if (entryExists(pFileName) && !QFileInfo(pFileName).isSymLink()) setAttributes(pFileName, FileAttr::Archive);
     });
     loggedStep(QString(), procedure, [&] {
-        const QByteArray bytes = prefixedText(pData);
-        QSaveFile file(pFileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            throw RuntimeError(Err::PathNotFound, QStringLiteral("Path/File access error: %1").arg(pFileName));
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full or write error: %1").arg(pFileName));
+        const int failure = AtomicFile::WriteWhole(pFileName, prefixedText(pData));
+        if (failure != 0) throw RuntimeError(Err::DiskFull, AtomicFile::FailureText(pFileName, failure));
     });
 }
 
@@ -320,36 +315,16 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
 
 bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
     if (entryExists(headerFile)) return false;
-    const QFileInfo target(headerFile);
-    const QByteArray finalName = QFile::encodeName(headerFile);
-    const QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
-    const QByteArray bytes = prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size));
-    const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const auto fail = [&](const char* text) {
-        ::unlink(partial.constData());
-        throw RuntimeError(61, QLatin1String(text) + QStringLiteral(": ") + headerFile);
-    };
-    if (fd < 0) fail("Path/File access error");
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("Disk full or write error");
-        }
-        done += n;
-    }
+    AtomicFile file(headerFile);
+    const auto fail = [&] { throw RuntimeError(61, AtomicFile::FailureText(headerFile, file.error())); };
+    if (!file.open() || !file.write(prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size))))
+        fail();
     // The on-server mark: the write bits cleared.
-    struct stat st {};
-    const bool marked = ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (::close(fd) != 0 || !marked) fail("Disk full or write error");
+    if (::fchmod(file.handle(), S_IRUSR) != 0) file.fail(errno);
     // Into place, never over a file that appeared meanwhile.
-    if (::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE) != 0) {
-        const bool taken = errno == EEXIST;
-        ::unlink(partial.constData());
-        if (taken) return false;
-        throw RuntimeError(61, QStringLiteral("Path/File access error: ") + headerFile);
+    if (!file.commit(AtomicFile::Sync::Closed, false)) {
+        if (file.error() == EEXIST) return false;
+        fail();
     }
     return true;
 }
@@ -376,7 +351,8 @@ bool EMailOutboxHeaderWrite(const QString& messageFile) {
     // A name that gives no header name of its own would have the message
     // overwritten by its own header.
     if (headerFile == messageFile) return false;
-    FileSaveBinary(headerFile, EMailOutboxHeaderText(messageFile));
+    const int failure = AtomicFile::WriteWhole(headerFile, prefixedText(EMailOutboxHeaderText(messageFile)));
+    if (failure != 0) throw RuntimeError(Err::DiskFull, AtomicFile::FailureText(headerFile, failure));
     return true;
 }
 
@@ -396,6 +372,25 @@ QString EMailFieldValueAt(const QString& text, qsizetype start, bool skipLineEnd
         at = end + 2;
     }
     return Vb::Trim(value);
+}
+
+int EMailOutboxHeadersRepair(const QString& folder) {
+    if (folder.isEmpty()) return 0;
+    AtomicFile::RemoveLeftovers(folder);
+    const QString prefix = QLatin1String(kOutboxPrefix);
+    const QString headerPrefix = prefix + QLatin1String(kHeaderMark);
+    const QDir dir(folder);
+    int written = 0;
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*") + QLatin1String(kMessageExtension)}, QDir::Files)) {
+        if (name.startsWith(headerPrefix)) continue;
+        const QString message = dir.filePath(name);
+        const QString header = EMailHeaderFileName(message, 1);
+        if (header == message || entryExists(header)) continue;
+        loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailOutboxHeadersRepair"), [&] {
+            if (EMailOutboxHeaderWrite(message)) ++written;
+        });
+    }
+    return written;
 }
 
 QString EMailHeaderFieldGet(const QString& name, const QString& text) {
@@ -500,10 +495,8 @@ QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) 
     // UTF-8 with a byte-order mark, so the browser reads every character;
     // written beside its name and renamed into place.
     loggedStep(QString(), QStringLiteral("EMailHtmlCopyWrite"), [&] {
-        QSaveFile file(htm);
-        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + bodyText.toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(htm));
+        const int failure = AtomicFile::WriteWhole(htm, QByteArray("\xEF\xBB\xBF") + bodyText.toUtf8());
+        if (failure != 0) throw RuntimeError(Err::PermissionDenied, AtomicFile::FailureText(htm, failure));
     });
     return htm;
 }
@@ -615,8 +608,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
             if (entryExists(att) && !QFileInfo(att).isSymLink()) setAttributes(att, FileAttr::Archive);
         });
         PassOver([&] {
-            QSaveFile file(att);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(lines) == lines.size()) file.commit();
+            AtomicFile::WriteWhole(att, lines);
         });
         // The copies go once their lines are written.
         for (const QString& copy : copies)
@@ -629,13 +621,7 @@ void EMailCompanionFilesSave(const QString& pFileName, RichTextBox& pBodyBox, Li
         const QString rtf = base + QLatin1String(kRtfExtension);
         if (entryExists(rtf) && !QFileInfo(rtf).isSymLink()) setAttributes(rtf, FileAttr::Archive);
         // Saved beside the old file and renamed into place.
-        QTemporaryFile temp(folderPart(rtf) + QStringLiteral(".rtf-XXXXXX"));
-        if (!temp.open()) return;
-        const QString written = temp.fileName();
-        temp.close();
-        pBodyBox.SaveFile(written);
-        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(rtf).constData()) == 0)
-            temp.setAutoRemove(false);
+        pBodyBox.SaveFile(rtf);
     });
 }
 

@@ -109,8 +109,13 @@ void EMailFolderSync(const QString& folder);
 // first "Content-Type: " line.
 QString EMailOutboxHeaderText(const QString& messageFile);
 // Writes the Outbox header file of an encoded message file (replacing an old
-// one). False when the message's name gives no header name of its own.
+// one, whole or not at all). False when the message's name gives no header
+// name of its own; raises when the file cannot be written.
 bool EMailOutboxHeaderWrite(const QString& messageFile);
+// Gives every Outbox message file of the folder that has no header file one
+// (a save that was cut off between its two files), and removes the
+// temporary files of writes that were cut off. Returns how many it wrote.
+int EMailOutboxHeadersRepair(const QString& folder);
 
 // The value of the field whose name ends at start in a header text: its
 // whole field, the folds (a CR LF that a blank or a tab follows) undone,

@@ -405,7 +405,7 @@ Vantor::~Vantor() {
         subWriteDebug(QStringLiteral("end disconnect"));
     }
     subWriteDebug(QStringLiteral("end usercontrol_terminate"));
-    closeTarget();
+    discardTarget();
     m_socket->disconnect(this);
 }
 
@@ -842,6 +842,7 @@ void Vantor::SetCurrentMsg(qint16& intMsgNumber) {
 void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
     subWriteDebug(QStringLiteral("start setcurrentmsg"));
     m_msgContents.clear();
+    m_listedSize = -1;
     const qint16 saved = m_msgNumber;
     m_error = 0;
     if (m_status != 1) {
@@ -902,6 +903,7 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
             } else {
                 m_lngMsgSize = static_cast<qint32>(size);
                 m_msgSizeInK = m_lngMsgSize / 1024 + 1;
+                m_listedSize = m_lngMsgSize;
                 reply = funSendDataForMultiLineResponse("TOP " + number + " 0");
                 if (!reply.startsWith("+OK")) reply = funSendDataForMultiLineResponse("TOP " + number);
                 if (!reply.startsWith("+OK")) {
@@ -991,23 +993,27 @@ void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
     } else {
         m_strTargetFile = path;
         m_targetError.clear();
+        m_targetErrno = 0;
         m_targetWritten = false;
         m_target.reset();
-        // The store takes a content file that exists for a fetched message, so
-        // a download that does not complete (a time-out, a lost connection,
-        // Disconnect, a failure raised out of the wait) leaves no file behind.
-        bool complete = false;
+        // The content is written under a temporary name and takes the target's
+        // name only when it is whole, so a download that does not complete (a
+        // time-out, a lost connection, Disconnect, a failure raised out of the
+        // wait, a kill) never leaves a file under that name.
         const std::weak_ptr<int> life = m_life;
-        const auto removeUnlessComplete = qScopeGuard([&] {
-            if (complete) return;
-            if (!life.expired()) closeTarget();
-            QFile::remove(path);
+        const auto dropUnfinished = qScopeGuard([&] {
+            if (!life.expired()) discardTarget();
         });
         const QString status = funSendDataForStreamingToAFile("RETR " + QByteArray::number(m_msgNumber));
-        closeTarget();
         if (status.startsWith(QLatin1String("+OK"))) {
-            if (m_targetError.isEmpty()) {
-                complete = true;
+            const qint64 arrived = m_target ? m_target->size() : 0;
+            // The file lacks the line end before the terminating line, and
+            // doubled dots only add: fewer bytes than the server said is a
+            // cut message.
+            if (m_targetError.isEmpty() && m_listedSize > 2 && arrived + 2 < m_listedSize) {
+                m_targetError = QStringLiteral("Message incomplete: %1 of %2 bytes arrived").arg(arrived).arg(m_listedSize);
+            }
+            if (m_targetError.isEmpty() && commitTarget()) {
                 m_msgContents = QStringLiteral("Contents written to file: ") + path;
             } else {
                 // A short file is never reported as written.
@@ -1421,7 +1427,6 @@ void Vantor::streamScan(const QByteArray& in) {
                     m_heldLineEnd = false;
                     subWriteDebug(m_streamFirstPacket ? QStringLiteral("found end of stream in first packet")
                                                       : QStringLiteral("found end of stream"));
-                    closeTarget();
                     return;
                 }
                 releaseHeldLineEnd();
@@ -1435,25 +1440,34 @@ void Vantor::streamScan(const QByteArray& in) {
 void Vantor::writeTarget(const char* data, qsizetype length) {
     if (length <= 0 || !m_targetError.isEmpty()) return;
     if (!m_target) {
-        m_target = std::make_unique<QFile>(m_strTargetFile);
-        if (!m_target->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_target = std::make_unique<AtomicFile>(m_strTargetFile);
+        if (!m_target->open()) {
             m_targetError = QStringLiteral("Error attempting to open file");
+            m_targetErrno = m_target->error();
             m_target.reset();
             return;
         }
     }
     m_targetWritten = true;
-    if (m_target->write(data, length) != length) m_targetError = QStringLiteral("Error writing to file");
+    if (!m_target->write(data, length)) {
+        m_targetError = QStringLiteral("Error writing to file");
+        m_targetErrno = m_target->error();
+    }
 }
 
-void Vantor::closeTarget() {
-    if (!m_target) return;
-    if (!m_target->flush() && m_targetError.isEmpty()) m_targetError = QStringLiteral("Error writing to file");
-    m_target->close();
-    if (m_target->error() != QFileDevice::NoError && m_targetError.isEmpty())
+bool Vantor::commitTarget() {
+    // An empty message leaves no file.
+    if (!m_target) return true;
+    const bool done = m_target->commit(AtomicFile::Sync::Durable);
+    if (!done) {
         m_targetError = QStringLiteral("Error writing to file");
+        m_targetErrno = m_target->error();
+    }
     m_target.reset();
+    return done;
 }
+
+void Vantor::discardTarget() { m_target.reset(); }
 
 // ---------------------------------------------------------------------------
 // Files.

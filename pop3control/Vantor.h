@@ -29,6 +29,7 @@
 // made while another call waits is refused with RuntimeError kVantorErrBusy;
 // Disconnect during a wait ends the waiting call.
 
+#include "AtomicFile.h"
 #include "ErrorNumbers.h"
 #include "VantorExport.h"
 
@@ -145,6 +146,13 @@ public:
     QString MsgDate();
     QString MsgContents() const { return m_msgContents; }
     qint32 MsgSizeInK() const { return m_msgSizeInK; }
+    // The errno of the local write that failed in the last
+    // WriteCurrentMsgToFile (no space, quota, file too large, I/O error), 0
+    // when the file was written or the failure was not a local write.
+    int WriteFailure() const { return m_targetErrno; }
+    // The bytes WriteCurrentMsgToFile has written of the message arriving
+    // (under its temporary name); -1 when nothing is being written.
+    qint64 BytesWritten() const { return m_target ? m_target->size() : -1; }
 
     // Settings. The typed setters store the value; the variant setters convert
     // it first and raise RuntimeError when it does not convert.
@@ -239,7 +247,8 @@ private:
     // The stream scan of a RETR reply that goes into a file.
     void streamScan(const QByteArray& bytes);
     void writeTarget(const char* data, qsizetype length);
-    void closeTarget();
+    bool commitTarget();
+    void discardTarget();
 
     // Ending a logged-in session: QUIT and wait for the server's close
     // (bounded by the time-out), or QUIT without waiting.
@@ -313,8 +322,12 @@ private:
     Scan m_scan = Scan::Text;
     bool m_heldLineEnd = false;      // a CR LF held back until the next line decides
     bool m_streamFirstPacket = false;
-    std::unique_ptr<QFile> m_target;
+    // The content goes to a temporary file that becomes the target only
+    // after the terminating line (AtomicFile).
+    std::unique_ptr<AtomicFile> m_target;
     QString m_targetError;           // first failure writing the target file
+    int m_targetErrno = 0;           // its errno
+    qint32 m_listedSize = -1;        // LIST size of the selected message, -1 unknown
     bool m_targetWritten = false;
 
     // Stale reply: after a time-out, the late rest of that reply is skipped.

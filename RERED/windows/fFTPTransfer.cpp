@@ -22,15 +22,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
-
-// Room for the target's name in a temporary name: a name may hold 255 bytes,
-// and the dot, the random part and ".part" take 13 of them.
-constexpr qsizetype kTemporaryStemBytes = 200;
 
 const QString kSource = QStringLiteral("fFTPTransfer");
 
@@ -183,7 +178,12 @@ void fFTPTransfer::TimerFTPComplete_Timer() {
     if (!bComplete || m_finished) return;
     bComplete = false;
     ++iFTPFilesCounter;
-    if (iFTPFilesCounter > static_cast<std::int32_t>(m_files.size()) || chkQuitTrasAfterThisFile->isChecked()) {
+    if (iFTPFilesCounter > static_cast<std::int32_t>(m_files.size()) || chkQuitTrasAfterThisFile->isChecked() ||
+        !m_writeFailure.isEmpty()) {
+        // Files a full disk left untried are not transferred either.
+        if (!m_writeFailure.isEmpty())
+            for (size_t i = static_cast<size_t>(iFTPFilesCounter) - 1; i < m_files.size(); ++i)
+                m_failed << (m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
         m_running = false;
         TransferFinish();
         return;
@@ -224,19 +224,16 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             fileFailed(QStringLiteral("'%1' could not be kept").arg(SafeNames::ShownName(pLocalFile)));
             return false;
         }
-        // The temporary name carries the target's name, cut so that it stays
-        // within the longest name the file system takes.
-        QString stem = target.fileName();
-        while (QFile::encodeName(stem).size() > kTemporaryStemBytes) stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
-        QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX.part"));
-        part.setAutoRemove(false);
-        if (!part.open()) {
-            fileFailed(QStringLiteral("The folder '%1' cannot be written").arg(SafeNames::ShownName(target.absolutePath())));
+        // The download arrives under a temporary name beside the target and
+        // takes its name only when whole; what a killed run left is removed.
+        AtomicFile::RemoveLeftovers(target.absolutePath());
+        m_part = std::make_unique<AtomicFile>(target.absoluteFilePath());
+        if (!m_part->open()) {
+            fileFailed(AtomicFile::FailureText(target.absoluteFilePath(), m_part->error()));
             return false;
         }
-        m_temporary = part.fileName();
         m_target = pLocalFile;
-        into = m_temporary;
+        into = m_part->temporaryPath();
     }
     TimerFTPComplete->start();
     const bool started = oMail->FTPTransfer(download ? 2 : 1, pRemotelFile, into);
@@ -257,10 +254,7 @@ void fFTPTransfer::fileFailed(const QString& why) {
     stepSoon();
 }
 
-void fFTPTransfer::removeTemporary() {
-    if (!m_temporary.isEmpty()) QFile::remove(m_temporary);
-    m_temporary.clear();
-}
+void fFTPTransfer::removeTemporary() { m_part.reset(); }
 
 void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError) {
     m_running = false;
@@ -268,12 +262,14 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
         removeTemporary();
         return;
     }
-    if (pSucceeded && !m_temporary.isEmpty()) {
-        // rename(2) replaces the target itself (a link is replaced, never written through).
-        if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) == 0) {
-            m_temporary.clear();
+    QString error = pError;
+    if (pSucceeded && m_part) {
+        // The rename replaces the target itself (a link is replaced, never written through).
+        if (m_part->commit()) {
+            m_part.reset();
         } else {
             pSucceeded = false;
+            error = AtomicFile::FailureText(m_part->finalPath(), m_part->error());
         }
     }
     if (pSucceeded) {
@@ -283,7 +279,10 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
     removeTemporary();
     m_currentFailed = true;
     m_failed << m_source;
-    lblBytesTransfer->setText(pError.isEmpty() ? QStringLiteral("The file was not transferred") : pError);
+    // A full disk, a quota, a size limit or an I/O error fails every file
+    // after this one too: the queue ends, and the end says why.
+    if (!m_target.isEmpty() && error.startsWith(AtomicFile::FailureText(m_target, 0))) m_writeFailure = error;
+    lblBytesTransfer->setText(error.isEmpty() ? QStringLiteral("The file was not transferred") : error);
 }
 
 void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,
@@ -386,7 +385,8 @@ void fFTPTransfer::TransferFinish() {
     hide();
     m_busy.ReleaseWhenIdle();
     if (!failed.isEmpty())
-        MsgBox(QStringLiteral("These files were not transferred:\n") + failed.join(QLatin1Char('\n')),
+        MsgBox(QStringLiteral("These files were not transferred:\n") + failed.join(QLatin1Char('\n')) +
+                   (m_writeFailure.isEmpty() ? QString() : QStringLiteral("\n\n") + m_writeFailure),
                MsgBoxStyle::Information, QString());
     if (refresh) {
         // After this window has gone, through the main window reference.

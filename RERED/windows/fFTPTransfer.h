@@ -11,6 +11,7 @@
 // target's name only once it arrived whole; an existing file of that name is
 // kept first under the name with "2" appended (or "2_1", "2_2", ...).
 
+#include "AtomicFile.h"
 #include "WindowGuards.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ListView;
@@ -100,7 +102,7 @@ private:
     QString m_currentName;
     QString m_source;      // what the current file is read from
     QString m_target;      // the download's final name
-    QString m_temporary;   // the download's file while it arrives
+    std::unique_ptr<AtomicFile> m_part;  // the download's file while it arrives
     bool m_running = false;
     bool m_stopping = false;  // Skip or Cancel stops the current file: no failure
     bool m_currentFailed = false;
@@ -108,6 +110,7 @@ private:
     bool m_finished = false;
     bool m_closing = false;
     QStringList m_failed;
+    QString m_writeFailure;  // a download that could not be written: the queue ends
     QElapsedTimer m_sampleClock;
     qint64 m_sampleBytes = 0;
     WindowBusy m_busy{this, &m_closing};

@@ -2,6 +2,7 @@
 
 #include "fMail.h"
 
+#include "AtomicFile.h"
 #include "FolderPicker.h"
 #include "ImageList.h"
 #include "ListView.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProgressBar>
-#include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -48,24 +48,20 @@ bool entryExists(const QString& path) {
 
 // Copies source into a new file beside target and renames it over target, so
 // the old target stays whole until the copy is complete and a link at target
-// is replaced, never written through. Raises on failure; target is then
-// untouched and no temporary file is left.
+// is replaced, never written through. Raises on failure, naming the folder
+// and the cause; target is then untouched and no temporary file is left.
 void copyOver(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: %1").arg(source));
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.orvane-save-XXXXXX"));
-    if (!out.open()) throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: %1").arg(target));
+    AtomicFile out(target);
+    const auto failed = [&] { return RuntimeError(Err::DiskFull, AtomicFile::FailureText(target, out.error())); };
+    if (!out.open()) throw failed();
     QByteArray chunk;
     while (!(chunk = in.read(1 << 16)).isEmpty())
-        if (out.write(chunk) != chunk.size()) throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full: %1").arg(target));
+        if (!out.write(chunk)) throw failed();
     if (in.error() != QFileDevice::NoError) throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: %1").arg(source));
-    if (!out.flush()) throw RuntimeError(Err::DiskFull, QStringLiteral("Disk full: %1").arg(target));
-    out.setPermissions(in.permissions());
-    out.close();
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: %1").arg(target));
-    out.setAutoRemove(false);
+    if (!out.commit()) throw failed();
 }
 
 }  // namespace

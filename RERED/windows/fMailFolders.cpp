@@ -2,6 +2,7 @@
 
 #include "fMail.h"
 
+#include "AtomicFile.h"
 #include "FileSystemAccess.h"
 #include "ImageList.h"
 #include "ListView.h"
@@ -161,6 +162,13 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         QSet<QString> present;
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
+        // What writes cut off by a kill left is mended first: an Outbox
+        // message without its header file gets one, half-written files go.
+        if (!patternFolder.isEmpty())
+            PassOver([&] {
+                if (key == QLatin1String(mMail::kFolderOutbox)) mMail::EMailOutboxHeadersRepair(patternFolder);
+                else AtomicFile::RemoveLeftovers(patternFolder);
+            });
         if (!pattern.isEmpty()) {
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
             const QStringList all = mMail::gFileSystem->FolderFileNames(slash < 0 ? QStringLiteral(".") : pattern.left(slash));

@@ -1,6 +1,7 @@
 // The delayed preview of the clicked message and the fetch of a message's content.
 
 #include "fMail.h"
+#include "AtomicFile.h"
 
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -263,6 +264,14 @@ bool fMail::EMailMessageFetch() {
                 if (bClosing) return result;
                 // A failed download leaves nothing at the content path.
                 if (!ok && fileExists(path)) QFile::remove(path);
+                // A file that could not be written (a full disk, a quota, a
+                // size limit, an I/O error) is said once; the status
+                // does not go on showing the download.
+                if (!ok && oMessage->FetchWriteFailure() != 0) {
+                    text.SetText(QString());
+                    UtilsMdl::MsgBoxShow(AtomicFile::FailureText(path, oMessage->FetchWriteFailure()), 16, QString());
+                    if (bClosing) return result;
+                }
                 // 11.
                 if (fileExists(path) && row.IsValid())
                     row.SetSubItem(4, FormatNumber(static_cast<double>(QFileInfo(path).size()), kSizeFormat));

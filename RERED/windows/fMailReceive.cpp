@@ -222,6 +222,7 @@ void fMail::EMailMessagesReceive() {
                     EMailMessageAddHeadersToList();
                     if (bClosing) return;
                     if (run.writeFailed) {
+                        text.SetText(QString());
                         ended = true;
                         break;
                     }
@@ -231,6 +232,13 @@ void fMail::EMailMessagesReceive() {
                         const auto fetchEnd = qScopeGuard([this] { m_fetchForReceive = false; });
                         EMailMessageFetch();
                         if (bClosing) return;
+                        // The fetch said why the content could not be stored;
+                        // the receive ends there.
+                        if (oMessage->FetchWriteFailure() != 0) {
+                            text.SetText(QString());
+                            ended = true;
+                            break;
+                        }
                     }
                 } else {
                     text.SetText(QStringLiteral("Error Fetching Header of Message ") + QString::number(number));

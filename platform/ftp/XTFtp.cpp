@@ -1,5 +1,6 @@
 #include "XTFtp.h"
 
+#include "AtomicFile.h"
 #include "HostPort.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStringDecoder>
+
+#include <cerrno>
 #include <QStringList>
 #include <QTimer>
 
@@ -153,6 +156,7 @@ struct Wire {
     bool listingTooLong = false;
     std::unique_ptr<QFile> file;
     bool localFailed = false;
+    int localErrno = 0;  // errno of the local write that failed, when known
     qint64 total = 0, done = 0, reported = 0;
     QElapsedTimer progressClock;
 
@@ -268,8 +272,10 @@ struct Wire {
             self->listing.append(ptr, static_cast<qsizetype>(n));
         } else if (self->job.kind == Kind::Retr) {
             if (!self->file && !self->openLocalForWrite()) return 0;
+            errno = 0;
             if (self->file->write(ptr, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
                 self->localFailed = true;
+                self->localErrno = errno;
                 return 0;
             }
         }
@@ -308,8 +314,10 @@ struct Wire {
 
     bool openLocalForWrite() {
         file = std::make_unique<QFile>(job.localPath);
+        errno = 0;
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.reset();
+            localErrno = errno;
             localFailed = true;
             return false;
         }
@@ -328,6 +336,7 @@ struct Wire {
         // connection; the replies tell whether the command worked.
         for (const QByteArray& c : j.commands) quote = curl_slist_append(quote, ("*" + c).constData());
         localFailed = false;
+        localErrno = 0;
         listing.clear();
         listingTooLong = false;
         replies.clear();
@@ -436,7 +445,11 @@ struct Wire {
 
         if (kind == Kind::Retr && ok && !file) openLocalForWrite();  // an empty file
         if (file) {
-            if (!file->flush()) localFailed = true;
+            errno = 0;
+            if (!file->flush()) {
+                if (!localFailed) localErrno = errno;
+                localFailed = true;
+            }
             file->close();
         }
         const bool good = ok && !localFailed && !listingTooLong;
@@ -444,8 +457,11 @@ struct Wire {
 
         if (!aborted && !good) {
             if (localFailed) {
-                failure = QStringLiteral("The local file '%1' cannot be %2")
-                              .arg(job.localPath, kind == Kind::Stor ? QStringLiteral("read") : QStringLiteral("written"));
+                // A download that could not be written names its folder and the cause.
+                failure = kind == Kind::Retr && localErrno != 0
+                              ? AtomicFile::FailureText(job.localPath, localErrno)
+                              : QStringLiteral("The local file '%1' cannot be %2")
+                                    .arg(job.localPath, kind == Kind::Stor ? QStringLiteral("read") : QStringLiteral("written"));
                 queueError(XTFtp::ErrLocalFile, failure);
             } else if (listingTooLong) {
                 queueError(int(XTFtp::ErrNetworkBase) + int(CURLE_WRITE_ERROR),

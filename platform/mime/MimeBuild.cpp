@@ -1,6 +1,7 @@
 #include "MimeBuild.h"
 #include "MimeMessage.h"
 #include "MimeHeaderText.h"
+#include "AtomicFile.h"
 
 #include "Runtime.h"
 #include "RuntimeError.h"
@@ -10,8 +11,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -247,20 +248,23 @@ bool MimeBuild::Encode(const QString& file) const {
     // MIME-Version belongs to the message's own fields, before Content-Type.
     g_mime_object_set_header(GMIME_OBJECT(m), "MIME-Version", "1.0", nullptr);
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
+    // Written under a temporary name and renamed into place: a kill or a
+    // full disk never leaves a cut message under the file's name.
+    AtomicFile out(file);
+    if (!out.open()) throw RuntimeError(Err::PathFileAccess, AtomicFile::FailureText(file, out.error()));
     const int fd = ::dup(out.handle());
-    if (fd < 0) throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
+    if (fd < 0) throw RuntimeError(Err::PathFileAccess, AtomicFile::FailureText(file, errno));
     GPtr<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
     GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    errno = 0;
     const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(m), options, stream.get());
     g_mime_format_options_free(options);
-    const bool flushed = g_mime_stream_flush(stream.get()) == 0;
+    if (written < 0) out.fail(errno);
+    if (g_mime_stream_flush(stream.get()) != 0) out.fail(errno);
+    if (g_mime_stream_close(stream.get()) != 0) out.fail(errno);
     stream.reset();
-    if (written < 0 || !flushed || !out.commit())
-        throw RuntimeError(Err::PathFileAccess, QStringLiteral("Path/File access error: ") + file);
+    if (!out.commit()) throw RuntimeError(Err::DiskFull, AtomicFile::FailureText(file, out.error()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "MimeMessage.h"
 #include "MimeHeaderText.h"
+#include "AtomicFile.h"
 
 #include "FileSystemAccess.h"
 #include "RuntimeError.h"
@@ -13,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <gmime/gmime.h>
 
@@ -409,7 +409,7 @@ struct MimeMessage::Loader {
         const QString target = freeName(folder, name);
         if (target.isEmpty()) return QString();
 
-        QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.orvmime-XXXXXX"));
+        AtomicFile temp(target);
         if (!temp.open()) return QString();
         const int fd = ::dup(temp.handle());
         if (fd < 0) return QString();
@@ -429,10 +429,7 @@ struct MimeMessage::Loader {
             // the parse itself).
             ok = g_mime_stream_close(out.get()) == 0 && ok;
         }
-        if (!ok) return QString();
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            return QString();
-        temp.setAutoRemove(false);
+        if (!ok || !temp.commit(AtomicFile::Sync::Closed)) return QString();
         written.insert(target);
         FileSystemAccess::NoteExtractedFile(target);
         return target;

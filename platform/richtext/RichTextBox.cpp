@@ -1,5 +1,7 @@
 #include "RichTextBox.h"
 
+#include "AtomicFile.h"
+
 #include "Runtime.h"
 #include "RuntimeError.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -382,10 +383,9 @@ void RichTextBox::LoadFile(const QString& path) {
 
 void RichTextBox::SaveFile(const QString& path) {
     if (!QFileInfo(path).absoluteDir().exists()) throw RuntimeError(Err::PathNotFound, QStringLiteral("Path not found"));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
-    f.write(TextRTF());
-    if (!f.commit()) throw RuntimeError(Err::PermissionDenied, QStringLiteral("Permission denied"));
+    // Written whole or not at all: a kill or a full disk leaves the old file.
+    const int failure = AtomicFile::WriteWhole(path, TextRTF());
+    if (failure != 0) throw RuntimeError(Err::PermissionDenied, AtomicFile::FailureText(path, failure));
 }
 
 void RichTextBox::Refresh() {

@@ -5,6 +5,7 @@
 
 #include "FtpWindowFixture.h"
 #include "ListView.h"
+#include "MailboxHelpers.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
 #include "cMail.h"
@@ -136,6 +137,25 @@ TEST_F(FtpTransferWindowTest, FailedFilesAreNamedAndLeaveNothingBehind) {
     Run({{dir + s("/ok.txt"), s("ok.txt")}}, local.filePath(s("no such folder")), s("DOWNLOAD"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/ok.txt"));
+}
+
+// A disk that fills during a download: nothing is left under the file's
+// name, the queue ends there, and the one box at the end names every file
+// not transferred, the folder and the cause.
+TEST_F(FtpTransferWindowTest, FullDiskEndsTheQueueAndSaysWhy) {
+    const QString dir = testsupport::FreshFtpFolder(s("full"));
+    WriteFile(FtpOnDisk(dir + s("/five.bin")), testsupport::RandomBytes(5 * 1024 * 1024, 11));
+    WriteFile(FtpOnDisk(dir + s("/small.txt")), "small");
+    {
+        testsupport::FileSizeLimit limit(1024 * 1024);
+        Run({{dir + s("/five.bin"), s("five.bin")}, {dir + s("/small.txt"), s("small.txt")}}, local.path(),
+            s("DOWNLOAD"));
+    }
+    EXPECT_EQ(LocalNames(), QStringList());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/five.bin\n") + dir +
+                            s("/small.txt\n\nCould not write to the folder '") + QDir::cleanPath(local.path()) +
+                            s("/': File too large"));
 }
 
 TEST_F(FtpTransferWindowTest, UploadsToTheRootAndAFolder) {

@@ -110,7 +110,7 @@ TEST_F(MailboxProgress, ReportsOfAFileBeyondItsEstimateStayBelow100UntilTheEnd) 
         qint64 reported;  // a tick reports at least this much before the download ends
     } cases[] = {
         {60 * 1024, 100, 40 * 1024, 1},
-        {23 * 1000 * 1000, 30 * 1000 * 1000, 22 * 1000 * 1000, 21474837},
+        {23 * 1000 * 1000, 21 * 1000 * 1000, 22 * 1000 * 1000, 21474837},
     };
     for (const Case& c : cases) {
         events.clear();

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "AtomicFile.h"
 #include "FolderPicker.h"
 #include "ListView.h"
 #include "MailboxHelpers.h"
@@ -248,6 +249,9 @@ TEST_F(AttachmentsTest, AFailedCopyKeepsBothFiles) {
     EXPECT_EQ(targetEntries(), QStringList{s("big.bin")});
     ASSERT_EQ(boxes.shown().size(), 2u);  // the question, then the failure
     EXPECT_TRUE(errorLog().contains("EmailMessageSaveAttachments")) << errorLog().toStdString();
+    // The failure names the folder and the cause.
+    EXPECT_TRUE(boxes.shown()[1].prompt.contains(AtomicFile::FailureText(saved(s("big.bin")), EFBIG)))
+        << boxes.shown()[1].prompt.toStdString();
 }
 
 // Rows of a hand-made ".Att" list never name a file outside the folder

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "AtomicFile.h"
 #include "DeleteSendAccess.h"
 
 #include "ListRows.h"
@@ -21,8 +22,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <csignal>
 
 
 using namespace mainwindowtest;
@@ -322,6 +326,58 @@ TEST_F(DeleteServerTest, NoThenYesOnRowsWithoutContentAsksTwice) {
     EXPECT_FALSE(text().startsWith(QStringLiteral("Can't"))) << text().toStdString();
     EXPECT_FALSE(w->TimerAutoDisconnect->isActive());
     EXPECT_EQ(A::Hold(*w).Kind(), Pop3HoldKind::None);
+}
+
+// A download killed in the middle (kill -9 of the program fetching it) is
+// never shown as complete: after the next listing the row is still not
+// downloaded, the half-written file is gone, and the server delete asks
+// before deleting the message.
+TEST_F(DeleteServerTest, KilledDownloadIsNotShownAsCompleteAndTheDeleteAsks) {
+    QByteArray big = "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: M6\r\n"
+                     "Date: Thu, 17 Dec 2026 10:00:06 +0000\r\nMessage-ID: <6@example.test>\r\n\r\n";
+    while (big.size() < 24 * 1024 * 1024) big += QByteArray(78, 'z') + "\r\n";
+    server->deliver(QStringLiteral("bob"), big);
+    {
+        testsupport::ModelessBoxes question;
+        A::Receive(*w);
+        question.answer(kNo);
+    }
+    ASSERT_TRUE(row(6).IsValid());
+    const QString content = row(6).Key();
+    const auto arrived = [&] {
+        qint64 n = QFileInfo(content).size();
+        for (const QFileInfo& f : QDir(mMail::InboxFolder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (AtomicFile::IsTemporaryName(f.fileName())) n += f.size();
+        return n;
+    };
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(ORV_FETCH_CHILD), {mMail::MailServerAddres, QStringLiteral("bob"),
+                                                  QStringLiteral("bobs pass"), QStringLiteral("6"), content});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return arrived() >= 1024 * 1024 || child.state() == QProcess::NotRunning; },
+                                     std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    EXPECT_FALSE(QFileInfo::exists(content));
+    EXPECT_EQ(arrived(), 0);
+    ASSERT_TRUE(row(6).IsValid());
+    EXPECT_TRUE(row(6).Bold());
+    EXPECT_NE(row(6).SmallIcon(), QStringLiteral("MESSAGE_OPEN"));
+
+    // The killed session's lock on the mailbox goes with its connection.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return serverSubjects().size() == 6; }));
+    select({6});
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, kYes, 0});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDelete")));
+    EXPECT_EQ(prompts(boxes), QStringList({kSureServer, notDownloaded(6), kDeleted}));
+    EXPECT_EQ(serverSubjects(), subjects({1, 2, 3, 4, 5}));
 }
 
 // Cancel ends the run: the row asked about and the later ones stay; what was

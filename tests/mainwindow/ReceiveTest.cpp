@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "AtomicFile.h"
 #include "ListView.h"
 #include "MailboxHelpers.h"
 #include "MessageWindowFactory.h"
@@ -378,6 +379,10 @@ TEST_F(ReceiveTest, UnwritableInboxEndsTheRunOnce) {
     const QByteArray after = testsupport::ReadFile(folder().file(QStringLiteral("Errors.Txt")));
     const QByteArray added = after.mid(before.size());
     EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    // The entry names the folder and the cause; the status is cleared.
+    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), ENOTDIR).toUtf8()))
+        << added.constData();
+    EXPECT_EQ(text(), QString());
     EXPECT_FALSE(added.contains("FileSaveBinary")) << added.constData();
     EXPECT_EQ(A::NewMessages(*w), 0);
     EXPECT_TRUE(boxes.shown().empty());
@@ -494,6 +499,9 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     }
     const QByteArray added = testsupport::ReadFile(log).mid(before.size());
     EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), EFBIG).toUtf8()))
+        << added.constData();
+    EXPECT_EQ(text(), QString());
     EXPECT_EQ(headerFiles().size(), 1);
     EXPECT_EQ(A::NewMessages(*w), 1);
     ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
@@ -505,4 +513,41 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     // With room again the next run stores the rest.
     A::Receive(*w);
     EXPECT_EQ(headerFiles().size(), 3);
+}
+
+// A disk that fills during a fetch (the content file may not grow past a
+// limit): one box names the Inbox folder
+// and the cause, the status does not go on showing the download, the row
+// stays not downloaded and nothing lies under the content file's name. With
+// room again the same row fetches whole.
+TEST_F(ReceiveTest, FullDiskDuringFetchIsSaidOnceAndStoresNothing) {
+    testsupport::ModelessBoxes question;
+    deliver(message("Big", 1, QByteArray("A line of the body that fills the message.\r\n").repeated(5000)));
+    A::Receive(*w);
+    question.answer(7);
+    const ListItem row = rowWithSubject(QStringLiteral("Big"));
+    ASSERT_TRUE(row.IsValid());
+    const QString inbox = QDir::cleanPath(QFileInfo(mMail::InboxFolder).absoluteFilePath()) + QLatin1Char('/');
+    {
+        testsupport::MsgBoxRecorder boxes;
+        testsupport::FileSizeLimit limit(64 * 1024);
+        A::ListIndex(*w) = row.Index();
+        EXPECT_FALSE(A::Fetch(*w));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().front().prompt,
+                  QStringLiteral("Could not write to the folder '%1': File too large").arg(inbox));
+    }
+    EXPECT_EQ(text(), QString());
+    EXPECT_FALSE(QFileInfo::exists(row.Key()));
+    EXPECT_TRUE(row.Bold());
+    EXPECT_NE(row.SmallIcon(), QStringLiteral("MESSAGE_OPEN"));
+    EXPECT_EQ(QDir(mMail::InboxFolder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(A::MailState(*w), 0);
+    EXPECT_FALSE(w->Pop3().IsHeld());
+
+    testsupport::MsgBoxRecorder boxes;
+    A::ListIndex(*w) = row.Index();
+    EXPECT_TRUE(A::Fetch(*w));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(testsupport::ReadFile(row.Key()), maildirMessage("Big"));
 }

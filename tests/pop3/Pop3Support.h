@@ -2,14 +2,25 @@
 
 // What the POP3 control tests share.
 
+#include "AtomicFile.h"
 #include "Runtime.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTcpServer>
 #include <functional>
 
 namespace pop3test {
+
+// The bytes of the downloads still arriving in folder (their temporary files).
+inline qint64 ArrivingBytes(const QString& folder) {
+    qint64 n = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (AtomicFile::IsTemporaryName(f.fileName())) n += f.size();
+    return n;
+}
 
 // A clock the test moves by hand; time-outs happen when the test says so.
 class ManualClock {

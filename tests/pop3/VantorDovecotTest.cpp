@@ -1,5 +1,7 @@
 // The POP3 control against a real Dovecot on loopback.
 
+#include "AtomicFile.h"
+#include "Pop3Support.h"
 #include "Servers.h"
 #include "TestSupport.h"
 #include "Vantor.h"
@@ -9,9 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <csignal>
 
 using testsupport::DovecotServer;
 using testsupport::ReadFile;
@@ -267,7 +272,7 @@ TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
         bool cut = false;
         qint64 partial = 0;
         QObject::connect(&c.socket(), &VantorSocket::dataArrival, &c, [&](qint64) {
-            partial = QFileInfo(file).size();
+            partial = QFileInfo(file).size() + pop3test::ArrivingBytes(dir.path());
             if (cut || partial < 1024 * 1024) return;
             cut = true;
             if (killed) own.kill();
@@ -288,6 +293,46 @@ TEST_F(VantorDovecot, DownloadThatDoesNotCompleteLeavesNoFile) {
         EXPECT_EQ(c.Status(), 0);
         EXPECT_FALSE(QFile::exists(file)) << QFileInfo(file).size() << " of " << big.size() << " bytes left";
     }
+}
+
+// A program killed in the middle of a download (kill -9) leaves nothing under
+// the content file's name, only a temporary file that the next clean-up
+// removes; the next download of the message is whole.
+TEST_F(VantorDovecot, KilledDownloadLeavesNothingUnderTheFinalName) {
+    const QByteArray big = message("Huge", dottedBody(24 * 1024 * 1024));
+    deliver(big);
+    const QString file = dir.filePath(QStringLiteral("INBXbob17122026100000_1.822"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(ORV_FETCH_CHILD),
+                {QStringLiteral("127.0.0.1:%1").arg(server->port()), user, password, QStringLiteral("1"), file});
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed once a megabyte has arrived, wherever it is written.
+    const auto arrived = [&] { return QFileInfo(file).size() + pop3test::ArrivingBytes(dir.path()); };
+    ASSERT_TRUE(testsupport::WaitFor([&] { return arrived() >= 1024 * 1024 || child.state() == QProcess::NotRunning; },
+                                     std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().constData();
+
+    EXPECT_FALSE(QFileInfo::exists(file)) << QFileInfo(file).size() << " of " << big.size() << " bytes under the name";
+    EXPECT_GE(pop3test::ArrivingBytes(dir.path()), 1024 * 1024);
+    EXPECT_EQ(AtomicFile::RemoveLeftovers(dir.path()), 1);
+    EXPECT_EQ(pop3test::ArrivingBytes(dir.path()), 0);
+
+    // The killed session's lock on the mailbox goes with its connection.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        v->Connect();
+        return v->Error() == 0;
+    }));
+    select(*v, 1);
+    QString name = file;
+    v->WriteCurrentMsgToFile(name);
+    ASSERT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+    EXPECT_TRUE(ReadFile(file) + "\r\n" == big);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
 }
 
 TEST_F(VantorDovecot, DownloadIntoAnUnwritablePlaceFails) {

@@ -9,6 +9,7 @@
 #include "Vantor.h"
 #include "VantorSocket.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -335,6 +336,8 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
         SCOPED_TRACE(c.name);
         ScriptedServer s;
         s.messages = {kPlain};
+        // The size listed is that of the message the reply carries.
+        s.listedSizes[1] = c.content.isEmpty() ? 0 : c.content.size() + 2;
         Vantor control;
         control.setPOPHostname(s.address());
         control.setPOPUsername(QStringLiteral("bob"));
@@ -623,7 +626,7 @@ TEST_F(VantorScripted, DownloadEndedBeforeItsEndLeavesNoFile) {
         // Once part of the message is in the file, the host ends the call.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QFileInfo(file).size() == 0) return;
+            if (pop3test::ArrivingBytes(dir.path()) == 0) return;
             poll.stop();
             if (destroy) v.reset();
             else v->Disconnect();
@@ -644,6 +647,7 @@ TEST_F(VantorScripted, DownloadEndedBeforeItsEndLeavesNoFile) {
         }
         EXPECT_FALSE(poll.isActive());
         EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(pop3test::ArrivingBytes(dir.path()), 0);
     }
 }
 
@@ -729,3 +733,36 @@ TEST_F(VantorScripted, BlankHostAndUser) {
 }
 
 }  // namespace
+
+TEST_F(VantorScripted, DownloadShorterThanTheListedSizeIsNotStored) {
+    // The message ends with its line end, which belongs to the terminator; the
+    // server's size counts it. Fewer bytes than the server listed is a cut
+    // message; a listed size at or below what arrived is whole.
+    const qint64 whole = kPlain.size();
+    const struct {
+        qint64 listed;
+        bool stored;
+    } cases[] = {{whole, true}, {whole / 2, true}, {0, true}, {whole + 1, false}, {whole * 10, false}};
+    connectOk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        server.listedSizes[1] = c.listed;
+        select(1);
+        const QString file = path("listed.822");
+        QString name = file;
+        v->WriteCurrentMsgToFile(name);
+        EXPECT_EQ(QFile::exists(file), c.stored);
+        EXPECT_EQ(v->Status(), 1);
+        if (c.stored) {
+            EXPECT_EQ(v->Error(), 0) << v->ErrorText().toStdString();
+            EXPECT_EQ(testsupport::ReadFile(file), withoutLastLineEnd(kPlain));
+        } else {
+            EXPECT_EQ(v->Error(), 31);
+            EXPECT_EQ(v->ErrorText(), QStringLiteral("File error: Message incomplete: %1 of %2 bytes arrived")
+                                          .arg(whole - 2)
+                                          .arg(c.listed));
+        }
+        QFile::remove(file);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
