@@ -208,6 +208,13 @@ QString EMailCompanionFileName(const QString& contentPath, const char* extension
 
 QString EMailStamp(const QDateTime& when) { return FormatDate(when, QStringLiteral("ddMMyyyyHHmmss")); }
 
+QString EMailStampDateOfName(const QString& path) {
+    const QRegularExpressionMatch m = stampInName().match(UtilsMdl::PathGetFileName(path));
+    if (!m.hasMatch()) return QString();
+    const QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
+    return when.isValid() ? FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
 QString EMailReceivedStamp(const QString& dateHeader, const QString& headerBlock, const QDateTime& receipt) {
     QString stamp = stampOf(dateHeader);
     if (!stamp.isEmpty()) return stamp;

@@ -64,6 +64,10 @@ QString EMailCompanionFileName(const QString& contentPath, const char* extension
 
 // A date as the 14-digit stamp of a file name.
 QString EMailStamp(const QDateTime& when);
+// The date of the stamp a store file's name carries, written as the lists
+// show sent dates ("ddd, dd/MM/yyyy HH:mm:ss"); "" when the name has none.
+// A message without a Date line is dated so: its stamp is its receipt.
+QString EMailStampDateOfName(const QString& path);
 // The stamp of a received message: its Date header, else the newest
 // "Received:" date of its header block, else the time of receipt.
 QString EMailReceivedStamp(const QString& dateHeader, const QString& headerBlock, const QDateTime& receipt);

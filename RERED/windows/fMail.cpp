@@ -3,6 +3,8 @@
 
 #include "fMail.h"
 
+#include "fMessageFind.h"
+
 #include "ImageList.h"
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -260,6 +262,11 @@ void fMail::Form_Initialize() {
     connect(oMessage, &cMessage::Response, this, [this](const QString& text) {
         WindowEntry(m_busy, kSource, QStringLiteral("oMessage_Response"), [&] { oMessage_Response(text); });
     });
+    // A large message's load reports its progress as it goes.
+    connect(oMimeMessage, &MimeMessage::OnProgress, this, [this](int percent, int status, int) {
+        WindowEntry(m_busy, kSource, QStringLiteral("oMimeMessage_OnProgress"),
+                    [&] { oMimeMessage_OnProgress(percent, status, nullptr); });
+    });
 }
 
 // Runs once, before the window is positioned by its opener and shown.
@@ -379,6 +386,8 @@ void fMail::Form_Unload() {
     for (QTimer* timer : {TimerCheckMailInterval, TimerAutoDisconnect, TimerFetchProgressBar, TimerSpeedShow})
         timer->stop();
     if (oMsgBox) oMsgBox->Close();
+    // The find window searches this window's list: it goes with it.
+    if (m_findWindow) m_findWindow->close();
     shutdown();
     m_busy.ReleaseWhenIdle();
 }

@@ -48,6 +48,7 @@
 #include <QPointer>
 #include <QString>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -86,6 +87,7 @@ class cButton;
 class cFile;
 class cMail;
 class cMessage;
+class fMessageFind;
 namespace mMail {
 class SiteHistory;
 }
@@ -291,6 +293,8 @@ private:
     void HeaderBoxDesignPlace();
     void StatusBarPanelsSet();
     void StatusBarPanelsWidthsSet(int pWindowWidth);
+    // Panel "ITEMS" = the number of rows of the message list, in a mail view.
+    void ItemsPanelShow();
     void btnSelect_Click(int Index);
     void btnSelect_MouseMove(int Index, int Button, int Shift, float X, float Y);
     void picButtons_MouseMove(int Button, int Shift, float X, float Y);
@@ -329,7 +333,8 @@ private:
     void EMailListColumnsFit();
     void ListViewMessages_ColumnClick(const ColumnHeader& pColumnHeader);
     void EMailHeaderFileRead(const QString& pFile);
-    bool EMailHeaderTextRead(const QString& pText);
+    // pFile: the header file, whose name dates a message without a Date line.
+    bool EMailHeaderTextRead(const QString& pText, const QString& pFile);
     ListRowData EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
                                     const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
                                     int pOnServer);
@@ -502,6 +507,7 @@ private:
     bool bBusy = false;  // the address box's refill flag
     QString sPreviewedKey;  // key of the row the preview shows
     bool m_sideButtonLeaving = false;
+    QPointer<fMessageFind> m_findWindow;  // the open find window, if any
     // This window's address history: the entries of cmbURL and their records.
     mMail::SiteHistory* oSiteHistory = nullptr;
     bool bBrowserViewSwitching = false;  // BrowserViewShow runs
@@ -513,6 +519,8 @@ private:
     bool m_fetchForReceive = false;
     // The status bar's paints while an upload reports its progress.
     class RepaintCoalescer* m_sendPaint = nullptr;
+    // The last paint of a message load's progress.
+    QElapsedTimer m_mimeProgressPaint;
     // Yes to the new-mail question, waiting for the window to be idle.
     bool m_answerYesPending = false;
     // The open POP3 session: the number its receive saw for each header file,

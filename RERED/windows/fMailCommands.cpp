@@ -19,6 +19,8 @@
 #include "cMail.h"
 #include "cToolBar.h"
 #include "fAutoSignature.h"
+#include "fMessageFind.h"
+#include "fProps.h"
 #include "mListView.h"
 #include "mMail.h"
 #include "mMailStore.h"
@@ -476,7 +478,12 @@ void fMail::MessageHtmlShow() {
     EMailMessageHtmlCheck(sPreviewedKey);
 }
 
-void fMail::OptionsDialogShow() {}
+// Modal; OK stores the settings and switches the check-mail timer itself.
+// Each opening fills the dialog afresh from the settings.
+void fMail::OptionsDialogShow() {
+    fProps* dialog = fProps::Instance();
+    dialog->exec();
+}
 
 // The editor is released when it closes: each opening reads the file and the setting afresh.
 void fMail::AutoSignatureEditorShow() {
@@ -484,7 +491,19 @@ void fMail::AutoSignatureEditorShow() {
     editor.mShow();
 }
 
-void fMail::FindWindowShow() {}
+// Modeless and one at a time: a second opening brings the open window to
+// the front. It searches this window's message list and is released when it
+// closes.
+void fMail::FindWindowShow() {
+    if (!m_findWindow) {
+        m_findWindow = new fMessageFind(this);
+        m_findWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_findWindow->oListViewControl = ListViewMessages;
+    m_findWindow->show();
+    m_findWindow->raise();
+    m_findWindow->activateWindow();
+}
 
 // ---- The toolbar ---------------------------------------------------------------------------
 

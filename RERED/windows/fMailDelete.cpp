@@ -15,6 +15,8 @@
 #include "mMailStore.h"
 #include "XTFtp.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +139,9 @@ void fMail::EMailMessagesDelete(bool pPermanent) {
         txtBodyMessage->SetText(QString());
         ListViewAttachments->Clear();
         sPreviewedKey.clear();
+        // Nothing of a deleted message stays in the preview.
+        for (QLabel* label : {lblBodySubject, lblBodySent, lblBodyRecive}) label->setText(QString());
+        lblBodyFrom->setText(QString());
         // 4.
         if (ListViewMessages->Count() > 0 && lowest > 0) {
             const int index = std::min(lowest < 2 ? 1 : lowest - 1, ListViewMessages->Count());
@@ -148,7 +153,8 @@ void fMail::EMailMessagesDelete(bool pPermanent) {
             ListViewMessages->Widget()->setFocus();
         }
         // 5.
-        StatusBarState->Panels().Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
+        iMessagesCount = ListViewMessages->Count();
+        ItemsPanelShow();
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessagesDelete"), true);

@@ -215,7 +215,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(path);
                 bMessageLoaded = header.Loads;
                 if (!bMessageLoaded) continue;
-                if (!EMailHeaderTextRead(header.Text)) {
+                if (!EMailHeaderTextRead(header.Text, path)) {
                     if (unreadableDates++ == 0) firstUnreadableDate = mMail::EMailHeaderValuesGet(header.Text).Date;
                 }
                 try {
@@ -291,6 +291,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
     iMailState = stateAtEntry;
     if (bClosing) return;
     PassOver([&] {
+        // A header file that does not load gives no row and is not counted.
+        ItemsPanelShow();
         if (ListViewMessages->Count() > 0) {
             mListView::ListViewSelectAll(*ListViewMessages, 0, 1);
             iListIndex = 1;
@@ -483,13 +485,20 @@ QVariant fMail::EmailMessageGetItem(const QString& pTag, std::uint8_t pWhatToRet
 
 // ---- Stored headers and the current message ----------------------------------------------------
 
-bool fMail::EMailHeaderTextRead(const QString& pText) {
+bool fMail::EMailHeaderTextRead(const QString& pText, const QString& pFile) {
     // Every field is set afresh, so nothing of the previous message stays.
     CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
     const mMail::HeaderValues values = mMail::EMailHeaderValuesGet(pText);
     bool dateRead = false;
     CurrentStruc.Subject = values.Subject;
-    CurrentStruc.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
+    if (Vb::Trim(values.Date).isEmpty()) {
+        // No Date line is no fault: the message is dated by its receipt.
+        const QString receipt = mMail::EMailStampDateOfName(pFile);
+        if (!receipt.isEmpty()) CurrentStruc.Date = receipt;
+        dateRead = true;
+    } else {
+        CurrentStruc.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
+    }
     CurrentStruc.From = values.From;
     CurrentStruc.To = values.To;
     CurrentStruc.Size = values.Size;
@@ -501,7 +510,7 @@ void fMail::EMailHeaderFileRead(const QString& pFile) {
     try {
         const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(pFile);
         if (!header.Opened) throw RuntimeError(Err::FileNotFound, QStringLiteral("File not found: ") + pFile);
-        if (!EMailHeaderTextRead(header.Text))
+        if (!EMailHeaderTextRead(header.Text, pFile))
             UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") +
                                    mMail::EMailHeaderValuesGet(header.Text).Date + QLatin1Char('"'),
                                QString(), QStringLiteral("EMailHeaderFileRead"), std::int16_t(0));
@@ -522,7 +531,8 @@ void fMail::EMailMessageToCurrentStruc(std::uint8_t pMode) {
     const QString date = oMessage->GetDate();
     bool dateRead = false;
     CurrentStruc.Date = mMail::EMailDateNormalizeChecked(date, dateRead);
-    if (!dateRead)
+    // A message without a Date line is dated by its header file's name.
+    if (!dateRead && !Vb::Trim(date).isEmpty())
         UtilsMdl::ErrorLog(QStringLiteral("The message date could not be read: \"") + date + QLatin1Char('"'), QString(),
                            QStringLiteral("EMailMessageToCurrentStruc"), std::int16_t(0));
     CurrentStruc.Size = oMessage->GetSize();

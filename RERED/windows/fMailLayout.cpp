@@ -274,13 +274,23 @@ void fMail::StatusBarPanelsSet() {
         panels.Add(1, QString::fromLatin1(key), 0, QString());
 }
 
+void fMail::ItemsPanelShow() {
+    if (ModuleStatus != 8 && ModuleStatus != 9 && ModuleStatus != 10 && ModuleStatus != 12) return;
+    SetPanelText(QStringLiteral("ITEMS"), QString::number(ListViewMessages->Count()) + QStringLiteral(" Items"));
+}
+
 // The panels' widths for a window W twips wide.
 void fMail::StatusBarPanelsWidthsSet(int pWindowWidth) {
     StatusPanels& panels = StatusBarState->Panels();
     const int n = panels.Count();
     if (n == 0) return;
-    panels.Item("ITEMS").SetWidth(PanelWidth(pWindowWidth, 35, n));
-    panels.Item("TEXT").SetWidth(PanelWidth(pWindowWidth, 210, n));
+    // The count panel holds a five-digit count whole at the window's font;
+    // what it needs beyond its share comes from the text panel, the widest.
+    const int countFit = PixelsToTwips(StatusBarState->fontMetrics().horizontalAdvance(QStringLiteral("12345 Items")) + 16);
+    const int items = PanelWidth(pWindowWidth, 35, n);
+    const int extra = std::max(0, countFit - items);
+    panels.Item("ITEMS").SetWidth(items + extra);
+    panels.Item("TEXT").SetWidth(std::max(0, PanelWidth(pWindowWidth, 210, n) - extra));
     panels.Item("PROGRESS").SetWidth(PanelWidth(pWindowWidth, 95, n));
     panels.Item("ACCOUNT").SetWidth(PanelWidth(pWindowWidth, 90, n));
     const StatusPanel fourth = panels.Item(4);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -40,9 +41,7 @@ void fMail::MessageListSelectionShow() {
         mMail::StatusBarSelectionShow(*ListViewMessages, 4, total);
         return;
     }
-    StatusPanel items = StatusBarState->Panels().Item("ITEMS");
-    const QString count = QString::number(ListViewMessages->Count()) + QStringLiteral(" Items");
-    if (items.Text() != count) items.SetText(count);
+    ItemsPanelShow();
 }
 
 // The message list's keys and mouse reach the window's handlers.
@@ -64,7 +63,15 @@ void fMail::OpenWire() {
     });
 }
 
-void fMail::ListViewMessages_DblClick() { EMailMessageOpen(false); }
+// The preview the double-click's first click armed is shown before the
+// message opens, so the preview and the open message are the same.
+void fMail::ListViewMessages_DblClick() {
+    if (TimerSpeedShow->isActive()) {
+        TimerSpeedShow_Timer();
+        if (bClosing) return;
+    }
+    EMailMessageOpen(false);
+}
 
 void fMail::ListViewMessages_KeyDown(int KeyCode, int Shift) {
     switch (KeyCode) {

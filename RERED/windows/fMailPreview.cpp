@@ -49,12 +49,13 @@ void fMail::PreviewWire() {
     });
 }
 
+// A click on the row the preview shows does nothing; a click on any other
+// row, also on the one already at the list position (a double-click may have
+// left the preview on the row before), shows it after the delay.
 void fMail::ListViewMessages_ItemClick(const ListItem& Item) {
     TimerSpeedShow->stop();
-    if (Item.Index() != iListIndex) {
-        iListIndex = Item.Index();
-        if (!bMultiSelect) TimerSpeedShow->start();
-    }
+    iListIndex = Item.Index();
+    if (!bMultiSelect && Item.Key() != sPreviewedKey) TimerSpeedShow->start();
 }
 
 void fMail::TimerSpeedShow_Timer() {

@@ -13,6 +13,7 @@
 #include "RuntimeError.h"
 #include "StatusBar.h"
 #include "UtilsMdl.h"
+#include "Vb.h"
 #include "cMessage.h"
 #include "mListView.h"
 #include "mMail.h"
@@ -152,6 +153,7 @@ void fMail::EMailMessagesReceive() {
         lblBodySent->setText(QString());
         lblBodyRecive->setText(QString());
         lblBodyFrom->setText(QString());
+        sPreviewedKey.clear();
         // 6.
         bLinkOpened = false;
         bColumnsFitted = false;
@@ -316,6 +318,7 @@ void fMail::EMailMessagesReceive() {
         }
         SetDefaultPointer();
         iMailState = 0;
+        ItemsPanelShow();
         if (ListViewMessages->Count() > 0) {
             mListView::ListViewSelectAll(*ListViewMessages, 0, 1);
             ListViewMessages->Item(1).EnsureVisible();
@@ -324,6 +327,9 @@ void fMail::EMailMessagesReceive() {
             if (!newest.IsValid()) newest = ListViewMessages->Item(1);
             iListIndex = newest.Index();
             ListViewMessages->SetSelectedItem(newest);
+            // The preview shows the newest message's header: its date as the
+            // sorted list writes it.
+            if (newest.Key() == sPreviewedKey) lblBodySent->setText(newest.SubItem(3));
         }
         TimerAutoDisconnect->start();
         iIdleTicks = 0;
@@ -388,6 +394,12 @@ void fMail::EMailMessageAddHeadersToList() {
             UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
             return;
         }
+        // A message without a Date line is dated by its receipt, the stamp
+        // its header file's name carries, as every listing dates it.
+        if (Vb::Trim(oMessage->GetDate()).isEmpty()) {
+            CurrentStruc.Date = mMail::EMailStampDateOfName(headerFile);
+            lblBodySent->setText(CurrentStruc.Date);
+        }
         if (++run->unsynced >= 500) {
             mMail::EMailFolderSync(run->folder);
             run->unsynced = 0;
@@ -397,6 +409,8 @@ void fMail::EMailMessageAddHeadersToList() {
         run->taken.insert(name);
         m_sessionNumbers.insert(headerFile, number);
         sNewestMessageKey = mMail::EMailHeaderFileName(headerFile, 2);
+        // The preview's labels show this message's header now.
+        sPreviewedKey = sNewestMessageKey;
 
         // Rows go into the list only while it lists the Inbox.
         if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
@@ -595,6 +609,13 @@ void fMail::oMimeMessage_OnProgress(int nPercentComplete, int, MimePart*) {
                                                   QStringLiteral(" ... ") + QString::number(nPercentComplete) +
                                                   QLatin1Char('%'));
     if (nPercentComplete >= 0 && nPercentComplete <= 100) ProgressBarState->setValue(nPercentComplete);
+    // The load lets no window messages run: the bar and the panel are
+    // painted here, at most every 100 ms.
+    if (!m_mimeProgressPaint.isValid() || m_mimeProgressPaint.elapsed() >= 100 || nPercentComplete >= 100) {
+        StatusBarState->repaint();
+        ProgressBarState->repaint();
+        m_mimeProgressPaint.start();
+    }
 }
 
 void fMail::oSmtpMessage_OnProgress() {}

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <fcntl.h>
@@ -263,6 +265,35 @@ bool hasBody(int fd, off_t start) {
     }
 }
 
+// The bytes of the file from start on, read in slices; a file larger than
+// one slice calls report(bytes read, bytes in all) each time another 2 % of
+// it has been read. Null when the file cannot be read whole.
+GByteArray* readReporting(int fd, off_t start, off_t end, const std::function<void(qint64, qint64)>& report) {
+    constexpr qint64 kSlice = 256 * 1024;
+    const qint64 total = static_cast<qint64>(end - start);
+    GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(total));
+    qint64 done = 0;
+    qint64 reported = 0;
+    const bool reporting = total > kSlice;
+    while (done < total) {
+        const qint64 want = std::min(kSlice, total - done);
+        const guint at = bytes->len;
+        g_byte_array_set_size(bytes, at + static_cast<guint>(want));
+        const ssize_t got = ::pread(fd, bytes->data + at, static_cast<size_t>(want), start + done);
+        if (got <= 0) {
+            g_byte_array_unref(bytes);
+            return nullptr;
+        }
+        g_byte_array_set_size(bytes, at + static_cast<guint>(got));
+        done += got;
+        if (reporting && ((done - reported) * 50 >= total || done == total)) {
+            reported = done;
+            report(done, total);
+        }
+    }
+    return bytes;
+}
+
 // One line of header text: CR, LF, NUL and the other control characters
 // become blanks; blanks at the ends go.
 QString oneLine(const QString& text) {
@@ -466,8 +497,32 @@ bool MimeMessage::Load(const QString& file) {
     }
     Loader loader{*this, MessageFile{fd, start}, false, 0, {}, {}};
     loader.extract = !stored && hasBody(fd, start);
-    // The stream owns the descriptor from here on.
-    Ref<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(fd, start, -1));
+    // The text is read in slices before it is parsed, so that a message
+    // larger than one slice reports its progress while it loads: the read
+    // takes the first 90 %, the parts the rest.
+    // A message beyond 1 GiB is parsed from the file as it stands.
+    int base = 0;
+    GMimeStream* source = nullptr;
+    // The descriptor stays open to the end: a header value GMime cut short
+    // is read again from the file.
+    int ownFd = -1;
+    const auto closeFd = qScopeGuard([&ownFd] {
+        if (ownFd >= 0) ::close(ownFd);
+    });
+    if (st.st_size - start > (qint64{1} << 30)) {
+        // The stream owns the descriptor from here on.
+        source = g_mime_stream_fs_new_with_bounds(fd, start, -1);
+    } else {
+        ownFd = fd;
+        GByteArray* text = readReporting(fd, start, st.st_size, [&](qint64 done, qint64 total) {
+            base = 90;
+            Q_EMIT OnProgress(static_cast<int>(done * base / total), 0, 0);
+        });
+        if (!text) return false;
+        // The stream owns the bytes from here on.
+        source = g_mime_stream_mem_new_with_byte_array(text);
+    }
+    Ref<GMimeStream> stream(source);
 
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
@@ -506,7 +561,7 @@ bool MimeMessage::Load(const QString& file) {
         const int total = static_cast<int>(leaves.size());
         for (int i = 0; i < total; ++i) {
             parts.m_parts.push_back(loader.leaf(leaves[static_cast<size_t>(i)]));
-            Q_EMIT OnProgress((i + 1) * 100 / total, 0, i + 1);
+            Q_EMIT OnProgress(base + (i + 1) * (100 - base) / total, 0, i + 1);
         }
     } else if (body) {
         MimePart single = loader.leaf(body);

@@ -14,6 +14,15 @@
 
 namespace testsupport {
 
+// A short plain message from alice to bob, dated Thu, 17 Dec 2026 at
+// 10:minute:second UTC, its Message-ID and body made from the subject.
+inline QByteArray PlainMessage(const QByteArray& subject, int minute, int second) {
+    const auto two = [](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    return "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: " + subject +
+           "\r\nDate: Thu, 17 Dec 2026 10:" + two(minute) + ":" + two(second) + " +0000\r\nMessage-ID: <" + subject +
+           "@example.test>\r\n\r\nBody of " + subject + "\r\n";
+}
+
 // The subjects in a mailbox, in server order, as a new session sees them;
 // {"error <text>"} when the log-in fails.
 inline QStringList MailboxSubjects(const QString& address, const QString& user, const QString& password) {

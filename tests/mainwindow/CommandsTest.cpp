@@ -5,6 +5,9 @@
 #include "MainWindowFixture.h"
 
 #include "ListView.h"
+#include "WebBrowser.h"
+#include "OldComboBox.h"
+#include "FolderPicker.h"
 #include "Menus.h"
 #include "RichTextBox.h"
 #include "Servers.h"
@@ -14,10 +17,17 @@
 #include "TrovToolBar.h"
 #include "WindowDriver.h"
 #include "cButton.h"
+#include "cMessage.h"
 #include "cToolBar.h"
+#include "fMessageFind.h"
+#include "fProps.h"
 #include "mMailStore.h"
 
 #include <functional>
+#include <QDateTime>
+#include <QSet>
+#include <QLineEdit>
+#include "MessageWindowFactory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +39,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -531,6 +542,98 @@ TEST_F(CommandEffectsTest, PauseConnectAndTheClipboard) {
     EXPECT_FALSE(w->txtBodyMessage->Text().contains(s("plain")));
 }
 
+// View > Options opens the options dialog modally: Cancel stores nothing;
+// OK stores the edits in "Mail.Mdb" and switches the check-mail timer on for
+// an interval above 0 and off for 0.
+TEST_F(CommandEffectsTest, OptionsFromTheMenuStoreOnOkAndSwitchTheTimer) {
+    enter(8);
+    mMail::GlobalsSave(QString());
+    const auto stored = [&](const char* column) {
+        return folder().scalar(s("SELECT %1 FROM Globals").arg(QLatin1String(column))).toInt();
+    };
+    const int timeOutBefore = mMail::TimeOutMails;
+    ASSERT_EQ(stored("TimeOutMails"), timeOutBefore);
+    const auto options = [&](const char* timeOut, const char* interval, bool ok) {
+        bool modal = false;
+        const auto ran = testsupport::WhenShown([] { return qobject_cast<fProps*>(QApplication::activeModalWidget()); },
+                                                [&](QWidget* d) {
+                                                    auto* dialog = static_cast<fProps*>(d);
+                                                    modal = dialog->isModal();
+                                                    for (auto [box, text] : {std::pair{dialog->txtTimeOutMails, timeOut},
+                                                                             std::pair{dialog->txtCheckMailInterval, interval}}) {
+                                                        box->selectAll();
+                                                        QTest::keyClicks(box, s(text));
+                                                    }
+                                                    QTest::mouseClick(ok ? dialog->btnOK : dialog->btnCancel, Qt::LeftButton);
+                                                });
+        clickItem("mnuViewOptions");
+        EXPECT_TRUE(testsupport::WaitFor([&] { return *ran; }));
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    };
+
+    w->TimerCheckMailInterval->stop();
+    options("77", "2", false);
+    EXPECT_EQ(stored("TimeOutMails"), timeOutBefore);
+    EXPECT_EQ(mMail::TimeOutMails, timeOutBefore);
+    EXPECT_FALSE(w->TimerCheckMailInterval->isActive());
+
+    options("33", "2", true);
+    EXPECT_EQ(stored("TimeOutMails"), 33);
+    EXPECT_EQ(stored("CheckMailInterval"), 2);
+    EXPECT_EQ(mMail::TimeOutMails, 33);
+    EXPECT_TRUE(w->TimerCheckMailInterval->isActive());
+
+    options("33", "0", true);
+    EXPECT_EQ(stored("CheckMailInterval"), 0);
+    EXPECT_FALSE(w->TimerCheckMailInterval->isActive());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// GoTo > Find Messages and the toolbar's FIND open one modeless find window
+// on the message list; a second opening brings the same window back; a hit
+// is selected in the main list; after Exit the next FIND opens a new one.
+TEST_F(CommandEffectsTest, FindOpensOneModelessWindowOnTheMessageList) {
+    inboxMessages(1, 3);
+    enter(8);
+    const auto findWindows = [] {
+        QList<fMessageFind*> out;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<fMessageFind*>(top); f && f->isVisible()) out << f;
+        return out;
+    };
+    clickItem("mnuFindMessages");
+    ASSERT_EQ(findWindows().size(), 1);
+    QPointer<fMessageFind> find = findWindows().front();
+    EXPECT_FALSE(find->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(find->oListViewControl.data(), w->ListViewMessages);
+
+    QTest::keyClicks(find->txtFind, s("m2"));
+    find->WhereOption(fMessageFind::WhereSubject)->click();
+    QTest::mouseClick(find->btnFindNext, Qt::LeftButton);
+    QStringList selectedSubjects;
+    for (int i = 1; i <= w->ListViewMessages->Count(); ++i)
+        if (w->ListViewMessages->Item(i).Selected()) selectedSubjects << w->ListViewMessages->Item(i).SubItem(2);
+    EXPECT_EQ(selectedSubjects, QStringList{s("m2")});
+
+    // The main window goes on working while it is open; FIND brings it back.
+    clickItem("mnuGotoMailOutbox");
+    EXPECT_EQ(w->ModuleStatus, 10);
+    enter(8);
+    find->hide();
+    QTest::mouseClick(keyButton("FIND"), Qt::LeftButton);
+    ASSERT_EQ(findWindows().size(), 1);
+    EXPECT_EQ(findWindows().front(), find.data());
+    EXPECT_EQ(find->txtFind->text(), s("m2"));
+
+    QTest::mouseClick(find->btnExit, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return find.isNull(); }));
+    clickItem("mnuFindMessages");
+    ASSERT_EQ(findWindows().size(), 1);
+    EXPECT_EQ(findWindows().front()->txtFind->text(), QString());
+}
+
 // The band of a key is disabled while its command runs and enabled again
 // afterwards, also after a failure, which is logged under the toolbar's name.
 TEST_F(CommandEffectsTest, TheBandIsDisabledWhileItsCommandRuns) {
@@ -611,6 +714,340 @@ TEST_F(CommandEffectsTest, LinkRestoreAndTheHtmlCopy) {
     Q_UNUSED(htm);
 }
 
+// What every command does, run for real through its menu item, key or
+// pop-up menu: the window it shows (modal or not), the view or state it
+// changes, the file it moves or writes, the session or the dial-up line it
+// asks. A command whose member does nothing fails its row. Each row of the
+// table above has its command here, in a view where it acts.
+class CommandTableEffectsTest : public CommandEffectsTest {
+protected:
+    struct DialRecorder : DialUpConnection {
+        QStringList* calls;
+        explicit DialRecorder(QStringList* c) : calls(c) {}
+        void SetConnected(bool& wanted) override { *calls << (wanted ? s("SetConnected(True)") : s("SetConnected(False)")); }
+        bool IsConnected() const override { return false; }
+        void DialPrepare(bool&) override { *calls << s("DialPrepare"); }
+    };
+    void SetUp() override {
+        CommandEffectsTest::SetUp();
+        MessageWindowFactorySet(std::make_unique<RecordingFactory>(&requests));
+        oldPicker = FolderPicker::Set([this](const QString&, const QString&, const QString& title, int, int) {
+            pickerAsked << title;
+            return QString();
+        });
+        mMail::gDialUp = std::make_unique<DialRecorder>(&dial);
+        // Every modal window is noted by its class and closed as Cancel would.
+        modalCloser = new QTimer(w);
+        modalCloser->setInterval(10);
+        QObject::connect(modalCloser, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                modals << QString::fromLatin1(m->metaObject()->className());
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+                else m->close();
+            }
+        });
+        modalCloser->start();
+    }
+    void TearDown() override {
+        MessageWindowFactorySet(nullptr);
+        FolderPicker::Set(oldPicker);
+        mMail::gDialUp = std::make_unique<DialUpConnection>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !qobject_cast<fMail*>(top)) top->close();
+        CommandEffectsTest::TearDown();
+    }
+    // The Inbox with three messages, the first stored and previewed.
+    void mailView() {
+        inboxMessages(1, 3);
+        enterBy("mnuGotoMailInbox", 8);
+        // The newest (m3) stored, with a text and one attachment.
+        testsupport::WriteFile(w->ListViewMessages->Item(1).Key(),
+                               "From: Ann <ann@x.test>\r\nTo: bob@x.test\r\nSubject: m3\r\n"
+                               "Date: Tue, 02 Jan 2024 10:00:03 +0000\r\nMIME-Version: 1.0\r\n"
+                               "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                               "Content-Type: text/plain\r\n\r\nhello\r\n--b\r\n"
+                               "Content-Type: application/pdf; name=\"x.pdf\"\r\n"
+                               "Content-Disposition: attachment; filename=\"x.pdf\"\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--b--\r\n");
+        enterBy("mnuGotoMailInbox", 8);
+        ASSERT_EQ(A::PreviewedKey(*w), w->ListViewMessages->Item(1).Key());
+    }
+    // The FTP viewer's layout with two file rows, the first selected and focused.
+    void ftpView() {
+        enterBy("mnuGotoFTPViewer", 1);
+        w->ListViewFiles->Clear();
+        ListItem row = w->ListViewFiles->Add(s("/a.txt"), s("a.txt"), s("FILE"));
+        w->ListViewFiles->Add(s("/c.txt"), s("c.txt"), s("FILE"));
+        w->ListViewFiles->SetSelectedItem(row);
+        w->ListViewFiles->Widget()->setFocus();
+    }
+    void enterBy(const char* item, int view) {
+        clickItem(item);
+        ASSERT_EQ(w->ModuleStatus, view) << item;
+    }
+    void trigger(const char* command) {
+        const QString c = s(command);
+        if (c.startsWith(s("key:"))) {
+            QWidget* button = keyButton(command + 4);
+            ASSERT_NE(button, nullptr) << command;
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            clickItem(command);
+        }
+    }
+    void clearRecords() {
+        recorded.clear();
+        requests.clear();
+        dial.clear();
+        modals.clear();
+        calls.clear();
+        pickerAsked.clear();
+        boxesBefore = boxes.shown().size();
+    }
+    // A message box with that prompt was shown since the records were cleared.
+    bool boxShown(const char* prompt) const {
+        for (size_t i = boxesBefore; i < boxes.shown().size(); ++i)
+            if (boxes.shown()[i].prompt.startsWith(s(prompt))) return true;
+        return false;
+    }
+    bool anyBox() const { return boxes.shown().size() > boxesBefore; }
+    bool windowShown(const char* className) const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && QLatin1String(top->metaObject()->className()) == QLatin1String(className)) return true;
+        return false;
+    }
+    template <class T>
+    T* shownWindow() const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(top); t && t->isVisible()) return t;
+        return nullptr;
+    }
+
+    std::vector<MessageWindowRequest> requests;
+    QStringList dial;
+    QStringList modals;
+    QTimer* modalCloser = nullptr;
+    size_t boxesBefore = 0;
+    QStringList pickerAsked;
+    FolderPicker::Function oldPicker;
+};
+
+struct Effect {
+    const char* command;
+    char view;  // 'm' the Inbox, 'f' the FTP viewer
+    std::function<void()> arrange;  // may be empty
+    std::function<void()> check;
+};
+
+TEST_F(CommandTableEffectsTest, EveryCommandDoesWhatItsRowSays) {
+    const auto request = [this](const char* forward, bool isNew, bool stored) {
+        return [=, this] {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].sForward, s(forward));
+            EXPECT_EQ(requests[0].bNew, isNew);
+            EXPECT_EQ(requests[0].sMessageFileName, stored ? w->ListViewMessages->Item(1).Key() : QString());
+        };
+    };
+    const auto box = [this](const char* prompt) { return [=, this] { EXPECT_TRUE(boxShown(prompt)); }; };
+    const auto modal = [this](const char* cls) { return [=, this] { EXPECT_EQ(modals, QStringList{s(cls)}); }; };
+    const auto dialAsked = [this] { EXPECT_TRUE(dial.contains(s("SetConnected(True)"))) << dial.join(',').toStdString(); };
+    const auto noServer = box("There is No Mail Server Address");
+    const auto listed = [this](const char* key, int view) {
+        return [=, this] {
+            EXPECT_EQ(w->ModuleStatus, view);
+            EXPECT_EQ(A::FolderKey(*w), s(key));
+        };
+    };
+    const auto movedToDeleted = [this] {
+        EXPECT_EQ(w->ListViewMessages->Count(), 2);
+        EXPECT_EQ(QDir(mMail::DeletedFolder).entryList(QDir::Files).filter(s("_H_")).size(), 1);
+    };
+    const auto selectedCount = [this](int n) {
+        return [=, this] {
+            int selected = 0;
+            ListView* list = w->ModuleStatus == 1 ? w->ListViewFiles : w->ListViewMessages;
+            for (int i = 1; i <= list->Count(); ++i) selected += list->Item(i).Selected();
+            EXPECT_EQ(selected, n);
+        };
+    };
+    const auto viewMode = [this](int mode) {
+        return [=, this] { EXPECT_EQ((w->ModuleStatus == 1 ? w->ListViewFiles : w->ListViewMessages)->View(), mode); };
+    };
+    const auto paused = [this] { EXPECT_TRUE(A::Pause(*w)); };
+    const auto sendWindow = [this] {
+        EXPECT_EQ(w->ModuleStatus, 2);
+        EXPECT_TRUE(windowShown("fFTPSend"));
+    };
+    const auto selectFirst = box("Select first file/s to download");
+    const auto findWindow = [this] {
+        fMessageFind* find = shownWindow<fMessageFind>();
+        ASSERT_NE(find, nullptr);
+        EXPECT_FALSE(find->isModal());
+        EXPECT_EQ(find->oListViewControl.data(), w->ListViewMessages);
+        find->close();
+    };
+    const auto unbolded = [this] { EXPECT_FALSE(w->ListViewMessages->Item(2).Bold()); };
+    const auto selectSecond = [this] {
+        w->ListViewMessages->SetMultiSelect(true);
+        w->ListViewMessages->Item(2).SetSelected(true);
+        w->ListViewMessages->Item(1).SetSelected(false);
+    };
+    const auto connectAsked = [this] {
+        EXPECT_EQ(dial, (QStringList{s("DialPrepare"), s("SetConnected(True)")}));
+    };
+    const auto disconnectAsked = [this] {
+        EXPECT_EQ(dial, (QStringList{s("DialPrepare"), s("SetConnected(False)")}));
+    };
+    const auto selectAttachment = [this] {
+        ASSERT_EQ(w->ListViewAttachments->Count(), 1);
+        w->ListViewAttachments->Item(1).SetSelected(true);
+    };
+    const auto attachmentsAsked = [this] { EXPECT_EQ(pickerAsked, QStringList{s("Folder for Attachments Files")}); };
+    const auto htmlBody = [this] {
+        w->txtBodyMessage->SetText(s("<html><body>page</body></html>"));
+        boxes.answerWith({7});
+    };
+
+    const Effect effects[] = {
+        {"mnuFileOpen", 'm', {}, request("", false, true)},
+        {"mnuFileDownloadFiles", 'm', {}, box("Show FTP Viewer and then Select first file/s to download")},
+        {"mnuFileDownloadFilesTo", 'f', {}, selectFirst},
+        {"mnuFileSendFiles", 'm', {}, sendWindow},
+        {"mnuFileAttachmentsSaveAs", 'm', selectAttachment, attachmentsAsked},
+        {"mnuFileCraeteNewFolder", 'f', {}, modal("fGetFile")},
+        {"mnuFileDeleteFiles", 'f', {}, [this] {
+             EXPECT_TRUE(boxShown("Are you sure you want to delete these files ?"));
+             EXPECT_TRUE(dial.contains(s("SetConnected(True)")));
+         }},
+        {"mnuFileDeleteFiles", 'm', {}, movedToDeleted},
+        {"mnuFileRenameFile", 'f', {}, [this] {
+             QLineEdit* editor = w->ListViewFiles->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             EXPECT_TRUE(editor->isVisible());
+             EXPECT_TRUE(testsupport::TypeIntoLabelEditor(w->ListViewFiles->Widget(), s("b.txt"), false));
+         }},
+        {"mnuFileNewWindow", 'm', {}, [this] {
+             int windows = 0;
+             for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<fMail*>(top) && top->isVisible();
+             EXPECT_EQ(windows, 2);
+         }},
+        {"mnuEditSelectAll", 'm', {}, selectedCount(3)},
+        {"mnuEditSelectAll", 'f', {}, selectedCount(2)},
+        {"mnuEditInvertSelection", 'm', {}, selectedCount(0)},
+        {"mnuEditInvertSelection", 'f', {}, selectedCount(0)},
+        {"mnuViewLevelUp", 'f', {}, dialAsked},
+        {"mnuViewFavoritesKeep", 'm', {}, modal("fFavorites")},
+        {"mnuViewFavoritesSave", 'm', [this] { w->cmbURL->AddItem(s("http://saved.example/")); },
+         [this] { EXPECT_GE(folder().scalar(s("SELECT COUNT(*) FROM FavoritesSites")).toInt(), 1); }},
+        {"mnuViewAutoSignature", 'm', {}, modal("fAutoSignature")},
+        {"mnuViewMessageHTML", 'm', htmlBody, box("Do you want show HTML Page")},
+        {"mnuViewLargeIcons", 'm', {}, viewMode(0)},
+        {"mnuViewSmallIcons", 'f', {}, viewMode(1)},
+        {"mnuViewList", 'm', {}, viewMode(2)},
+        {"mnuViewDetails", 'f', [this] { w->ListViewFiles->SetView(0); }, viewMode(3)},
+        {"mnuViewAcounts", 'm', {}, [this] { EXPECT_EQ(calls, QStringList{s("AccountsDialogRun")}); }},
+        {"mnuViewOptions", 'm', {}, modal("fProps")},
+        {"mnuViewRefresh", 'm', [this] { inboxMessages(4, 4); }, [this] { EXPECT_EQ(w->ListViewMessages->Count(), 4); }},
+        {"mnuViewRefresh", 'f', [] { mMail::FTPAddress = s("127.0.0.1:1"); }, dialAsked},
+        {"mnuToolsOpenMessage", 'm', {}, request("", false, true)},
+        {"mnuToolsNewMessage", 'm', {}, request("", true, false)},
+        {"mnuToolsSendMessages", 'f', {}, listed("OUTBOX", 10)},
+        {"mnuToolsReciveMessages", 'm', {}, noServer},
+        {"mnuToolsSendReciveMessages", 'f', {}, [&] {
+             noServer();
+             listed("INBOX", 8)();  // the receive, second, lists the Inbox
+         }},
+        {"mnuToolsMessageServerDelete", 'm', {}, noServer},
+        {"mnuToolsMessageServerDeleteAll", 'm', {}, noServer},
+        {"mnuToolsMessagesFetchPause", 'm', {}, paused},
+        {"mnuToolsConnect", 'm', {}, connectAsked},
+        {"mnuToolsDisconnect", 'm', {}, disconnectAsked},
+        {"mnuGotoMailInbox", 'f', {}, listed("INBOX", 8)},
+        {"mnuGotoMailSentItems", 'm', {}, listed("SENT_ITEMS", 9)},
+        {"mnuGotoMailOutbox", 'm', {}, listed("OUTBOX", 10)},
+        {"mnuGotoMailDeletedMessages", 'm', {}, listed("DELETED", 12)},
+        {"mnuGotoFTPViewer", 'm', {}, [this] {
+             EXPECT_EQ(w->ModuleStatus, 1);
+             EXPECT_TRUE(w->TreeViewDirectories->isVisible());
+         }},
+        {"mnuGotoInternetBrowser", 'm', {}, [this] {
+             EXPECT_EQ(w->ModuleStatus, 11);
+             ASSERT_NE(w->WebBrowser, nullptr);
+             EXPECT_TRUE(w->WebBrowser->isVisible());
+         }},
+        {"mnuFindMessages", 'm', {}, findWindow},
+        {"mnuRCFTPDownloadFiles", 'f', {}, selectFirst},
+        {"mnuRCFTPDelete", 'f', {}, box("Are you sure you want to delete these files ?")},
+        {"mnuRCFTPReName", 'f', {}, [this] {
+             ASSERT_NE(w->ListViewFiles->findChild<QLineEdit*>(), nullptr);
+             EXPECT_TRUE(testsupport::TypeIntoLabelEditor(w->ListViewFiles->Widget(), s("b.txt"), false));
+         }},
+        {"mnuRCFTPCreateFolder", 'f', {}, modal("fGetFile")},
+        {"mnuRCMessageOpen", 'm', {}, request("", false, true)},
+        {"mnuRCMessageDelete", 'm', {}, movedToDeleted},
+        {"mnuRCMessageDeleteServer", 'm', {}, noServer},
+        {"mnuRCMessageSaveAttachments", 'm', selectAttachment, attachmentsAsked},
+        {"mnuRCMessageReply", 'm', {}, request("REPLY", false, true)},
+        {"mnuRCMessageReplyAll", 'm', {}, request("REPLY_ALL", false, true)},
+        {"mnuRCMessageForward", 'm', {}, request("FORWARD", false, true)},
+        {"mnuRCMessageMarkAsRead", 'm', selectSecond, unbolded},
+        {"key:CONNECT", 'm', {}, connectAsked},
+        {"key:DISCONNECT", 'f', {}, disconnectAsked},
+        {"key:STOP", 'm', {}, paused},
+        {"key:MESSAGES_RECIVE", 'f', {}, noServer},
+        {"key:MESSAGES_SEND", 'm', {}, listed("OUTBOX", 10)},
+        {"key:MESSAGES_SEND_RECIVE", 'm', {}, [&] {
+             noServer();
+             listed("OUTBOX", 10)();  // the send, second, lists the Outbox
+         }},
+        {"key:MESSAGE_REPLY", 'm', {}, request("REPLY", false, true)},
+        {"key:MESSAGE_REPLY_ALL", 'm', {}, request("REPLY_ALL", false, true)},
+        {"key:MESSAGE_FORWARD", 'm', {}, request("FORWARD", false, true)},
+        {"key:DELETE", 'f', {}, box("Are you sure you want to delete these files ?")},
+        {"key:DELETE", 'm', {}, noServer},
+        {"key:DELETE_SERVER", 'f', {}, noServer},
+        {"key:COPY", 'm', [this] {
+             w->txtBodyMessage->SetText(s("copied words"));
+             w->txtBodyMessage->SetSelStart(0);
+             w->txtBodyMessage->SetSelLength(6);
+         }, [] { EXPECT_EQ(QApplication::clipboard()->text(), s("copied")); }},
+        {"key:PASTE", 'm', [this] {
+             QApplication::clipboard()->setText(s("pasted"));
+             w->txtBodyMessage->SetText(QString());
+         }, [this] { EXPECT_EQ(w->txtBodyMessage->Text().trimmed(), s("pasted")); }},
+        {"key:FIND", 'm', {}, findWindow},
+    };
+
+    QSet<QString> covered;
+    for (const Effect& e : effects) {
+        SCOPED_TRACE(std::string(e.command) + (e.view == 'f' ? " in the FTP viewer" : " in the Inbox"));
+        if (e.view == 'f') ftpView();
+        else mailView();
+        clearRecords();
+        if (e.arrange) e.arrange();
+        trigger(e.command);
+        QCoreApplication::processEvents();
+        e.check();
+        covered << s(e.command);
+        // Back to one window on a clean Inbox for the next row.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w && top->isVisible() && !qobject_cast<QMenu*>(top)) top->close();
+        A::Pause(*w) = false;
+        for (const QString& f : QDir(mMail::InboxFolder).entryList(QDir::Files)) QFile::remove(mMail::InboxFolder + f);
+        for (const QString& f : QDir(mMail::DeletedFolder).entryList(QDir::Files)) QFile::remove(mMail::DeletedFolder + f);
+        if (HasFatalFailure()) return;
+    }
+    // Every command with a call in the table above has its effect checked,
+    // apart from the browser view's own keys (the browser's tests drive
+    // those); Stop Connection needs an open session and is checked on
+    // Dovecot below.
+    covered << s("mnuToolsStopConnection");
+    for (const Row& row : kRows) {
+        const bool calls = *row.ftp || (*row.mail && QLatin1String(row.mail) != QLatin1String("disabled"));
+        if (calls) EXPECT_TRUE(covered.contains(s(row.command))) << row.command;
+    }
+}
+
 // The receive commands against a real Dovecot on loopback.
 class ReceiveCommandsTest : public CommandsTest {
 protected:
@@ -685,6 +1122,22 @@ TEST_F(ReceiveCommandsTest, F5ListsBoldRowsAndTheKeysBandWaitsForTheRun) {
     EXPECT_EQ(seenEnabled, 0);
     EXPECT_TRUE(band->isEnabled());
     EXPECT_EQ(headerFiles(), 153);
+}
+
+// Tools > Stop Connection quits the POP3 session a paused receive left open.
+TEST_F(ReceiveCommandsTest, StopConnectionQuitsTheOpenSession) {
+    deliver(40);
+    duringTheRun([&] {
+        if (A::MailState(*w) != 1 || headerFiles() < 3) return false;
+        A::Pause(*w) = true;
+        return true;
+    });
+    QTest::keySequence(w, QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return A::MailState(*w) == 0 && A::ResumeIndex(*w) != 0; }));
+    ASSERT_TRUE(w->oMessage->ConnectStatus());
+    clickItem("mnuToolsStopConnection");
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->oMessage->ConnectStatus(); }));
+    A::Pause(*w) = false;
 }
 
 // STOP in the middle of a receive keeps the place; the next F5 goes on from

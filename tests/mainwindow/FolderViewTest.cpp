@@ -154,7 +154,8 @@ TEST_F(FolderViewTest, EachFolderKeySetsItsViewCaptionsAndColumns) {
         const char* items;
         QStringList subjects;
     } cases[] = {
-        {"INBOX", 8, "From    :", "Inbox", 16, "2 Items", {s("in")}},
+        // The header file that does not load gives no row and is not counted.
+        {"INBOX", 8, "From    :", "Inbox", 16, "1 Items", {s("in")}},
         {"OUTBOX", 10, "To       :", "Outbox", 18, "1 Items", {s("out")}},
         {"SENT_ITEMS", 9, "To       :", "Sent Items", 17, "1 Items", {s("sent")}},
         // Deleted Items leaves the caption and the picture of the view before.

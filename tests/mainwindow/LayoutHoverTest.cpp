@@ -202,8 +202,10 @@ TEST_F(LayoutTest, PanelWidthsMinimumSizeAndBandHeight) {
     // The panels follow the outer width; W = 10,000 here.
     fMailTestAccess::PanelWidthsSet(*w, 10000);
     StatusPanels& panels = w->StatusBarState->Panels();
-    EXPECT_EQ(panels.Item("ITEMS").Width(), 700);
-    EXPECT_EQ(panels.Item("TEXT").Width(), 4200);
+    // The count panel's share (700) is widened to hold "12345 Items"; the
+    // text panel gives up what it takes.
+    EXPECT_GE(panels.Item("ITEMS").Width(), 700);
+    EXPECT_EQ(panels.Item("ITEMS").Width() + panels.Item("TEXT").Width(), 700 + 4200);
     EXPECT_EQ(panels.Item("PROGRESS").Width(), 1900);
     EXPECT_EQ(panels.Item("ACCOUNT").Width(), 1800);
 
@@ -256,8 +258,9 @@ TEST_F(LayoutTest, ReciveLineAndTheFtpCodes) {
     resizeTwips(14000, 9000);
     EXPECT_EQ(w->ListViewMessages->geometry(), list);
     EXPECT_NE(w->picButtons->height(), column);
-    EXPECT_EQ(w->StatusBarState->Panels().Item("ITEMS").Width(),
-              static_cast<int>(std::nearbyint(tw(w->frameGeometry().width()) * 35 / 500.0)));
+    const int outer = tw(w->frameGeometry().width());
+    EXPECT_EQ(w->StatusBarState->Panels().Item("ITEMS").Width() + w->StatusBarState->Panels().Item("TEXT").Width(),
+              static_cast<int>(std::nearbyint(outer * 35 / 500.0)) + static_cast<int>(std::nearbyint(outer * 210 / 500.0)));
 }
 
 // The frame follows the real pointer over a side button.

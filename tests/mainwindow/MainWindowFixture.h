@@ -62,7 +62,10 @@ public:
         *m_calls << QStringLiteral("MainWindowShow");
         fMail::MainWindowShow();
     }
-    bool AccountsDialogRun() override { return false; }
+    bool AccountsDialogRun() override {
+        *m_calls << QStringLiteral("AccountsDialogRun");
+        return false;
+    }
 
 private:
     QStringList* m_calls;

@@ -265,3 +265,26 @@ TEST_F(MimeTest, ProgressIsReportedPerPart) {
     const std::vector<std::array<int, 3>> expected{{50, 0, 1}, {100, 0, 2}, {100, 1, 0}};
     EXPECT_EQ(seen, expected);
 }
+
+// A large message reports its load as it goes: rising shares a few percent
+// apart, never one a byte, and the parts and the end after the read.
+TEST_F(MimeTest, ALargeMessageReportsItsLoadEveryFewPercent) {
+    std::vector<std::array<int, 3>> seen;
+    QObject::connect(&mime, &MimeMessage::OnProgress, [&](int percent, int status, int part) { seen.push_back({percent, status, part}); });
+    QByteArray body;
+    while (body.size() < 5 * 1024 * 1024) body += "A line of a long message body, seventy-odd characters long......\r\n";
+    ASSERT_TRUE(load(mixed({"Content-Type: text/plain\r\n\r\n" + body, attachment("application/pdf", " filename=\"r.pdf\"", kPdf)})));
+    ASSERT_GE(seen.size(), 20u);
+    EXPECT_LE(seen.size(), 60u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i][0], seen[i - 1][0]) << i;
+        EXPECT_LE(seen[i][0] - seen[i - 1][0], 5) << i;
+    }
+    EXPECT_GT(seen.front()[0], 0);
+    EXPECT_LT(seen.front()[0], 10);
+    const std::array<int, 3> parts1{95, 0, 1}, parts2{100, 0, 2}, end{100, 1, 0};
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[seen.size() - 3], parts1);
+    EXPECT_EQ(seen[seen.size() - 2], parts2);
+    EXPECT_EQ(seen.back(), end);
+}
