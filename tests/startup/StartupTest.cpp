@@ -10,10 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::WaitFor;
 
@@ -83,6 +88,11 @@ TEST(Startup, AMissingDefaultAccountEndsTheProgramWithoutAMainWindow) {
 // Whatever the umask the program was started with, the files it makes are
 // the user's alone: the error log it writes quietly at start (a message
 // whose date does not read) and the attachment of the message it shows.
+// The preview deletes the attachment it extracted once the message is
+// shown, so the file lives only for a moment: its arrival is watched for
+// (the kernel queues it, however late the test looks) and the file is held
+// open the moment it is seen, which keeps its mode readable after the
+// program has removed it. The program's umask is read while it runs.
 TEST(Startup, TheFilesTheProgramMakesArePrivate) {
     CopiedProgram program;
     program.makeDatabase();
@@ -108,7 +118,33 @@ TEST(Startup, TheFilesTheProgramMakesArePrivate) {
                                               "Content-Type: application/octet-stream\r\n"
                                               "Content-Disposition: attachment; filename=\"notes.bin\"\r\n"
                                               "Content-Transfer-Encoding: base64\r\n\r\nAAECAwQF\r\n--b--\r\n");
-    const QStringList before = program.listing();
+
+    const QString attachments = dir + QStringLiteral("/Attachments");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto watchEnd = qScopeGuard([watch] { ::close(watch); });
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(attachments).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    int held = -1;
+    const auto heldEnd = qScopeGuard([&held] {
+        if (held >= 0) ::close(held);
+    });
+    bool arrived = false;
+    // Reads the queued events; on the attachment's arrival holds the file.
+    const auto attachmentArrived = [&] {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || std::strcmp(event->name, "notes.bin") != 0) continue;
+                arrived = true;
+                if (held < 0)
+                    held = ::open(QFile::encodeName(attachments + QStringLiteral("/notes.bin")).constData(),
+                                  O_PATH | O_CLOEXEC);
+            }
+        }
+        return arrived;
+    };
 
     QProcess p;
     const mode_t saved = ::umask(0);
@@ -116,16 +152,24 @@ TEST(Startup, TheFilesTheProgramMakesArePrivate) {
     ::umask(saved);
     ASSERT_TRUE(p.waitForStarted());
     const QString log = program.file(QStringLiteral("Errors.Txt"));
-    const QString attachment = dir + QStringLiteral("/Attachments/notes.bin");
-    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(log) && QFileInfo::exists(attachment); }, std::chrono::seconds(30)))
-        << program.listing().join(QLatin1Char(' ')).toStdString() << " / "
-        << QDir(dir + QStringLiteral("/Attachments")).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return attachmentArrived() && QFileInfo::exists(log); }, std::chrono::seconds(30)))
+        << program.listing().join(QLatin1Char(' ')).toStdString();
+    QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(status.readAll().contains("\nUmask:\t0077\n"));
     StopProgram(p);
-    for (const QString& file : {log, attachment}) {
-        if (!QFileInfo::exists(file)) continue;
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const auto expectPrivate = [](const struct stat& st, const QString& file) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file.toStdString() << " is " << std::oct << (st.st_mode & 0777);
+    };
+    struct stat st {};
+    if (QFileInfo::exists(log)) {
+        ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &st), 0);
+        expectPrivate(st, log);
+    }
+    // Held unless the program removed it before the test could look.
+    if (held >= 0) {
+        ASSERT_EQ(::fstat(held, &st), 0);
+        expectPrivate(st, QStringLiteral("notes.bin"));
     }
 }
 
