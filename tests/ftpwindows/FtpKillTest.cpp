@@ -75,10 +75,7 @@ protected:
         QPointer<fFTPTransfer> w = new fFTPTransfer;
         w->show();
         w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
-        ASSERT_TRUE(WaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return w.isNull();
-        }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitUntilGone(w));
     }
 
     std::unique_ptr<testsupport::FtpServer> paced;
