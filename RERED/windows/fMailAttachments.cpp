@@ -167,6 +167,8 @@ void fMail::EmailMessageSaveAttachments() {
                                             QStringLiteral("Folder for Attachments Files"), 0, 0);
         if (bClosing || folder.isEmpty()) return;
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+        // Copies cut off by a killed run are removed before new ones are made.
+        AtomicFile::RemoveLeftovers(folder);
 
         // 7., 8.
         for (const QString& name : names) {

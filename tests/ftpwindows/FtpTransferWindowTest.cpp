@@ -62,10 +62,7 @@ protected:
         QPointer<fFTPTransfer> w = new fFTPTransfer;
         w->show();
         w->FillFilesArray(list, folder, mode);
-        ASSERT_TRUE(WaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return w.isNull();
-        }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitUntilGone(w));
     }
 
     QStringList LocalNames() const {
@@ -351,10 +348,7 @@ TEST_F(FtpTransferWindowTest, TheTitleReachesOneHundredPercentOnlyWithTheFinalRe
         QObject::connect(w->oMail, &cMail::FTPTransferEnded, w, [&](bool, const QString&) { titles << ended; });
         w->show();
         w->FillFilesArray(list, local.path(), s("DOWNLOAD"));
-        ASSERT_TRUE(WaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return w.isNull();
-        }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitUntilGone(w));
 
         const qsizetype end = titles.indexOf(ended);
         ASSERT_GE(end, 1) << titles.join(s(" | ")).toStdString();

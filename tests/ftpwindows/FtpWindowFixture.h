@@ -6,8 +6,10 @@
 #include "FtpSuiteServer.h"
 #include "MainWindowFixture.h"
 #include "fFTPTransfer.h"
+#include "TestSupport.h"
 
 #include <QApplication>
+#include <QPointer>
 
 // The commands and the window state they use.
 struct fMailFtpCommandsTestAccess {
@@ -32,6 +34,14 @@ inline QList<fFTPTransfer*> TransferWindows() {
     return out;
 }
 inline bool NoTransferLeft() { return TransferWindows().isEmpty(); }
+
+// Waits until the transfer window has ended its queue and is gone.
+inline bool WaitUntilGone(const QPointer<fFTPTransfer>& w) {
+    return testsupport::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }, std::chrono::seconds(60));
+}
 
 class FtpWindowTest : public mainwindowtest::MainWindowTest {
 protected:

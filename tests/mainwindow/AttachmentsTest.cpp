@@ -18,11 +18,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 using namespace mainwindowtest;
@@ -374,3 +378,78 @@ TEST(AttachmentsPicture, InboxWithAttachmentsUnderXvfb) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kKillFolderVar[] = "ORV_KILLED_SAVE_FOLDER";
+
+// Bytes in the temporary files of a folder, but for those named in before.
+qint64 TemporaryBytes(const QString& folder, const QStringList& before = {}) {
+    qint64 n = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (AtomicFile::IsTemporaryName(f.fileName()) && !before.contains(f.fileName())) n += f.size();
+    return n;
+}
+
+// Runs the save below in a second copy of this program, into folder, and
+// kills it (kill -9) as soon as the first bytes of the copy are on disk.
+void SaveKilled(const QString& folder) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    env.insert(s(kKillFolderVar), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=AttachmentsTest.DISABLED_SaveToBeKilled")});
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (TemporaryBytes(folder, before) == 0 && child.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+        // Watched closely: the copy takes a fraction of a second.
+        if (child.bytesAvailable() == 0) QThread::usleep(100);
+        child.readAll();
+    }
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().constData();
+    ASSERT_GT(TemporaryBytes(folder, before), 0);  // killed in the middle of the copy
+}
+
+}  // namespace
+
+// The save the test below kills: a large attachment into the folder it is
+// given, replacing a file there.
+TEST_F(AttachmentsTest, DISABLED_SaveToBeKilled) {
+    const QString into = qEnvironmentVariable(kKillFolderVar);
+    if (into.isEmpty()) GTEST_SKIP();
+    pickedFolder = into + s("/");
+    const QString content = storedMessage(1, s("big"), {{s("big.bin"), testsupport::RandomBytes(64 * 1024 * 1024, 11)}});
+    listInbox();
+    preview(content);
+    selectFiles({s("big.bin")});
+    boxes.answerWith({6});
+    saveFromMenu();
+}
+
+// A save killed in the middle of the copy leaves nothing under the file's
+// name (an old file there stays whole); the next save into that folder removes
+// the cut copy.
+TEST_F(AttachmentsTest, KilledSaveLeavesNoCutFileAndTheNextSaveClearsUp) {
+    SaveKilled(target.path());
+    EXPECT_FALSE(QFileInfo::exists(saved(s("big.bin"))));
+
+    testsupport::WriteFile(saved(s("big.bin")), "old");
+    SaveKilled(target.path());
+    EXPECT_EQ(testsupport::ReadFile(saved(s("big.bin"))), QByteArray("old"));
+
+    const QString content = storedMessage(2, s("small"), {{s("small.txt"), "small\r\n"}});
+    listInbox();
+    preview(content);
+    selectFiles({s("small.txt")});
+    saveFromMenu();
+    EXPECT_EQ(TemporaryBytes(target.path()), 0);
+    EXPECT_EQ(targetEntries(), (QStringList{s("big.bin"), s("small.txt")})) << targetEntries().join(s(" ")).toStdString();
+    EXPECT_EQ(testsupport::ReadFile(saved(s("small.txt"))), QByteArray("small\r\n"));
+}
