@@ -364,19 +364,33 @@ TEST_F(XTFtpTest, QuitAndLocalCloseEndTheSession) {
     EXPECT_TRUE(ftp->QUIT());  // nothing left to quit
     EXPECT_TRUE(rec.events.empty());
 
-    // Closing from an event while a command waits ends that command.
+}
+
+// Closing from an event while a command waits ends that command. The server
+// holds the listing's data back, so the close always comes while LIST waits.
+TEST(XTFtpCloseTest, LocalCloseFromAnEventEndsTheWaitingCommand) {
+    testsupport::FtpServerOptions options;
+    options.listDelaySeconds = 30;
+    testsupport::FtpServer slow(kUser, kPassword, options);
+    ASSERT_TRUE(slow.ok()) << slow.error().toStdString();
+    auto ftp = std::make_unique<XTFtp>();
+    ftp->RemoteHost = QStringLiteral("127.0.0.1:%1").arg(slow.port());
+    ftp->UserName = kUser;
+    ftp->PassWord = kPassword;
+    ftp->TimeOut = 20;
+    ftp->AsyncMode = false;
     ASSERT_TRUE(ftp->Connect());
+    Recorder rec(*ftp);
     rec.onEvent = [&](const Event& e) {
         if (e.kind == Event::HostResponse && e.verb == QLatin1String("EPSV")) ftp->LocalClose();
     };
-    rec.clear();
     EXPECT_FALSE(ftp->LIST(QStringLiteral("/")));
     EXPECT_FALSE(ftp->Connected());
     EXPECT_TRUE(rec.of(Event::DirList).empty());
     EXPECT_TRUE(rec.of(Event::Error).empty());
     rec.onEvent = nullptr;
     ASSERT_TRUE(ftp->Connect());
-    EXPECT_TRUE(ftp->LIST(QStringLiteral("/")));
+    EXPECT_FALSE(ftp->PWD().isEmpty());  // the session opens again and answers
 }
 
 TEST_F(XTFtpTest, OneSessionRefusesASecondCommandWhileTransferring) {
