@@ -7,10 +7,13 @@ const PhoneEntry& PhoneEntryList::Item(int index) const {
     return m_entries[static_cast<size_t>(index)];
 }
 
+// The network connection is the operating system's: there is nothing to dial
+// or hang up, and IsConnected always answers True.
 void DialUpConnection::SetConnected(bool&) {}
 
 bool DialUpConnection::IsConnected() const { return true; }
 
 PhoneEntryList DialUpConnection::PhoneEntries() const { return PhoneEntryList(); }
 
+// Nothing to prepare without a modem of our own.
 void DialUpConnection::DialPrepare(bool&) {}

@@ -533,4 +533,5 @@ void fMail::TrovToolBarMain_HeightChanged(float NewHeight) {
     if (bLayoutEnabled) WindowLayout();
 }
 
+// Does nothing: the layout follows the toolbar through its HeightChanged event.
 void fMail::TrovToolBarMain_Resize() {}

@@ -618,6 +618,7 @@ void fMail::oMimeMessage_OnProgress(int nPercentComplete, int, MimePart*) {
     }
 }
 
+// Does nothing: the send's progress reaches the window through oMail_ShowState.
 void fMail::oSmtpMessage_OnProgress() {}
 
 // ---- The new-mail question's answer ------------------------------------------------------------
