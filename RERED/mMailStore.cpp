@@ -136,6 +136,12 @@ const QRegularExpression& stampInName() {
     return rx;
 }
 
+// The time a name's stamp stands for; invalid when it has none.
+QDateTime stampTimeOfName(const QString& name) {
+    const QRegularExpressionMatch m = stampInName().match(name);
+    return m.hasMatch() ? QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss")) : QDateTime();
+}
+
 QString withStamp(const QString& name, const QString& stamp) {
     const QRegularExpressionMatch m = stampInName().match(name);
     if (!m.hasMatch()) return QString();
@@ -209,9 +215,7 @@ QString EMailCompanionFileName(const QString& contentPath, const char* extension
 QString EMailStamp(const QDateTime& when) { return FormatDate(when, QStringLiteral("ddMMyyyyHHmmss")); }
 
 QString EMailStampDateOfName(const QString& path) {
-    const QRegularExpressionMatch m = stampInName().match(UtilsMdl::PathGetFileName(path));
-    if (!m.hasMatch()) return QString();
-    const QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
+    const QDateTime when = stampTimeOfName(UtilsMdl::PathGetFileName(path));
     return when.isValid() ? FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
@@ -442,9 +446,8 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
         const auto alreadyExists = [&] {
             return RuntimeError(Err::FileAlreadyExists, QStringLiteral("File already exists: %1").arg(folder + names.first()));
         };
-        const QRegularExpressionMatch m = stampInName().match(names.first());
-        if (!m.hasMatch()) throw alreadyExists();
-        QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("ddMMyyyyHHmmss"));
+        if (!stampInName().match(names.first()).hasMatch()) throw alreadyExists();
+        QDateTime when = stampTimeOfName(names.first());
         if (!when.isValid()) when = Now();
         QStringList renamed;
         for (int tries = 0; tries < 100000 && renamed.isEmpty(); ++tries) {
