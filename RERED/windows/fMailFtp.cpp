@@ -264,10 +264,14 @@ void fMail::FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& 
     const std::vector<FtpListing::Entry> entries = FtpListing::Parse(pListing);
     TreeNode parentNode = TreeViewDirectories->Find(pFolder->Key);
     bool named = false;
+    // The names of one listing differ: only a folder listed before can
+    // hold one of them already.
+    const bool listedBefore = pFolder->SubFiles.Count() > 0;
+    pFolder->SubFiles.Reserve(pFolder->SubFiles.Count() + static_cast<int>(entries.size()));
     TreeViewDirectories->BeginUpdate();
     for (const FtpListing::Entry& e : entries) {
         QString key = ChildKey(pFolder->Key, e.name);
-        if (pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
+        if (listedBefore && pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
         if (e.fileType == 2 && parentNode.IsValid() && !TreeViewDirectories->Find(key).IsValid()) {
             TreeNode node = TreeViewDirectories->Add(parentNode, key, Shown(e.name), QStringLiteral("FOLDER_CLOSE"));
             node.SetTag(QStringLiteral("NO"));
