@@ -305,14 +305,24 @@ void fMail::FTPFolderContentList(cFile* pFolder) {
     std::vector<ListRowData> rows;
     const auto entries = pFolder->SubFiles.Items();
     rows.reserve(entries.size());
+    // Entries of one listing mostly share the entry before's stamp: its
+    // text is made once for each run of them.
+    QDate lastDay;
+    QTime lastTime;
+    QString lastDateText;
     for (const auto& entry : entries) {
         ListRowData row;
         row.key = entry->Key;
         row.text = Shown(entry->Name);
         row.smallIcon = entry->FileType == 2 ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE");
         row.tag = QStringLiteral("NO");
-        row.subItems = {entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString(),
-                        QString::number(entry->Size)};
+        const QDateTime& date = entry->DateModified;
+        if (date.isValid() && (date.date() != lastDay || date.time() != lastTime || lastDateText.isEmpty())) {
+            lastDay = date.date();
+            lastTime = date.time();
+            lastDateText = FormatGeneralDate(date);
+        }
+        row.subItems = {date.isValid() ? lastDateText : QString(), QString::number(entry->Size)};
         rows.push_back(std::move(row));
     }
     if (!entries.empty()) {
