@@ -69,9 +69,10 @@ int MonthOf(QStringView abbreviation) {
     return 0;
 }
 
-// Local dates and times of one listing: its lines mostly repeat the line
-// before's stamp, and making a local time is the dearest step of a line.
-class LocalTimes {
+// What the lines of one listing repeat from the line before: the stamp
+// (making a local time is the dearest step of a line) and the permission,
+// owner and group texts, shared rather than copied again.
+class LineMemory {
 public:
     QDateTime At(QDate d, QTime t) {
         if (!m_last.isValid() || d != m_date || t != m_time) {
@@ -81,11 +82,20 @@ public:
         }
         return m_last;
     }
+    QString Permissions(QStringView s) { return Same(m_permissions, s); }
+    QString Owner(QStringView s) { return Same(m_owner, s); }
+    QString Group(QStringView s) { return Same(m_group, s); }
 
 private:
+    static QString Same(QString& last, QStringView s) {
+        if (last != s) last = s.toString();
+        return last;
+    }
+
     QDate m_date;
     QTime m_time;
     QDateTime m_last;
+    QString m_permissions, m_owner, m_group;
 };
 
 // "hh:mm" → the time; nothing when it is not one.
@@ -98,15 +108,15 @@ std::optional<QTime> ClockTime(QStringView s) {
     return t;
 }
 
-QDateTime DateWithoutYear(int month, int day, QTime time, const QDate& today, LocalTimes& times) {
+QDateTime DateWithoutYear(int month, int day, QTime time, const QDate& today, LineMemory& memory) {
     const QDate limit = today.addDays(1);
     QDate d(today.year(), month, day);
     if (!d.isValid() || d > limit) d = QDate(today.year() - 1, month, day);
     if (!d.isValid()) return {};
-    return times.At(d, time);
+    return memory.At(d, time);
 }
 
-std::optional<Entry> ParseUnix(QStringView line, const QDate& today, LocalTimes& times) {
+std::optional<Entry> ParseUnix(QStringView line, const QDate& today, LineMemory& memory) {
     // permissions, links, owner, [group], size, month, day, time or year, name
     const auto f = Fields(line, 8);
     if (f.size() < 8) return std::nullopt;
@@ -139,22 +149,22 @@ std::optional<Entry> ParseUnix(QStringView line, const QDate& today, LocalTimes&
     if (nameStart > line.size()) return std::nullopt;
 
     Entry e;
-    e.permissions = permissions.toString();
+    e.permissions = memory.Permissions(permissions);
     bool ok = false;
     e.links = text(1).toInt(&ok);
     if (!ok) e.links = 0;
-    e.owner = text(2).toString();
-    if (month == 5) e.group = text(3).toString();
+    e.owner = memory.Owner(text(2));
+    if (month == 5) e.group = memory.Group(text(3));
     e.size = text(month - 1).toLongLong(&ok);
     if (!ok) return std::nullopt;  // beyond 64 bits
 
     const int day = text(month + 1).toInt();
     const QStringView timeOrYear = text(last);
     if (auto t = ClockTime(timeOrYear)) {
-        e.date = DateWithoutYear(monthNo, day, *t, today, times);
+        e.date = DateWithoutYear(monthNo, day, *t, today, memory);
     } else if (timeOrYear.size() == 4 && AllDigits(timeOrYear)) {
         const QDate d(timeOrYear.toInt(), monthNo, day);
-        if (d.isValid()) e.date = times.At(d, QTime(0, 0));
+        if (d.isValid()) e.date = memory.At(d, QTime(0, 0));
     } else {
         return std::nullopt;
     }
@@ -175,7 +185,7 @@ std::optional<Entry> ParseUnix(QStringView line, const QDate& today, LocalTimes&
     return e;
 }
 
-std::optional<Entry> ParseDos(QStringView line, LocalTimes& times) {
+std::optional<Entry> ParseDos(QStringView line, LineMemory& memory) {
     static const QRegularExpression dos(QStringLiteral(
         "^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4}) +(\\d{1,2}):(\\d{2})([AaPp][Mm]) +(<DIR>|\\d+) +"));
     const auto m = dos.match(line);
@@ -187,7 +197,7 @@ std::optional<Entry> ParseDos(QStringView line, LocalTimes& times) {
     if (m.capturedView(6).compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0) hour += 12;
     const QDate d(year, m.capturedView(1).toInt(), m.capturedView(2).toInt());
     const QTime t(hour, m.capturedView(5).toInt());
-    if (d.isValid() && t.isValid()) e.date = times.At(d, t);
+    if (d.isValid() && t.isValid()) e.date = memory.At(d, t);
     if (m.capturedView(7) == QLatin1String("<DIR>")) {
         e.fileType = 2;
     } else {
@@ -199,10 +209,10 @@ std::optional<Entry> ParseDos(QStringView line, LocalTimes& times) {
     return e;
 }
 
-std::optional<Entry> ReadLine(QStringView line, const QDate& today, LocalTimes& times) {
+std::optional<Entry> ReadLine(QStringView line, const QDate& today, LineMemory& memory) {
     if (line.size() > MaxLineLength) return std::nullopt;
-    std::optional<Entry> e = ParseUnix(line, today, times);
-    if (!e) e = ParseDos(line, times);
+    std::optional<Entry> e = ParseUnix(line, today, memory);
+    if (!e) e = ParseDos(line, memory);
     if (!e || !UsableName(e->name)) return std::nullopt;
     return e;
 }
@@ -212,14 +222,14 @@ std::optional<Entry> ReadLine(QStringView line, const QDate& today, LocalTimes& 
 int MonthNumber(const QString& abbreviation) { return MonthOf(abbreviation); }
 
 std::optional<Entry> ParseLine(const QString& line, const QDate& today) {
-    LocalTimes times;
-    return ReadLine(line, today, times);
+    LineMemory memory;
+    return ReadLine(line, today, memory);
 }
 
 std::vector<Entry> Parse(const QString& listing, const QDate& today) {
     static const QRegularExpression total(QStringLiteral("^total +\\d+ *$"));
     std::vector<Entry> out;
-    LocalTimes times;
+    LineMemory memory;
     const QStringView all(listing);
     const qsizetype lineCount = all.count(QLatin1Char('\n')) + 1;
     out.reserve(static_cast<size_t>(lineCount));
@@ -233,7 +243,7 @@ std::vector<Entry> Parse(const QString& listing, const QDate& today) {
         if (view.endsWith(QLatin1Char('\r'))) view.chop(1);
         if (view.isEmpty()) continue;
         if (view.startsWith(QLatin1String("total ")) && total.match(view).hasMatch()) continue;
-        auto e = ReadLine(view, today, times);
+        auto e = ReadLine(view, today, memory);
         if (!e) continue;
         const qsizetype known = seen.size();
         seen.insert(e->name);
