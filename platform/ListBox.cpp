@@ -7,6 +7,10 @@
 #include <QPointer>
 
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int kItemDataRole = Qt::UserRole;
@@ -14,6 +18,51 @@ constexpr int kItemDataRole = Qt::UserRole;
 [[noreturn]] void invalidIndex() {
     throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
 }
+// The entries in alphabetical order, letter case ignored, equal ones in the
+// order given. Each text is folded once and the folded texts are compared;
+// the result is checked against the list's own comparison and, should a
+// character fold differently there, sorted with that comparison instead.
+QList<QPair<QString, std::int32_t>> sortedIgnoringCase(const QList<QPair<QString, std::int32_t>>& entries) {
+    const auto lessIgnoringCase = [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    };
+    // ASCII text folds to its lower case, as the comparison folds it.
+    bool allAscii = true;
+    const auto folded = [&allAscii](const QString& text) {
+        QString key = text;
+        bool ascii = true;
+        for (QChar& c : key) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (u >= u'A' && u <= u'Z') c = QChar(u + 32);
+        }
+        if (ascii) return key;
+        allAscii = false;
+        return text.toCaseFolded();
+    };
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(static_cast<size_t>(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) keys.emplace_back(folded(entries.at(i).first), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QPair<QString, std::int32_t>> out;
+    out.reserve(entries.size());
+    for (const auto& k : keys) out.append(entries.at(k.second));
+    for (size_t i = 1; i < keys.size() && !allAscii; ++i) {
+        const QString& before = entries.at(keys[i - 1].second).first;
+        const QString& after = entries.at(keys[i].second).first;
+        const int order = QString::compare(before, after, Qt::CaseInsensitive);
+        if (order > 0 || (order == 0 && keys[i - 1].second > keys[i].second)) {
+            out = entries;
+            std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
+            break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -89,9 +138,7 @@ void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
         all.reserve(count() + entries.size());
         for (int i = 0; i < count(); ++i) all.append({item(i)->text(), item(i)->data(kItemDataRole).toInt()});
         all += entries;
-        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-        });
+        all = sortedIgnoringCase(all);
         clear();
         at = 0;
         m_reportedIndex = -1;
@@ -102,7 +149,11 @@ void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
     texts.reserve(all.size());
     for (const auto& e : all) texts << e.first;
     insertItems(at, texts);
-    for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    {
+        // The item data is not shown: the view need not hear of each entry's.
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    }
     m_newIndex = -1;
 }
 
