@@ -40,13 +40,21 @@ struct FlagGuard {
 
 }  // namespace
 
+// The design values of the combo box templates.
+void TrovToolBar::comboTemplateSetup(OldComboBox* combo, bool sorted) {
+    Twips::SetHeight(combo, 315);
+    Twips::SetWidth(combo, 1500);
+    if (sorted) combo->SetSorted(true);
+}
+
 TrovToolBar::TrovToolBar(QWidget* parent)
     : QWidget(parent),
       m_coolBar(new CoolBar(this)),
       picMain(this),
       btnMain(this),
-      cmbMain(this),
-      cmbMainSorted(this),
+      // Few toolbars hold a combo box: their templates are made when needed.
+      cmbMain(this, [](OldComboBox* t) { comboTemplateSetup(t, false); }),
+      cmbMainSorted(this, [](OldComboBox* t) { comboTemplateSetup(t, true); }),
       chkMain(this),
       LineMain1(this),
       LineMain2(this),
@@ -63,11 +71,6 @@ TrovToolBar::TrovToolBar(QWidget* parent)
     Twips::SetHeight(btnMain.Template(), 370);
     btnMain.Template()->SetButtonStyle(ThreeDCommand::ssActiveBorders);
     btnMain.Template()->SetBevelWidth(1);
-    for (ControlArray<OldComboBox>* a : {&cmbMain, &cmbMainSorted}) {
-        Twips::SetHeight(a->Template(), 315);
-        Twips::SetWidth(a->Template(), 1500);
-    }
-    cmbMainSorted.Template()->SetSorted(true);
     chkMain.Template()->SetCaption(QStringLiteral("Check1"));
     Twips::SetHeight(chkMain.Template(), 370);
     Twips::SetWidth(chkMain.Template(), 1500);
