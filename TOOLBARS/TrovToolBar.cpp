@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <limits>
 
@@ -103,9 +104,17 @@ void TrovToolBar::loadStockImages() {
         "HELP", "ITALIC", "ALIGN_LEFT", "NEW", "OPEN", "PRINT", "PROPS", "BULLETS", "REDO",
         "ALIGN_RIGHT", "SORT_AC", "SORT_DES", "STRIKETHRU", "UNDERLINE", "GROUP", "LEVEL_UP",
         "VIEW_DETAILS", "VIEW_LIST", "VIEW_ICONS", "VIEW_SMALL_ICONS"};
+    // The pictures are built into the library: each is decoded once per run
+    // and shared by every toolbar.
     for (const char* key : keys) {
         const QString k = QLatin1String(key);
-        m_imageListMain->Add(k, QPixmap(QStringLiteral(":/trovtoolbars/stock/") + k + QStringLiteral(".png")));
+        const QString cacheKey = QStringLiteral("orv-toolbar-stock:") + k;
+        QPixmap picture;
+        if (!QPixmapCache::find(cacheKey, &picture)) {
+            picture = QPixmap(QStringLiteral(":/trovtoolbars/stock/") + k + QStringLiteral(".png"));
+            if (!picture.isNull()) QPixmapCache::insert(cacheKey, picture);
+        }
+        m_imageListMain->Add(k, picture);
     }
 }
 
