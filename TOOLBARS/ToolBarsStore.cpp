@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QPixmapCache>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -118,6 +119,24 @@ QString statementKey(const QString& sql, const QVariantList& binds) {
     for (const QVariant& b : binds)
         key += QLatin1Char('\x1f') + QString::number(b.typeId()) + QLatin1Char(':') + b.toString();
     return key;
+}
+
+// The picture in a file, decoded once for as long as the file stays as it
+// was; a null picture when it is no regular file or cannot be decoded.
+QPixmap pictureFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QPixmap();
+    const QString cacheKey = QStringLiteral("orv-toolbar-file:%1:%2:%3:%4.%5")
+                                 .arg(path)
+                                 .arg(static_cast<qulonglong>(st.st_ino))
+                                 .arg(static_cast<qlonglong>(st.st_size))
+                                 .arg(static_cast<qlonglong>(st.st_mtim.tv_sec))
+                                 .arg(static_cast<qlonglong>(st.st_mtim.tv_nsec));
+    QPixmap picture;
+    if (QPixmapCache::find(cacheKey, &picture)) return picture;
+    picture = QPixmap(path);
+    if (!picture.isNull()) QPixmapCache::insert(cacheKey, picture);
+    return picture;
 }
 
 }  // namespace
@@ -416,7 +435,7 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
         QString folder = PictureFilesFolder;
         while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const QString path = folder + QLatin1Char('/') + name;
-        if (QFileInfo(path).isFile()) picture = QPixmap(path);
+        picture = pictureFile(path);
     });
     return picture;
 }
