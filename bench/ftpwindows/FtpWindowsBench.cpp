@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
     const QByteArray base = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + '/';
     const QString root = server.root();
     bool failed = false;
-    // "--rate" runs the last part alone.
+    // "--rate" runs the last part alone, "--listing" the first.
     const bool rateOnly = app.arguments().contains(QStringLiteral("--rate"));
+    const bool listingOnly = app.arguments().contains(QStringLiteral("--listing"));
 
     // ---- 1. a folder of 10,000 entries ----
     if (!rateOnly) {
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 2. 1,000 files of 1 KiB ----
-    if (!rateOnly) {
+    if (!rateOnly && !listingOnly) {
         QDir().mkpath(root + QStringLiteral("/small"));
         QStringList names, remotes;
         for (int i = 0; i < 1000; ++i) {
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 3. 256 MB ----
-    if (!rateOnly) {
+    if (!rateOnly && !listingOnly) {
         constexpr qint64 kSize = 256LL * 1024 * 1024;
         QFile f(root + QStringLiteral("/big.bin"));
         QByteArray block(1024 * 1024, Qt::Uninitialized);
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 4. the rate shown ----
-    {
+    if (!listingOnly) {
         testsupport::FtpServerOptions options;
         options.writeLimit = 400000;
         testsupport::FtpServer paced(kUser, kPassword, options);
