@@ -725,9 +725,13 @@ SelectionFormat RichTextBox::SelFormat() const {
                 if (bulletMixed) break;
                 continue;
             }
+            // A block's fragments follow one another from its start.
+            int at = b.position();
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fr = it.fragment();
-                if (fr.position() + fr.length() <= s || fr.position() >= e) continue;
+                const int position = at;
+                at += fr.length();
+                if (at <= s || position >= e) continue;
                 const int index = fr.charFormatIndex();
                 if (anyChar && index == lastFormat) continue;
                 lastFormat = index;
