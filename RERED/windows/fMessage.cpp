@@ -258,6 +258,7 @@ void fMessage::Form_Load() {
         lblFrom->setText(mMail::EmailAddress);
     }
     txtBodyText->SetLocked(!bEdited);
+    // The pair's box or label that is shown always shows its text.
     for (QLineEdit* shown : {bEdited ? txtTo : lblTo, bEdited ? txtCC : lblCC}) shown->setEchoMode(QLineEdit::Normal);
     if (bEdited) {
         lblSendDate->hide();
