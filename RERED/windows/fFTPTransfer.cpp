@@ -17,17 +17,26 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const QString kSource = QStringLiteral("fFTPTransfer");
+
+// Downloads made durable at once while the queue goes on, and the threads
+// that do it: the disk takes many files' flushes together about as fast as
+// one file's.
+constexpr size_t kMaxCommitting = 32;
+constexpr int kCommitThreads = 16;
 
 QString WithThousands(qint64 n) {
     QString digits = QString::number(n < 0 ? -n : n);
@@ -122,7 +131,11 @@ fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 }
 
-fFTPTransfer::~fFTPTransfer() { removeTemporary(); }
+fFTPTransfer::~fFTPTransfer() {
+    // Files that arrived whole are named before the window goes.
+    if (m_commits) m_commits->waitForDone();
+    removeTemporary();
+}
 
 void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadFolder, const QString& pTransMode) {
     const WindowBusy::Scope busy(m_busy);
@@ -183,7 +196,8 @@ void fFTPTransfer::TimerFTPComplete_Timer() {
         // Files a full disk left untried are not transferred either.
         if (!m_writeFailure.isEmpty())
             for (size_t i = static_cast<size_t>(iFTPFilesCounter) - 1; i < m_files.size(); ++i)
-                m_failed << (m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
+                noteFailed(static_cast<int>(i) + 1,
+                           m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
         m_running = false;
         TransferFinish();
         return;
@@ -205,6 +219,7 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
     m_currentFailed = false;
     m_sampleClock.invalidate();
     m_sampleBytes = 0;
+    const std::int32_t current = iFTPFilesCounter;
     QCoreApplication::processEvents();
     if (m_closing || m_finished) return false;
 
@@ -214,6 +229,13 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             fileFailed(QStringLiteral("No local file name"));
             return false;
         }
+        // Files before this one still being named: a name this file is
+        // checked against or kept under must be final first.
+        const QString finalPath = QFileInfo(pLocalFile).absoluteFilePath();
+        const bool nameTaken = QFileInfo::exists(pLocalFile) || QFileInfo(pLocalFile).isSymLink() ||
+                               committingTo(finalPath);
+        waitForCommits([&] { return nameTaken ? m_committing.empty() : m_committing.size() < kMaxCommitting; });
+        if (m_closing || m_finished || iFTPFilesCounter != current) return false;
         const QFileInfo target(pLocalFile);
         if (target.isDir()) {
             fileFailed(QStringLiteral("'%1' is a folder").arg(SafeNames::ShownName(pLocalFile)));
@@ -225,8 +247,13 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             return false;
         }
         // The download arrives under a temporary name beside the target and
-        // takes its name only when whole; what a killed run left is removed.
-        AtomicFile::RemoveLeftovers(target.absolutePath());
+        // takes its name only when whole; what a killed run left is removed
+        // (once a folder: what this queue writes there is its own).
+        const QString folder = target.absolutePath();
+        if (!m_cleanedFolders.contains(folder)) {
+            AtomicFile::RemoveLeftovers(folder);
+            m_cleanedFolders.insert(folder);
+        }
         m_part = std::make_unique<AtomicFile>(target.absoluteFilePath());
         if (!m_part->open()) {
             fileFailed(AtomicFile::FailureText(target.absoluteFilePath(), m_part->error()));
@@ -249,12 +276,80 @@ void fFTPTransfer::fileFailed(const QString& why) {
     removeTemporary();
     lblBytesTransfer->setText(why);
     m_currentFailed = true;
-    m_failed << m_source;
+    noteFailed(iFTPFilesCounter, m_source);
     bComplete = true;
     stepSoon();
 }
 
 void fFTPTransfer::removeTemporary() { m_part.reset(); }
+
+void fFTPTransfer::noteFailed(int index, const QString& source) {
+    const auto at = std::upper_bound(m_failedAt.begin(), m_failedAt.end(), index);
+    const qsizetype i = at - m_failedAt.begin();
+    m_failedAt.insert(i, index);
+    m_failed.insert(i, source);
+}
+
+bool fFTPTransfer::committingTo(const QString& target) const {
+    return std::any_of(m_committing.begin(), m_committing.end(),
+                       [&](const Arrived& a) { return a.target == target; });
+}
+
+template <class Ready>
+void fFTPTransfer::waitForCommits(Ready ready) {
+    while (!ready()) {
+        QEventLoop loop;
+        m_commitWaits.push_back(&loop);
+        loop.exec();
+        m_commitWaits.erase(std::find(m_commitWaits.begin(), m_commitWaits.end(), &loop));
+    }
+}
+
+void fFTPTransfer::commitArrived() {
+    const int index = iFTPFilesCounter;
+    const QString source = m_source;
+    const QString target = m_part->finalPath();
+    if (!m_commits) {
+        m_commits = std::make_unique<QThreadPool>();
+        m_commits->setMaxThreadCount(kCommitThreads);
+    }
+    m_committing.push_back({index, target});
+    AtomicFile* part = m_part.release();
+    // The window waits for its commit threads before it is destroyed, so the
+    // report always finds it.
+    m_commits->start([this, part, index, source, target] {
+        bool ok = false;
+        QString error;
+        try {
+            ok = part->commit();
+            if (!ok) error = AtomicFile::FailureText(target, part->error());
+        } catch (...) {
+            error = AtomicFile::FailureText(target, 0);
+        }
+        delete part;
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, source, target, ok, error] {
+                HandlerTrap(kSource, QStringLiteral("committed"), [&] { committed(index, source, target, ok, error); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void fFTPTransfer::committed(int index, const QString& source, const QString& target, bool ok, const QString& error) {
+    m_committing.erase(std::remove_if(m_committing.begin(), m_committing.end(),
+                                      [&](const Arrived& a) { return a.index == index; }),
+                       m_committing.end());
+    if (ok) {
+        m_completedAny = true;
+    } else {
+        noteFailed(index, source);
+        // A file that could not be written ends the queue, as at its arrival.
+        if (error.startsWith(AtomicFile::FailureText(target, 0))) m_writeFailure = error;
+        if (!m_running) lblBytesTransfer->setText(error);
+    }
+    for (QEventLoop* loop : m_commitWaits) loop->quit();
+}
 
 void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError) {
     m_running = false;
@@ -263,6 +358,12 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
         return;
     }
     QString error = pError;
+    // More files follow: this one is made durable and named while they arrive.
+    if (pSucceeded && m_part && iFTPFilesCounter < static_cast<std::int32_t>(m_files.size()) &&
+        !chkQuitTrasAfterThisFile->isChecked() && m_writeFailure.isEmpty()) {
+        commitArrived();
+        return;
+    }
     if (pSucceeded && m_part) {
         // The rename replaces the target itself (a link is replaced, never written through).
         if (m_part->commit()) {
@@ -278,7 +379,7 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
     }
     removeTemporary();
     m_currentFailed = true;
-    m_failed << m_source;
+    noteFailed(iFTPFilesCounter, m_source);
     // A full disk, a quota, a size limit or an I/O error fails every file
     // after this one too: the queue ends, and the end says why.
     if (!m_target.isEmpty() && error.startsWith(AtomicFile::FailureText(m_target, 0))) m_writeFailure = error;
@@ -370,6 +471,9 @@ void fFTPTransfer::TransferFinish() {
     TimerFTPComplete->stop();
     const QPointer<fFTPTransfer> self(this);
     oMail->FTPTransfer(8, QString(), QString(), QVariant(), false);
+    if (!self) return;
+    // Every file that arrived whole has its name before the end is told.
+    waitForCommits([&] { return m_committing.empty(); });
     if (!self) return;
     bool hungUp = false;
     if (chkDisconnectInternet->isChecked() && mMail::gDialUp) {
