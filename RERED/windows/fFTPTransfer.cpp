@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,8 @@ const QString kSource = QStringLiteral("fFTPTransfer");
 // one file's.
 constexpr size_t kMaxCommitting = 32;
 constexpr int kCommitThreads = 16;
+// How much of a download arrives between two starts of its write-out.
+constexpr qint64 kWriteBackStep = 8LL * 1024 * 1024;
 
 QString WithThousands(qint64 n) {
     QString digits = QString::number(n < 0 ? -n : n);
@@ -219,6 +223,7 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
     m_currentFailed = false;
     m_sampleClock.invalidate();
     m_sampleBytes = 0;
+    m_writeBackBytes = 0;
     const std::int32_t current = iFTPFilesCounter;
     QCoreApplication::processEvents();
     if (m_closing || m_finished) return false;
@@ -305,19 +310,35 @@ void fFTPTransfer::waitForCommits(Ready ready) {
     }
 }
 
-void fFTPTransfer::commitArrived() {
-    const int index = iFTPFilesCounter;
-    const QString source = m_source;
-    const QString target = m_part->finalPath();
+QThreadPool& fFTPTransfer::commitThreads() {
     if (!m_commits) {
         m_commits = std::make_unique<QThreadPool>();
         m_commits->setMaxThreadCount(kCommitThreads);
     }
+    return *m_commits;
+}
+
+void fFTPTransfer::startWriteBack(qint64 bytes) {
+    if (!m_part || !m_part->isOpen() || bytes - m_writeBackBytes < kWriteBackStep) return;
+    m_writeBackBytes = bytes;
+    // On a thread of its own: starting the write-out may wait for the disk.
+    const int fd = ::fcntl(m_part->handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    commitThreads().start([fd] {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    });
+}
+
+void fFTPTransfer::commitArrived() {
+    const int index = iFTPFilesCounter;
+    const QString source = m_source;
+    const QString target = m_part->finalPath();
     m_committing.push_back({index, target});
     AtomicFile* part = m_part.release();
     // The window waits for its commit threads before it is destroyed, so the
     // report always finds it.
-    m_commits->start([this, part, index, source, target] {
+    commitThreads().start([this, part, index, source, target] {
         bool ok = false;
         QString error;
         try {
@@ -392,6 +413,7 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
     // Status, error and server reports carry no counts: they change nothing.
     if (!pComplete && pFileSize <= 0 && pTransferredBytes <= 0) return;
     if (m_stopping) return;
+    if (!pComplete) startWriteBack(pTransferredBytes);
     const bool failed = pComplete && m_currentFailed;
     if (pComplete) {
         bComplete = true;

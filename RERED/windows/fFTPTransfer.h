@@ -113,6 +113,10 @@ private:
     template <class Ready>
     void waitForCommits(Ready ready);
     bool committingTo(const QString& target) const;
+    QThreadPool& commitThreads();
+    // A large download's bytes start for the disk while it arrives, so its
+    // commit waits for little more than the last of them.
+    void startWriteBack(qint64 bytes);
 
     QString m_mode;
     std::vector<QueuedFile> m_files;
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<QThreadPool> m_commits;
     std::vector<QEventLoop*> m_commitWaits;  // the waits for commits that run, innermost last
     QSet<QString> m_cleanedFolders;  // folders whose leftovers were removed
+    qint64 m_writeBackBytes = 0;  // of the current download, sent for the disk
     QString m_writeFailure;  // a download that could not be written: the queue ends
     QElapsedTimer m_sampleClock;
     qint64 m_sampleBytes = 0;
