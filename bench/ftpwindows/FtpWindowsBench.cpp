@@ -41,6 +41,7 @@
 
 #include <curl/curl.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -298,14 +299,22 @@ int main(int argc, char** argv) {
         f.close();
         const QString into = local.filePath(QStringLiteral("large"));
         ListView list;
-        const double window = bench::BestOf(kRounds, [&](int) {
-            Fill(list, {QStringLiteral("/big.bin")});
-            return Fresh(into) && WindowQueue(list, into) && QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
-        });
-        const double curl = bench::BestOf(kRounds, [&](int) {
-            return Fresh(into) && CurlFetch(base + "%2Fbig.bin", into + QStringLiteral("/big.bin")) &&
-                   QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
-        });
+        Fill(list, {QStringLiteral("/big.bin")});
+        // Each round starts with an empty folder, emptied outside its time.
+        auto best = [&](const std::function<bool()>& run) {
+            double ms = 1e300;
+            for (int r = 0; r < kRounds; ++r) {
+                if (!Fresh(into)) return -1.0;
+                const double t = bench::BestOf(1, [&](int) {
+                    return run() && QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
+                });
+                if (t < 0) return -1.0;
+                ms = std::min(ms, t);
+            }
+            return ms;
+        };
+        const double window = best([&] { return WindowQueue(list, into); });
+        const double curl = best([&] { return CurlFetch(base + "%2Fbig.bin", into + QStringLiteral("/big.bin")); });
         if (window < 0 || curl < 0) {
             std::fprintf(stderr, "the 256 MB download failed\n");
             failed = true;
