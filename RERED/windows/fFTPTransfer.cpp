@@ -26,7 +26,11 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +62,46 @@ QString BackupName(const QString& path) {
 }
 
 }  // namespace
+
+// The folder flush that makes a rename durable, shared by the commit threads:
+// one flush covers every rename done before it started, so files arriving
+// together share their folder's flushes as they share the disk's.
+class FolderSync {
+public:
+    // Returns once every rename into folder made before the call is on the disk.
+    void after(const QString& folder) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        State& s = m_folders[folder];
+        const quint64 mine = ++s.asked;
+        while (s.done < mine) {
+            if (s.running) {
+                m_changed.wait(lock);
+                continue;
+            }
+            s.running = true;
+            const quint64 covers = s.asked;
+            lock.unlock();
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+            lock.lock();
+            s.running = false;
+            s.done = covers;
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    struct State {
+        quint64 asked = 0, done = 0;
+        bool running = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<QString, State> m_folders;
+};
 
 fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("fFTPTransfer"));
@@ -314,6 +358,7 @@ QThreadPool& fFTPTransfer::commitThreads() {
     if (!m_commits) {
         m_commits = std::make_unique<QThreadPool>();
         m_commits->setMaxThreadCount(kCommitThreads);
+        m_folderSync = std::make_unique<FolderSync>();
     }
     return *m_commits;
 }
@@ -338,11 +383,17 @@ void fFTPTransfer::commitArrived() {
     AtomicFile* part = m_part.release();
     // The window waits for its commit threads before it is destroyed, so the
     // report always finds it.
-    commitThreads().start([this, part, index, source, target] {
+    QThreadPool& threads = commitThreads();
+    FolderSync* folders = m_folderSync.get();
+    threads.start([this, part, folders, index, source, target] {
         bool ok = false;
         QString error;
         try {
-            ok = part->commit();
+            // As a durable commit: the data on the disk before the rename,
+            // the folder after it (its flush shared with the other files).
+            if (::fsync(part->handle()) != 0) part->fail(errno);
+            ok = part->commit(AtomicFile::Sync::Closed);
+            if (ok) folders->after(QFileInfo(target).absolutePath());
             if (!ok) error = AtomicFile::FailureText(target, part->error());
         } catch (...) {
             error = AtomicFile::FailureText(target, 0);

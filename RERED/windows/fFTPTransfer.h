@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class FolderSync;
 class ListView;
 class QCheckBox;
 class QEventLoop;
@@ -139,6 +140,7 @@ private:
     };
     std::vector<Arrived> m_committing;
     std::unique_ptr<QThreadPool> m_commits;
+    std::unique_ptr<FolderSync> m_folderSync;  // the commit threads' folder flushes, shared
     std::vector<QEventLoop*> m_commitWaits;  // the waits for commits that run, innermost last
     QSet<QString> m_cleanedFolders;  // folders whose leftovers were removed
     qint64 m_writeBackBytes = 0;  // of the current download, sent for the disk
