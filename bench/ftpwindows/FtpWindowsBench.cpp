@@ -194,14 +194,15 @@ int main(int argc, char** argv) {
     const QByteArray base = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + '/';
     const QString root = server.root();
     bool failed = false;
-    // "--folder", "--small", "--large" and "--rate" run the parts named; none: every part.
+    // "--listing" (or "--folder"), "--small", "--large" and "--rate" run the parts named; none: every part.
     const QStringList args = app.arguments();
-    const bool some = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--small")) ||
-                      args.contains(QStringLiteral("--large")) || args.contains(QStringLiteral("--rate"));
+    const bool some = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--listing")) ||
+                      args.contains(QStringLiteral("--small")) || args.contains(QStringLiteral("--large")) ||
+                      args.contains(QStringLiteral("--rate"));
     auto part = [&](const char* name) { return !some || args.contains(QLatin1String(name)); };
 
     // ---- 1. a folder of 10,000 entries ----
-    if (part("--folder")) {
+    if (part("--folder") || part("--listing")) {
         QDir().mkpath(root + QStringLiteral("/big"));
         for (int i = 0; i < 10000; ++i) {
             const QString name = root + QStringLiteral("/big/entry %1").arg(i, 5, 10, QLatin1Char('0'));
