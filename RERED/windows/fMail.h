@@ -346,6 +346,7 @@ private:
     void EMailMessagesReceive();
     bool EMaiServerConnect(std::int16_t& pMode);
     void EMailMessageAddHeadersToList();
+    void ReceivedHeaderFinish();
     void ReceivedRowsAdd();
     void TimerCheckMailInterval_Timer();
     void TimerAutoDisconnect_Timer();
