@@ -346,7 +346,6 @@ private:
     void EMailMessagesReceive();
     bool EMaiServerConnect(std::int16_t& pMode);
     void EMailMessageAddHeadersToList();
-    void ReceivedHeaderFinish();
     void ReceivedRowsAdd();
     void TimerCheckMailInterval_Timer();
     void TimerAutoDisconnect_Timer();

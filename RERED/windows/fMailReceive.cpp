@@ -31,12 +31,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
-
 namespace {
 
 const QString kSource = QStringLiteral("fMail");
@@ -55,84 +49,13 @@ QByteArray blockHash(const QString& block) {
 // (empty, or without a single header line) counts as absent.
 bool blockUsable(const QString& block) { return block.contains(QLatin1Char(':')); }
 
-// The name of a received header file: the user, the stamp of its receipt
-// and its number on the server.
-QString inboxHeaderName(const QString& user, const QString& stamp, std::int32_t number) {
-    return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') + QString::number(number) +
-           QLatin1String(mMail::kMessageExtension);
-}
-
 QString stampAfter(const QString& stamp) {
     QDateTime when = QDateTime::fromString(stamp, kStampFormat);
     if (!when.isValid()) when = QDateTime::currentDateTime();
     return mMail::EMailStamp(when.addSecs(1));
 }
 
-// Writes one header file at a time on a thread of its own, so that the file
-// system's work is done while the session waits for the server's next
-// replies. Start takes a job only when the last one was waited for.
-class HeaderWriter {
-public:
-    ~HeaderWriter() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable()) m_thread.join();
-    }
-    void Start(std::function<void()> job) {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
-            m_job = std::move(job);
-        }
-        m_changed.notify_all();
-    }
-    // Until the job started last has ended.
-    void Wait() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_job; });
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || m_job; });
-            if (!m_job) return;
-            lock.unlock();
-            m_job();
-            lock.lock();
-            m_job = nullptr;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::function<void()> m_job;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 }  // namespace
-
-// A new header on its way into the Inbox: what the receive made of it before
-// the write, and what the write made of it.
-struct ReceivedHeader {
-    std::int32_t number = 0;
-    QByteArray hash;
-    tMessageHeader record;
-    QStringList labels;
-    bool dateless = false;
-    // Set by the writer.
-    QString headerFile;
-    QString name;
-    QStringList namesTaken;  // names another file held, tried before
-    bool written = false;
-    std::optional<RuntimeError> failure;
-};
 
 // One receive: the names it stores under, taken once, and what the Inbox
 // already holds for the user, read once.
@@ -159,11 +82,11 @@ struct ReceiveRun {
     QStringList labels;
     QElapsedTimer rowsAdded;
     QTimer rowsLater;
-    // The header being written while the next one is fetched.
-    std::optional<ReceivedHeader> writing;
-    HeaderWriter writer;
 
-    QString headerName(const QString& stamp, std::int32_t number) const { return inboxHeaderName(user, stamp, number); }
+    QString headerName(const QString& stamp, std::int32_t number) const {
+        return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
+               QString::number(number) + QLatin1String(mMail::kMessageExtension);
+    }
 
     void readInbox() {
         static const QRegularExpression tail(QStringLiteral("^\\d{14}_\\d+\\.822$"));
@@ -198,8 +121,6 @@ void fMail::EMailMessagesReceive() {
     m_receiveRun = &run;
     const auto runEnd = qScopeGuard([this, &run] {
         m_receiveRun = nullptr;
-        // A header still being written reaches its file before the run ends.
-        run.writer.Wait();
         // However the run ended, what it wrote is made durable once.
         if (run.unsynced > 0) PassOver([&run] { mMail::EMailFolderSync(run.folder); });
     });
@@ -315,16 +236,6 @@ void fMail::EMailMessagesReceive() {
 
                 bool ok = oMessage->FetchHeader(number);
                 if (bClosing) return;
-                // The header written meanwhile is counted and listed now.
-                if (run.writing) {
-                    ReceivedHeaderFinish();
-                    if (bClosing) return;
-                    if (run.writeFailed) {
-                        text.SetText(QString());
-                        ended = true;
-                        break;
-                    }
-                }
                 iMessageNumber = number;
                 if (bPause) {
                     iResumeIndex = number;
@@ -362,15 +273,6 @@ void fMail::EMailMessagesReceive() {
                     bool alive = false;
                     PassOver([&] { alive = oMessage->ConnectStatus(); });
                     if (!alive) break;
-                }
-            }
-            // The last header written.
-            if (run.writing) {
-                ReceivedHeaderFinish();
-                if (bClosing) return;
-                if (run.writeFailed) {
-                    text.SetText(QString());
-                    ended = true;
                 }
             }
         }
@@ -448,23 +350,24 @@ void fMail::EMailMessageAddHeadersToList() {
     ReceiveRun* run = m_receiveRun;
     if (!run) return;
     try {
-        ReceivedHeader header;
-        header.number = iMessageNumber;
+        const std::int32_t number = iMessageNumber;
         const QString block = oMessage->GetHeader();
-        header.hash = blockHash(block);
+        const QByteArray hash = blockHash(block);
         // Received before: the same header block is stored, whatever number
         // the message had then.
-        if (run->stored.contains(header.hash)) return;
+        if (run->stored.contains(hash)) return;
 
+        // The date line is read once, and the receipt's time taken once.
+        const QString date = oMessage->GetDate();
         const QDateTime now = QDateTime::currentDateTime();
-        QString stamp = mMail::EMailReceivedStamp(oMessage->GetDate(), block, now);
-        QString name = run->headerName(stamp, header.number);
+        QString stamp = mMail::EMailReceivedStamp(date, block, now);
+        QString name = run->headerName(stamp, number);
         // A name another message holds: the next free second.
         for (int guard = 0; run->taken.contains(name) && guard < 100000; ++guard) {
             stamp = stampAfter(stamp);
-            name = run->headerName(stamp, header.number);
+            name = run->headerName(stamp, number);
         }
-        const QString headerFile = run->folder + name;
+        QString headerFile = run->folder + name;
         if (run->unusable.contains(name)) {
             PassOver([&] { mMail::EMailServerMarkSet(headerFile, 32); });
             QFile::remove(headerFile);
@@ -472,68 +375,31 @@ void fMail::EMailMessageAddHeadersToList() {
         }
 
         EMailMessageToCurrentStruc(1);
-        header.record = CurrentStruc;
-        header.labels = QStringList{CurrentStruc.Subject, CurrentStruc.From, CurrentStruc.Date,
-                                    QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
-        header.dateless = Vb::Trim(oMessage->GetDate()).isEmpty();
+        run->labels = QStringList{CurrentStruc.Subject, CurrentStruc.From, CurrentStruc.Date,
+                                  QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
-        // folder durable every 500 files and at its end. A name that appears
-        // meanwhile moves the file on to the next free second.
-        const QString folder = run->folder;
-        const QString user = run->user;
-        const qint64 size = CurrentStruc.Size;
-        run->writing = std::move(header);
-        ReceivedHeader* out = &*run->writing;
-        run->writer.Start([out, folder, user, block, size, stamp, name]() mutable {
-            try {
-                QString headerFile = folder + name;
-                for (int tries = 0; !out->written && tries < 100; ++tries) {
-                    out->written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, block, size);
-                    if (!out->written) {
-                        out->namesTaken << name;
-                        stamp = stampAfter(stamp);
-                        name = inboxHeaderName(user, stamp, out->number);
-                        headerFile = folder + name;
-                    }
+        // folder durable every 500 files and at its end.
+        bool written = false;
+        try {
+            for (int tries = 0; !written && tries < 100; ++tries) {
+                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, block, CurrentStruc.Size);
+                if (!written) {
+                    run->taken.insert(name);
+                    stamp = stampAfter(stamp);
+                    name = run->headerName(stamp, number);
+                    headerFile = run->folder + name;
                 }
-                if (!out->written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
-                out->headerFile = headerFile;
-                out->name = name;
-            } catch (...) {
-                out->failure = CurrentError();
             }
-        });
-        // A message fetched whole right after its header needs its row now.
-        if (mMail::DownloadMessageType == 1 || qEnvironmentVariableIsSet("RCV_SYNC")) ReceivedHeaderFinish();
-    } catch (...) {
-        if (bClosing) return;
-        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
-    }
-}
-
-// Takes the header written last into the run: counted, named as the newest,
-// and its row made for the list. A header that could not be written ends the
-// run (writeFailed), with one entry in the log.
-void fMail::ReceivedHeaderFinish() {
-    ReceiveRun* run = m_receiveRun;
-    if (!run || !run->writing) return;
-    run->writer.Wait();
-    ReceivedHeader header = std::move(*run->writing);
-    run->writing.reset();
-    try {
-        CurrentStruc = header.record;
-        run->labels = header.labels;
-        for (const QString& name : std::as_const(header.namesTaken)) run->taken.insert(name);
-        if (header.failure) {
+            if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
+        } catch (...) {
             run->writeFailed = true;
-            UtilsMdl::ErrorLog(*header.failure, kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+            UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
             return;
         }
-        const QString& headerFile = header.headerFile;
         // A message without a Date line is dated by its receipt, the stamp
         // its header file's name carries, as every listing dates it.
-        if (header.dateless) {
+        if (Vb::Trim(date).isEmpty()) {
             CurrentStruc.Date = mMail::EMailStampDateOfName(headerFile);
             lblBodySent->setText(CurrentStruc.Date);
         }
@@ -542,9 +408,9 @@ void fMail::ReceivedHeaderFinish() {
             run->unsynced = 0;
         }
         ++iNewMessages;
-        run->stored.insert(header.hash);
-        run->taken.insert(header.name);
-        m_sessionNumbers.insert(headerFile, header.number);
+        run->stored.insert(hash);
+        run->taken.insert(name);
+        m_sessionNumbers.insert(headerFile, number);
         sNewestMessageKey = mMail::EMailHeaderFileName(headerFile, 2);
         // The preview's labels show this message's header now.
         sPreviewedKey = sNewestMessageKey;
@@ -553,8 +419,9 @@ void fMail::ReceivedHeaderFinish() {
         if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
             ++iItemCounter;
             run->pending.push_back(EMailMessageRowMake(CurrentStruc, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
-                                                       QStringLiteral("RECIVE"), header.number, -1));
+                                                       QStringLiteral("RECIVE"), number, -1));
         }
+        // A message fetched whole right after its header needs its row now.
         const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
         if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
         else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
