@@ -509,10 +509,10 @@ void RichTextBox::SetText(const QString& text) {
         c.removeSelectedText();
         c.setBlockCharFormat(typing);
         c.setCharFormat(typing);
+        m_plainIn = m_plain.size();
         if (!m_plain.isEmpty()) c.insertText(m_plain);
         c.endEditBlock();
         // The text just set is what Text gives while the document holds it alone.
-        m_plainIn = m_plain.size();
         m_plainKept = doc()->characterCount() == m_plainIn + 1 &&
                       doc()->blockCount() == m_plain.count(QChar::ParagraphSeparator) + 1;
         m_edit->m_textKept = false;
@@ -567,7 +567,8 @@ void RichTextBox::completeFill() const {
 }
 
 void RichTextBox::CompleteFill() {
-    if (!Filling()) return;
+    // What the box's own edit signals meets the fill as it stands.
+    if (!Filling() || m_ownEdit > 0) return;
     {
         // The rest is laid out as a new text is: as far as the box shows at once.
         const LayoutAfterwards layout(doc());
@@ -600,6 +601,7 @@ const QString& RichTextBox::wholePlainText() const {
 }
 
 void RichTextBox::fillStep() {
+    if (m_ownEdit > 0) return;
     if (!Filling()) {
         dropFill();
         return;
