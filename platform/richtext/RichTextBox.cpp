@@ -503,7 +503,7 @@ void RichTextBox::SetText(const QString& text) {
         // is about a screen); a text set whole is laid out afterwards.
         std::optional<LayoutAfterwards> layout;
         if (!m_fillInSteps) layout.emplace(doc());
-        if (m_fillInSteps && doc()->characterCount() > kClearWhole) clearKeepingFirstParagraph();
+        if (m_fillInSteps && doc()->characterCount() > kClearWhole) clearKeepingLastParagraph();
         c.beginEditBlock();
         c.select(QTextCursor::Document);
         c.removeSelectedText();
@@ -538,10 +538,10 @@ void RichTextBox::SetText(const QString& text) {
 }
 
 // Empties the document at once, as taking out all its text does, keeping
-// the first paragraph's format (its list too). Taking the text out as an
+// the last paragraph's format (its list too). Taking the text out as an
 // edit costs as much as the text; dropping the document's content does not.
-void RichTextBox::clearKeepingFirstParagraph() {
-    const QTextBlock first = doc()->begin();
+void RichTextBox::clearKeepingLastParagraph() {
+    const QTextBlock first = doc()->lastBlock();
     QTextBlockFormat paragraph = first.blockFormat();
     paragraph.setObjectIndex(-1);
     const std::optional<QTextListFormat> list =

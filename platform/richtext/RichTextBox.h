@@ -189,7 +189,7 @@ private:
     qsizetype firstPartLength() const;
     void completeFill() const;
     void dropFill();
-    void clearKeepingFirstParagraph();
+    void clearKeepingLastParagraph();
     void fillStep();
     void appendPart(qsizetype want);
     const QString& wholePlainText() const;
