@@ -270,8 +270,8 @@ constexpr qsizetype kMinFirstPart = 4096;
 constexpr qsizetype kStepPart = 16 * 1024;
 constexpr qint64 kStepMilliseconds = 4;
 constexpr int kFirstStepDelayMs = 16;
-// A longer text is dropped whole rather than taken out as an edit.
-constexpr int kClearWhole = 64 * 1024;
+// A longer text goes with its document rather than being taken out as an edit.
+constexpr int kReplaceWhole = 64 * 1024;
 
 // The end of a part of a text as given from `from` holding at least `want`
 // characters: just after the first blank or line break at or past that
@@ -380,16 +380,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent), m_edit(new RichText
     setFocusProxy(m_edit);
     m_edit->setAcceptRichText(true);
     m_edit->setTabStopDistance(Px(720));
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        // The box's own parts and colours leave the text set as it is.
-        if (m_ownEdit == 0) {
-            m_edit->m_textKept = false;
-            m_edit->m_text.clear();
-            m_plainKept = false;
-            m_painters.clear();
-        }
-        Q_EMIT Change();
-    });
+    watchDocument();
     m_fillTimer = new QTimer(this);
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillStep(); });
     // The user's keys, clicks and drops meet the whole text.
@@ -492,6 +483,10 @@ void RichTextBox::insertPlain(QTextCursor& c, const QString& text) {
 void RichTextBox::SetText(const QString& text) {
     dropFill();
     const QTextCharFormat typing = m_edit->currentCharFormat();
+    if (m_fillInSteps && doc()->characterCount() > kReplaceWhole) {
+        const OwnEdit own(m_ownEdit);
+        replaceDocument();
+    }
     // A text that fills in steps is turned into the document's form a part at a time.
     m_plain.clear();
     qsizetype first = text.size();
@@ -508,7 +503,6 @@ void RichTextBox::SetText(const QString& text) {
         // is about a screen); a text set whole is laid out afterwards.
         std::optional<LayoutAfterwards> layout;
         if (!m_fillInSteps) layout.emplace(doc());
-        if (m_fillInSteps && doc()->characterCount() > kClearWhole) clearKeepingLastParagraph();
         c.beginEditBlock();
         c.select(QTextCursor::Document);
         c.removeSelectedText();
@@ -537,24 +531,64 @@ void RichTextBox::SetText(const QString& text) {
         const double bottom = shownArea().height();
         while (Filling() && doc()->documentLayout()->blockBoundingRect(doc()->lastBlock()).bottom() < bottom)
             appendPart(first);
-        // The first screen is painted before the rest starts to go in.
-        if (Filling()) m_fillTimer->start(kFirstStepDelayMs);
     }
+    // The first screen is painted before the rest starts to go in, or an old
+    // document goes.
+    if (Filling() || !m_retired.empty()) m_fillTimer->start(kFirstStepDelayMs);
 }
 
-// Empties the document at once, as taking out all its text does, keeping
-// the last paragraph's format (its list too). Taking the text out as an
-// edit costs as much as the text; dropping the document's content does not.
-void RichTextBox::clearKeepingLastParagraph() {
-    const QTextBlock first = doc()->lastBlock();
-    QTextBlockFormat paragraph = first.blockFormat();
+void RichTextBox::watchDocument() {
+    connect(doc(), &QTextDocument::contentsChanged, this, [this] {
+        // The box's own parts and colours leave the text set as it is.
+        if (m_ownEdit == 0) {
+            m_edit->m_textKept = false;
+            m_edit->m_text.clear();
+            m_plainKept = false;
+            m_painters.clear();
+        }
+        Q_EMIT Change();
+    });
+}
+
+// Empties the box at once, as taking out all its text does, which keeps the
+// last paragraph's format (its list too): a new document set up as the old
+// one takes its place, and the old one, whose release costs as much as its
+// text, goes at the fill's next step, after the box was painted.
+void RichTextBox::replaceDocument() {
+    QTextDocument* old = doc();
+    const QTextBlock last = old->lastBlock();
+    QTextBlockFormat paragraph = last.blockFormat();
     paragraph.setObjectIndex(-1);
     const std::optional<QTextListFormat> list =
-        first.textList() ? std::optional<QTextListFormat>(first.textList()->format()) : std::nullopt;
-    doc()->clear();
-    QTextCursor c(doc());
-    c.setBlockFormat(paragraph);
-    if (list) c.createList(*list);
+        last.textList() ? std::optional<QTextListFormat>(last.textList()->format()) : std::nullopt;
+    auto* fresh = new QTextDocument(this);
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setIndentWidth(old->indentWidth());
+    fresh->setUseDesignMetrics(old->useDesignMetrics());
+    fresh->setDefaultStyleSheet(old->defaultStyleSheet());
+    fresh->setMaximumBlockCount(old->maximumBlockCount());
+    fresh->setDefaultCursorMoveStyle(old->defaultCursorMoveStyle());
+    fresh->setBaseUrl(old->baseUrl());
+    fresh->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    {
+        const NoUndo noUndo(fresh);
+        QTextCursor c(fresh);
+        c.setBlockFormat(paragraph);
+        if (list) c.createList(*list);
+    }
+    disconnect(old, nullptr, this, nullptr);
+    // The box keeps the old document until its release; the text widget lets it go.
+    old->setParent(this);
+    m_edit->setDocument(fresh);
+    watchDocument();
+    m_retired.push_back(old);
+}
+
+void RichTextBox::releaseRetired() {
+    for (QTextDocument* old : m_retired) delete old;
+    m_retired.clear();
 }
 
 // ---- filling in steps
@@ -607,6 +641,7 @@ const QString& RichTextBox::wholePlainText() const {
 
 void RichTextBox::fillStep() {
     if (m_ownEdit > 0) return;
+    releaseRetired();
     if (!Filling()) {
         dropFill();
         return;

@@ -189,7 +189,9 @@ private:
     qsizetype firstPartLength() const;
     void completeFill() const;
     void dropFill();
-    void clearKeepingLastParagraph();
+    void watchDocument();
+    void replaceDocument();
+    void releaseRetired();
     void fillStep();
     void appendPart(qsizetype want);
     const QString& wholePlainText() const;
@@ -217,6 +219,7 @@ private:
     };
     std::vector<Painter> m_painters;
     QTextCharFormat m_fillFormat;  // the format the text set went in with
+    std::vector<QTextDocument*> m_retired;  // documents replaced, released at the next step
     int m_bulletIndent = 0;
     int m_lastSelStart = -1;
     int m_lastSelLength = -1;
