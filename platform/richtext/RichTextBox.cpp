@@ -742,12 +742,6 @@ bool RichTextBox::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::InputMethod:
             CompleteFill();
             break;
-        case QEvent::Wheel: {
-            // Scrolling near the end of the part in goes on into the rest.
-            const QScrollBar* bar = m_edit->verticalScrollBar();
-            if (bar->value() + 2 * bar->pageStep() >= bar->maximum()) CompleteFill();
-            break;
-        }
         default:
             break;
         }

@@ -139,8 +139,9 @@ public:
     // at once only as far as the box shows and somewhat more; the rest is
     // appended in short steps while window messages run. Anything that reads
     // or changes the text, its format or the selection beyond the part in,
-    // editor(), and the user's keys, clicks and drops first put the rest in,
-    // so they see the whole text; a new text or RTF drops what was left.
+    // editor(), and the user's keys, clicks (a scroll bar's too) and drops
+    // first put the rest in, so they see the whole text; the wheel scrolls
+    // what is in. A new text or RTF drops what was left.
     void SetFillInSteps(bool on);
     // True while part of the text set is still to go in.
     bool Filling() const;
