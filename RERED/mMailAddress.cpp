@@ -7,6 +7,8 @@
 #include "mMail.h"
 
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace mMail {
@@ -108,102 +110,160 @@ bool ContactsPick(QString& pNames, QString& pAddresses) {
 namespace {
 
 // True when the text may hold a link at all (letter case ignored).
-bool mayHoldLinks(const QString& t) {
+bool mayHoldLinks(QStringView t) {
     return t.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
            t.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
            t.contains(QLatin1String("ftp://"), Qt::CaseInsensitive) || t.contains(QLatin1Char('@'));
 }
 
-}  // namespace
-
-namespace {
-
-// The next place of a pattern at or after a position. Positions asked for
-// only grow, so the text is searched once from end to end: a hit is kept
-// until the position passes it.
+// The next place of a pattern at or after a position, looked for only as far
+// as asked. Positions asked for only grow, so the text is searched once from
+// end to end: a hit is kept until the position passes it, and a stretch
+// searched without a hit is not searched again.
 class NextHit {
 public:
-    NextHit(const QString& text, QString pattern) : m_text(text), m_pattern(std::move(pattern)) {}
-    // 0-based place of the next hit at or after from; -1 when there is none.
-    qsizetype at(qsizetype from) {
-        if (m_from >= 0 && from >= m_from && (m_hit < 0 || m_hit >= from)) return m_hit;
-        m_from = from;
-        m_hit = m_text.indexOf(m_pattern, from);
-        return m_hit;
+    explicit NextHit(QString pattern) : m_pattern(std::move(pattern)) {}
+    // 0-based place of the next hit in the text at or after from that starts
+    // before limit; -1 when there is none there. The text may have grown
+    // since the last call, never changed.
+    qsizetype before(const QString& text, qsizetype from, qsizetype limit) {
+        if (from < m_from || (m_hit >= 0 && m_hit < from) || (m_hit < 0 && from > m_searched)) {
+            m_from = from;
+            m_hit = -1;
+            m_searched = from;
+        }
+        limit = std::min(limit, text.size());
+        if (m_hit < 0 && m_searched < limit) {
+            // Hits that start before the limit lie in the text up to the limit and a pattern's length on.
+            const qsizetype end = std::min(text.size(), limit + m_pattern.size() - 1);
+            m_hit = QStringView(text).first(end).indexOf(m_pattern, std::max(m_searched, from));
+            // A hit running past the text's end is not known yet.
+            m_searched = end == text.size() ? std::max(m_searched, end - m_pattern.size() + 1) : limit;
+        }
+        return m_hit >= 0 && m_hit < limit ? m_hit : -1;
     }
 
 private:
-    const QString& m_text;
     QString m_pattern;
-    qsizetype m_from = -1;
-    qsizetype m_hit = -1;
+    qsizetype m_from = 0;
+    qsizetype m_hit = -1;       // the first hit at or after m_from, once found
+    qsizetype m_searched = 0;   // hits starting in m_from .. m_searched - 1 were looked for
 };
 
-}  // namespace
+// Finds the links of a text from its start on, as far as asked each time: the
+// links given up to any place are those the whole text holds there (a link
+// never holds a blank or a line break; whether a later link is found may
+// depend on what the rest of the text holds, which the finder then asks for).
+// Line breaks are CR LF, as the box's Text gives them, or one paragraph
+// separator each, as its document holds them.
+class LinkFinder {
+public:
+    enum class Breaks { CrLf, Paragraphs };
+    explicit LinkFinder(Breaks breaks)
+        : m_paragraphs(breaks == Breaks::Paragraphs),
+          m_atSign(QStringLiteral("@")),
+          m_http(QStringLiteral("http://")),
+          m_ftp(QStringLiteral("ftp://")),
+          m_www(QStringLiteral("www.")),
+          m_lineEnds(m_paragraphs ? QString(QChar::ParagraphSeparator) : QStringLiteral("\r\n")),
+          m_blanks(QStringLiteral(" ")) {}
+    LinkFinder(const LinkFinder&) = delete;
+    LinkFinder& operator=(const LinkFinder&) = delete;
 
-QList<LinkSpan> LinkSpans(const QString& t) {
-    QList<LinkSpan> spans;
-    if (t.isEmpty() || !mayHoldLinks(t)) return spans;
+    // The links not given before that start before the 0-based place end, in
+    // order. The text holds at least that much (and grows between calls);
+    // whole gives all of it, as the same string. The end is the text's end
+    // or follows a blank or a line break: no link runs across it.
+    QList<LinkSpan> Next(const QString& text, qsizetype end, const std::function<const QString&()>& whole) {
+        m_text = &text;
+        m_whole = &whole;
+        QList<LinkSpan> spans;
+        end = std::min(end, text.size());
+        while (true) {
+            const auto link = nextLink(end);
+            if (!link) break;
+            const auto [s, linkLength] = *link;
+            if (linkLength > 0) spans.append({static_cast<int>(s - 1), static_cast<int>(linkLength)});
+            // Always forward, even past a link that came out empty.
+            m_p = std::max(s + linkLength, m_p + 1);
+        }
+        m_text = nullptr;
+        m_whole = nullptr;
+        return spans;
+    }
 
-    const qsizetype length = t.size();
-    const auto at = [&](qsizetype pos) { return t.at(pos - 1); };  // 1-based
-    const auto isBreak = [&](qsizetype k) {
-        return at(k) == QLatin1Char(' ') || (at(k) == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r'));
-    };
-    // The last blank or CR LF end at or before a place (0: none). The places
+private:
+    QChar at(qsizetype pos) const { return m_text->at(pos - 1); }  // 1-based
+    bool isBreak(qsizetype k) const {
+        const QChar c = at(k);
+        if (c == QLatin1Char(' ')) return true;
+        if (m_paragraphs) return c == QChar::ParagraphSeparator;
+        return c == QLatin1Char('\n') && k >= 2 && at(k - 1) == QLatin1Char('\r');
+    }
+    // The last blank or line break at or before a place (0: none). The places
     // asked for mostly grow, so the text is walked forward once; a place
     // behind the walk is answered by a walk back that stops at the last
     // break the forward walk found.
-    qsizetype walked = 0;     // places 1 .. walked are looked at
-    qsizetype lastSeen = 0;   // the last break among them
-    const auto lastBreak = [&](qsizetype k) -> qsizetype {
-        if (k >= walked) {
-            for (qsizetype q = walked + 1; q <= k; ++q)
-                if (isBreak(q)) lastSeen = q;
-            walked = k;
-            return lastSeen;
+    qsizetype lastBreak(qsizetype k) {
+        if (k >= m_walked) {
+            for (qsizetype q = m_walked + 1; q <= k; ++q)
+                if (isBreak(q)) m_lastSeen = q;
+            m_walked = k;
+            return m_lastSeen;
         }
-        if (lastSeen <= k) return lastSeen;
+        if (m_lastSeen <= k) return m_lastSeen;
         for (qsizetype q = k; q >= 1; --q)
             if (isBreak(q)) return q;
-        return qsizetype(0);
-    };
-    NextHit atSign(t, QStringLiteral("@"));
-    NextHit http(t, QStringLiteral("http://"));
-    NextHit ftp(t, QStringLiteral("ftp://"));
-    NextHit www(t, QStringLiteral("www."));
-    NextHit crlfs(t, QStringLiteral("\r\n"));
-    NextHit blanks(t, QStringLiteral(" "));
-    // The 1-based place of a hit within the rest from p, 0 when none.
-    const auto inRest = [](qsizetype hit, qsizetype p) { return hit < 0 ? qsizetype(0) : hit - (p - 1) + 1; };
+        return 0;
+    }
 
-    qsizetype p = 1;
-    while (p <= length) {
-        const qsizetype m = inRest(atSign.at(p - 1), p);
-        qsizetype l = inRest(http.at(p - 1), p);
-        const qsizetype f = inRest(ftp.at(p - 1), p);
-        if (l == 0) l = f;
+    // The next link from m_p on that starts before the 0-based place limit:
+    // its 1-based start and its length (which may come out 0 or less); none
+    // when there is none there. The patterns are looked for before the
+    // limit; past it only where the rule asks whether a pattern comes at all.
+    std::optional<std::pair<qsizetype, qsizetype>> nextLink(qsizetype limit) {
+        const qsizetype p = m_p;
+        if (p > limit) return std::nullopt;
+        constexpr qsizetype kNone = std::numeric_limits<qsizetype>::max();  // no hit before the limit
+        const auto hit = [&](NextHit& pattern) {
+            const qsizetype at = pattern.before(*m_text, p - 1, limit);
+            return at < 0 ? kNone : at;
+        };
+        // Whether the pattern comes anywhere in the rest of the whole text.
+        const auto comesAtAll = [&](NextHit& pattern) {
+            const QString& whole = (*m_whole)();
+            return pattern.before(whole, p - 1, whole.size()) >= 0;
+        };
+        const qsizetype m = hit(m_atSign);
+        const qsizetype h = hit(m_http);
+        const qsizetype f = hit(m_ftp);
+        const qsizetype w = hit(m_www);
+        // A web link from "http://", else from "ftp://" when no "http://" follows at all.
+        qsizetype l = h != kNone ? h : (f != kNone && !comesAtAll(m_http) ? f : kNone);
+        // An address comes first when its "@" stands before that link. (An
+        // "@" past the limit starts its address past it too: a break stands
+        // just before the limit.)
         bool addressTurn = false;
-        if (m > 0 && (l == 0 || m < l)) {
+        if (m != kNone && m < l) {
             l = m;
             addressTurn = true;
         }
-        qsizetype w = inRest(www.at(p - 1), p);
-        if (w == 0) w = f;
-        qsizetype first = 0;
-        if (l > 0 && w > 0) first = std::min(l, w);
-        else first = l > 0 ? l : w;
-        if (first == 0) break;
-        qsizetype s = first + p - 1;
+        // A link from "www.", else from "ftp://" when no "www." follows at all.
+        const qsizetype v = w != kNone ? w : (f != kNone && !comesAtAll(m_www) ? f : kNone);
+        const qsizetype first = std::min(l, v);
+        if (first == kNone) return std::nullopt;
+        qsizetype s = first + 1;
         // Where the forward search for the link's end starts: an address's
-        // start lies behind its "@" with no blank or CR LF between them.
-        qsizetype from = s;
+        // start lies behind its "@" with no blank or line break between them.
+        const qsizetype from = s;
         if (addressTurn) s = lastBreak(s - 1) + 1;
 
-        qsizetype end = length + 1;  // first CR LF or blank at or after s
-        const qsizetype crlf = crlfs.at(from - 1);
-        if (crlf >= 0) end = crlf + 1;
-        const qsizetype blank = blanks.at(from - 1);
+        // The first line break or blank at or after s: one stands just
+        // before the limit, unless that is the text's end.
+        qsizetype end = m_text->size() + 1;
+        const qsizetype lineEnd = m_lineEnds.before(*m_text, from - 1, limit);
+        if (lineEnd >= 0) end = lineEnd + 1;
+        const qsizetype blank = m_blanks.before(*m_text, from - 1, limit);
         if (blank >= 0 && blank + 1 < end) end = blank + 1;
         qsizetype linkLength = end - s;
         if (linkLength > 0) {
@@ -212,20 +272,46 @@ QList<LinkSpan> LinkSpans(const QString& t) {
                 last == QLatin1Char('/'))
                 --linkLength;
         }
-        if (linkLength > 0) spans.append({static_cast<int>(s - 1), static_cast<int>(linkLength)});
-        // Always forward, even past a link that came out empty.
-        p = std::max(s + linkLength, p + 1);
+        return std::pair{s, linkLength};
     }
-    return spans;
+
+    const QString* m_text = nullptr;
+    const std::function<const QString&()>* m_whole = nullptr;
+    const bool m_paragraphs;
+    NextHit m_atSign, m_http, m_ftp, m_www, m_lineEnds, m_blanks;
+    qsizetype m_p = 1;         // 1-based place the next link is looked for from
+    qsizetype m_walked = 0;    // places 1 .. m_walked are looked at for breaks
+    qsizetype m_lastSeen = 0;  // the last break among them
+};
+
+}  // namespace
+
+QList<LinkSpan> LinkSpans(const QString& t) {
+    if (t.isEmpty()) return {};
+    const std::function<const QString&()> whole = [&t]() -> const QString& { return t; };
+    return LinkFinder(LinkFinder::Breaks::CrLf).Next(t, t.size(), whole);
 }
 
 void LinksPaint(RichTextBox& box) {
     try {
-        const QString t = box.Text();
-        if (t.isEmpty() || !mayHoldLinks(t)) return;
-        QList<QPair<int, int>> ranges;
-        for (const LinkSpan& link : LinkSpans(t)) ranges.append({link.start, link.length});
-        box.SetRangesColorUnderline(ranges, QColor(0, 0, 255));
+        // The box gives its text as its document holds it, and again as a
+        // fill in steps puts more of it in: the links are found a part at a
+        // time, each part's as the whole text holds them.
+        struct Links {
+            LinkFinder finder{LinkFinder::Breaks::Paragraphs};
+            std::optional<bool> any;  // whether a link may stand anywhere in the text
+        };
+        const auto links = std::make_shared<Links>();
+        box.SetRangesColorUnderline(
+            [links](const QString& text, int end, const RichTextBox::WholeText& whole) {
+                if (!links->any) links->any = mayHoldLinks(QStringView(text).first(end)) || mayHoldLinks(whole());
+                QList<QPair<int, int>> ranges;
+                for (const LinkSpan& link : links->finder.Next(text, end, whole)) ranges.append({link.start, link.length});
+                return ranges;
+            },
+            QColor(0, 0, 255));
+        // A body without any link keeps its caret.
+        if (!links->any.value_or(false)) return;
         box.SetSelStart(0);
         box.SetSelLength(0);
     } catch (...) {

@@ -39,8 +39,11 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 
 }  // namespace
 
-// The list's clicks and double-clicks reach the window's handlers.
+// The list's clicks and double-clicks reach the window's handlers. A long
+// body shows its first screen at once and takes in the rest in steps while
+// the window goes on.
 void fMail::PreviewWire() {
+    txtBodyMessage->SetFillInSteps(true);
     connect(ListViewMessages, &ListView::ItemClick, this, [this](const ListItem& item) {
         WindowEntry(m_busy, kSource, QStringLiteral("ListViewMessages_ItemClick"), [&] { ListViewMessages_ItemClick(item); });
     });

@@ -10,10 +10,11 @@
 //
 // Then the main window's preview of a large text message: a 5.3 MB text/html
 // body with 20,000 links, alone and with a 5 MB base64 attachment, loaded,
-// shown in a rich-text box the size of the preview, its links coloured and
-// the shown part laid out and painted, as the preview does; beside GMime
-// parsing the same file, walking it and writing each part decoded (goal: 4 or
-// less).
+// shown in a rich-text box the size of the preview that fills in steps as the
+// preview's does, until its first screen is laid out and painted with its
+// links coloured; beside GMime parsing the same file, walking it and writing
+// each part decoded (goal: 4 or less). The time until the whole text is in
+// the box, all its links coloured, is printed too (no goal).
 //
 //   message_bench [rounds] [preview]      (preview: the preview cases alone)      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
@@ -42,6 +43,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <limits>
 
 #include <gmime/gmime.h>
 
@@ -156,8 +159,10 @@ bool writeLargeText(const QString& file, int attachBytes) {
 
 // The preview's work on a stored message: load it (parts to the attachments
 // folder), show the text, list and then delete the extracted files, colour
-// the links, and lay out and paint what the box shows.
-bool previewLike(const QString& file, MimeMessage& mime, RichTextBox& box, ListView& attachments) {
+// the links, and lay out and paint what the box shows. The box fills in
+// steps as the preview's does: this is the time until the first screen is
+// shown, its links coloured.
+bool previewLike(const QString& file, MimeMessage& mime, RichTextBox& box, ListView& attachments, QWidget& view) {
     box.SetText(QString());
     attachments.Clear();
     mime.Reset();
@@ -170,8 +175,15 @@ bool previewLike(const QString& file, MimeMessage& mime, RichTextBox& box, ListV
     mMail::EMailAttachmentsDelete(attachments);
     mMail::LinksPaint(box);
     QCoreApplication::processEvents();
-    box.editor()->viewport()->repaint();
-    return box.Text().size() > 5000000;
+    view.repaint();
+    return true;
+}
+
+// The rest of the text going in while window messages run, to the last part,
+// then painted.
+void fillRest(RichTextBox& box, QWidget& view) {
+    while (box.Filling()) QCoreApplication::processEvents();
+    view.repaint();
 }
 
 }  // namespace
@@ -267,12 +279,15 @@ int main(int argc, char** argv) {
 
     // The preview of a large text message.
     double preview[2] = {};
+    double whole[2] = {};
     double peerPreview[2] = {};
     {
         QWidget pane;
         pane.resize(900, 700);
         RichTextBox box(&pane);
         box.setGeometry(0, 0, 900, 500);
+        box.SetFillInSteps(true);
+        QWidget* view = box.findChild<QTextEdit*>()->viewport();
         ListView attachments(&pane);
         attachments.setGeometry(0, 500, 900, 200);
         for (const char* column : {"Name", "Date", "Size", "Type"})
@@ -285,12 +300,24 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the large message could not be written\n");
                 return 1;
             }
-            preview[k] = bench::BestOf(rounds, [&](int) { return previewLike(file, mime, box, attachments); });
+            // Each round starts from the whole of the last one in the box, as
+            // when the user moves on from a message read to its end.
+            if (!previewLike(file, mime, box, attachments, *view)) return 1;
+            fillRest(box, *view);
+            preview[k] = whole[k] = std::numeric_limits<double>::infinity();
+            for (int round = 0; round < rounds && preview[k] >= 0; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                if (!previewLike(file, mime, box, attachments, *view)) preview[k] = -1;
+                preview[k] = std::min(preview[k], static_cast<double>(clock.nsecsElapsed()) / 1e6);
+                fillRest(box, *view);
+                whole[k] = std::min(whole[k], static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            }
             peerPreview[k] = bench::BestOf(rounds, [&](int) { return gmimeParse(file, g_root + QStringLiteral("peer")); });
-            if (mMail::LinkSpans(box.Text()).size() != 20000) {
+            const QList<mMail::LinkSpan> links = mMail::LinkSpans(box.Text());
+            if (box.Text().size() < 5000000 || links.size() != 20000) {
                 std::fprintf(stderr, "the preview shows %lld characters and %lld links\n",
-                             static_cast<long long>(box.Text().size()),
-                             static_cast<long long>(mMail::LinkSpans(box.Text()).size()));
+                             static_cast<long long>(box.Text().size()), static_cast<long long>(links.size()));
                 preview[k] = -1;
             }
         }
@@ -306,6 +333,8 @@ int main(int argc, char** argv) {
                 preview[0], peerPreview[0], preview[0] / peerPreview[0]);
     std::printf("  the same with a 5 MB base64 attachment: window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
                 preview[1], peerPreview[1], preview[1] / peerPreview[1]);
+    std::printf("  (first screen above; the whole text in the box, its links coloured: %.1f ms and %.1f ms)\n",
+                whole[0], whole[1]);
     return open < 0 || save < 0 || peerOpen < 0 || peerSave < 0 || peerSavePlain < 0 || preview[0] < 0 ||
                    preview[1] < 0 || peerPreview[0] < 0 || peerPreview[1] < 0
                ? 1

@@ -23,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ const QString kAlsoReplace = QStringLiteral(";");
 
 QString fromGMimeText(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
-QString latin1OrUtf8(const QByteArray& bytes) {
+QString latin1OrUtf8(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
@@ -66,13 +67,13 @@ QString latin1OrUtf8(const QByteArray& bytes) {
 
 // Text of a part for display: its charset when it names one that converts,
 // otherwise UTF-8 when the bytes are UTF-8, else one character per byte.
-QString decodeText(const QByteArray& bytes, const char* charset) {
+QString decodeText(QByteArrayView bytes, const char* charset) {
     if (!charset || !*charset) return latin1OrUtf8(bytes);
     const QByteArray cs = QByteArray(charset).toLower();
     if (cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii") return latin1OrUtf8(bytes);
     iconv_t cd = g_mime_iconv_open("UTF-8", charset);
     if (cd == reinterpret_cast<iconv_t>(-1)) return latin1OrUtf8(bytes);
-    char* out = g_mime_iconv_strndup(cd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    char* out = g_mime_iconv_strndup(cd, bytes.data(), static_cast<size_t>(bytes.size()));
     g_mime_iconv_close(cd);
     if (!out) return latin1OrUtf8(bytes);
     const QString text = QString::fromUtf8(out);
@@ -80,16 +81,47 @@ QString decodeText(const QByteArray& bytes, const char* charset) {
     return text;
 }
 
-QByteArray decodedBytes(GMimePart* part) {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content) return QByteArray();
-    GByteArray* array = g_byte_array_new();
-    Ref<GMimeStream> mem(g_mime_stream_mem_new_with_byte_array(array));
-    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(mem.get()), FALSE);
-    g_mime_data_wrapper_write_to_stream(content, mem.get());
-    QByteArray bytes(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+// The bytes of content stored as it is (7bit, 8bit, binary) in a text held
+// in memory, where they stand; none otherwise.
+std::optional<QByteArrayView> storedBytes(GMimeDataWrapper* content) {
+    switch (g_mime_data_wrapper_get_encoding(content)) {
+    case GMIME_CONTENT_ENCODING_DEFAULT:
+    case GMIME_CONTENT_ENCODING_7BIT:
+    case GMIME_CONTENT_ENCODING_8BIT:
+    case GMIME_CONTENT_ENCODING_BINARY:
+        break;
+    default:
+        return std::nullopt;
+    }
+    GMimeStream* stream = g_mime_data_wrapper_get_stream(content);
+    if (!stream || !GMIME_IS_STREAM_MEM(stream) || g_mime_stream_reset(stream) != 0) return std::nullopt;
+    const GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    const gint64 start = g_mime_stream_tell(stream);
+    const gint64 length = g_mime_stream_length(stream);
+    if (!array || start < 0 || length < 0 || start + length > static_cast<gint64>(array->len)) return std::nullopt;
+    return QByteArrayView(reinterpret_cast<const char*>(array->data) + start, static_cast<qsizetype>(length));
+}
+
+// The text of a part, decoded from its transfer encoding and its charset.
+// Content stored as it is is read where it stands; other content is decoded
+// into a buffer as large as the encoded bytes (decoding never grows them).
+QString partText(GMimeObject* object) {
+    const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
+    if (!content) return decodeText(QByteArrayView(), charset);
+    if (const std::optional<QByteArrayView> stored = storedBytes(content)) return decodeText(*stored, charset);
+    GMimeStream* source = g_mime_data_wrapper_get_stream(content);
+    const gint64 encoded = source ? g_mime_stream_length(source) : -1;
+    GByteArray* array = g_byte_array_sized_new(encoded > 0 && encoded < G_MAXUINT ? static_cast<guint>(encoded) : 0);
+    {
+        Ref<GMimeStream> mem(g_mime_stream_mem_new_with_byte_array(array));
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(mem.get()), FALSE);
+        g_mime_data_wrapper_write_to_stream(content, mem.get());
+    }
+    const QString text =
+        decodeText(QByteArrayView(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len)), charset);
     g_byte_array_free(array, TRUE);
-    return bytes;
+    return text;
 }
 
 // A Content-Type whose "type/subtype" cannot be read counts as text/plain.
@@ -454,8 +486,7 @@ struct MimeMessage::Loader {
         MimePart part;
         part.m_contentType = mimeTypeOf(object);
         if (isTextPart(object, part.m_contentType, &file) || object == namedBody)
-            part.m_contentData = decodeText(decodedBytes(GMIME_PART(object)),
-                                            g_mime_object_get_content_type_parameter(object, "charset"));
+            part.m_contentData = partText(object);
         else
             part.m_contentFile = writeFile(object, part.m_contentType);
         return part;
@@ -567,8 +598,7 @@ bool MimeMessage::Load(const QString& file) {
         MimePart single = loader.leaf(body);
         // A message that is one named text file still shows its text.
         if (single.m_contentData.isEmpty() && GMIME_IS_PART(body) && single.m_contentType.startsWith(QLatin1String("text/")))
-            single.m_contentData = decodeText(decodedBytes(GMIME_PART(body)),
-                                              g_mime_object_get_content_type_parameter(body, "charset"));
+            single.m_contentData = partText(body);
         contentData = single.m_contentData;
         contentFile = single.m_contentFile;
         if (!contentFile.isEmpty()) {

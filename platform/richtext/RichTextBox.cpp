@@ -7,6 +7,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -15,12 +20,15 @@
 #include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -197,24 +205,40 @@ void Insert(QTextCursor& c, const Rtf::Content& content, bool wholeDocument) {
 }
 
 // Plain text as the box keeps it, in the form the document takes in one
-// insert: CR LF, CR, LF and the Unicode separators each make one paragraph
-// break; characters the document reserves are left out.
-QString DocumentText(const QString& text) {
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    const QChar* from = text.constData();
+// insert, added to out: CR LF, CR, LF and the Unicode separators each make
+// one paragraph break; characters the document reserves are left out.
+void AppendDocumentText(QString& out, QStringView text) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* to = out.data() + start;
+    const char16_t* from = text.utf16();
     const qsizetype size = text.size();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = from[i].unicode();
+    qsizetype i = 0;
+    while (i < size) {
+        // A run of ordinary characters is copied whole.
+        const qsizetype run = i;
+        while (i < size && from[i] > u'\r' && from[i] < 0x2028) ++i;
+        if (i > run) {
+            std::memcpy(to + n, from + run, static_cast<size_t>(i - run) * sizeof(QChar));
+            n += i - run;
+        }
+        if (i == size) break;
+        const char16_t u = from[i];
         if (u == '\r' || u == '\n' || u == 0x2028 || u == 0x2029) {
-            if (u == '\r' && i + 1 < size && from[i + 1] == QLatin1Char('\n')) ++i;
+            if (u == '\r' && i + 1 < size && from[i + 1] == u'\n') ++i;
             to[n++] = QChar::ParagraphSeparator;
         } else if (u != 0 && u != 0xFFFC && u != 0xFDD0 && u != 0xFDD1) {
-            to[n++] = from[i];
+            to[n++] = QChar(u);
         }
+        ++i;
     }
-    out.truncate(n);
+    out.truncate(start + n);
+}
+
+QString DocumentText(const QString& text) {
+    QString out;
+    AppendDocumentText(out, text);
     return out;
 }
 
@@ -237,6 +261,64 @@ public:
 private:
     QTextDocument* m_doc;
     QSizeF m_page;
+};
+
+// A text put in a part at a time: the first part fills the box, the rest goes
+// in parts of about kStepPart characters, as many as kStepMilliseconds allow
+// at each turn of the window's messages.
+constexpr qsizetype kMinFirstPart = 4096;
+constexpr qsizetype kStepPart = 16 * 1024;
+constexpr qint64 kStepMilliseconds = 4;
+constexpr int kFirstStepDelayMs = 16;
+// A longer text goes with its document rather than being taken out as an edit.
+constexpr int kReplaceWhole = 64 * 1024;
+
+// The end of a part of a text as given from `from` holding at least `want`
+// characters: just after the first blank or line break at or past that
+// length (a CR LF counting as one), or the text's end. In the part as the
+// document holds it the end follows a blank or a paragraph separator:
+// nothing found in a text (a link, a word) runs across it.
+qsizetype PartEnd(QStringView text, qsizetype from, qsizetype want) {
+    const qsizetype size = text.size();
+    if (want >= size - from) return size;
+    const char16_t* d = text.utf16();
+    for (qsizetype i = from + std::max<qsizetype>(want, 1) - 1; i < size; ++i) {
+        const char16_t u = d[i];
+        if (u == u' ' || u == u'\n' || u == 0x2028 || u == 0x2029) return i + 1;
+        if (u == u'\r' && (i + 1 == size || d[i + 1] != u'\n')) return i + 1;
+    }
+    return size;
+}
+
+// For the life of the guard the document keeps no undo steps (and drops
+// those it had): a text put in a part at a time is never taken out again a
+// part at a time by an undo.
+class NoUndo {
+public:
+    explicit NoUndo(QTextDocument* doc, bool pause = true) : m_doc(doc), m_undo(pause && doc->isUndoRedoEnabled()) {
+        if (m_undo) m_doc->setUndoRedoEnabled(false);
+    }
+    ~NoUndo() {
+        if (m_undo) m_doc->setUndoRedoEnabled(true);
+    }
+    NoUndo(const NoUndo&) = delete;
+    NoUndo& operator=(const NoUndo&) = delete;
+
+private:
+    QTextDocument* m_doc;
+    bool m_undo;
+};
+
+// Counts the box's own edits, which leave the text set as it is.
+class OwnEdit {
+public:
+    explicit OwnEdit(int& count) : m_count(count) { ++m_count; }
+    ~OwnEdit() { --m_count; }
+    OwnEdit(const OwnEdit&) = delete;
+    OwnEdit& operator=(const OwnEdit&) = delete;
+
+private:
+    int& m_count;
 };
 
 }  // namespace
@@ -298,11 +380,13 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent), m_edit(new RichText
     setFocusProxy(m_edit);
     m_edit->setAcceptRichText(true);
     m_edit->setTabStopDistance(Px(720));
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        m_edit->m_textKept = false;
-        m_edit->m_text.clear();
-        Q_EMIT Change();
-    });
+    watchDocument();
+    m_fillTimer = new QTimer(this);
+    connect(m_fillTimer, &QTimer::timeout, this, [this] { fillStep(); });
+    // The user's keys, clicks and drops meet the whole text.
+    for (QObject* watched : std::initializer_list<QObject*>{m_edit, m_edit->viewport(), m_edit->verticalScrollBar(),
+                                                            m_edit->horizontalScrollBar()})
+        watched->installEventFilter(this);
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { selectionMoved(); });
     connect(m_edit, &QTextEdit::selectionChanged, this, [this] { selectionMoved(); });
 }
@@ -310,6 +394,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent), m_edit(new RichText
 RichTextBox::~RichTextBox() = default;
 
 QTextEdit* RichTextBox::editor() const {
+    completeFill();
     return m_edit;
 }
 
@@ -357,17 +442,37 @@ int RichTextBox::toDoc(int external) const {
 // ---- text
 
 QString RichTextBox::Text() const {
+    completeFill();
     // Kept from the last call until the document changes.
     if (m_edit->m_textKept) return m_edit->m_text;
     QString text;
-    text.reserve(doc()->characterCount() + doc()->blockCount());
-    for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
-        if (b != doc()->begin()) text += QLatin1String("\r\n");
-        text += b.text();
+    if (m_plainKept) {
+        text = m_plain;
+        text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    } else {
+        text.reserve(doc()->characterCount() + doc()->blockCount());
+        for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
+            if (b != doc()->begin()) text += QLatin1String("\r\n");
+            text += b.text();
+        }
     }
     m_edit->m_text = text;
     m_edit->m_textKept = true;
     return text;
+}
+
+const QString& RichTextBox::plainText() const {
+    if (m_plainKept) return m_plain;
+    QString text;
+    text.reserve(doc()->characterCount());
+    for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
+        if (b != doc()->begin()) text += QChar::ParagraphSeparator;
+        text += b.text();
+    }
+    m_plain = text;
+    m_plainIn = m_plain.size();
+    m_plainKept = true;
+    return m_plain;
 }
 
 void RichTextBox::insertPlain(QTextCursor& c, const QString& text) {
@@ -376,34 +481,276 @@ void RichTextBox::insertPlain(QTextCursor& c, const QString& text) {
 }
 
 void RichTextBox::SetText(const QString& text) {
+    dropFill();
     const QTextCharFormat typing = m_edit->currentCharFormat();
+    if (m_fillInSteps && doc()->characterCount() > kReplaceWhole) {
+        const OwnEdit own(m_ownEdit);
+        replaceDocument();
+    }
+    // A text that fills in steps is turned into the document's form a part at a time.
+    m_plain.clear();
+    qsizetype first = text.size();
+    if (m_fillInSteps) {
+        first = PartEnd(text, 0, firstPartLength());
+        if (first < text.size()) m_plain.reserve(text.size());
+    }
+    AppendDocumentText(m_plain, QStringView(text).first(first));
     QTextCursor c(doc());
     {
-        const LayoutAfterwards layout(doc());
+        const OwnEdit own(m_ownEdit);
+        const NoUndo noUndo(doc(), m_fillInSteps);
+        // A text that fills in steps is laid out as its parts go in (the first
+        // is about a screen); a text set whole is laid out afterwards.
+        std::optional<LayoutAfterwards> layout;
+        if (!m_fillInSteps) layout.emplace(doc());
         c.beginEditBlock();
         c.select(QTextCursor::Document);
         c.removeSelectedText();
         c.setBlockCharFormat(typing);
         c.setCharFormat(typing);
-        const QString inserted = DocumentText(text);
-        if (!inserted.isEmpty()) c.insertText(inserted);
+        m_plainIn = m_plain.size();
+        if (!m_plain.isEmpty()) c.insertText(m_plain);
         c.endEditBlock();
         // The text just set is what Text gives while the document holds it alone.
-        if (doc()->characterCount() == inserted.size() + 1 &&
-            doc()->blockCount() == inserted.count(QChar::ParagraphSeparator) + 1) {
-            QString shown = inserted;
-            shown.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-            m_edit->m_text = shown;
-            m_edit->m_textKept = true;
-    }
-    // The caret goes to the start before the text is laid out: where it
-    // stood (the end of the text) is never laid out for it.
-    setTextCursor(QTextCursor(doc()));
+        m_plainKept = doc()->characterCount() == m_plainIn + 1 &&
+                      doc()->blockCount() == m_plain.count(QChar::ParagraphSeparator) + 1;
+        m_edit->m_textKept = false;
+        m_edit->m_text.clear();
+        m_fillFormat = c.charFormat();
+        if (first < text.size()) {
+            m_rest = text;
+            m_restAt = first;
+        }
+        // The caret goes to the start before the text is laid out: where it
+        // stood (the end of the text) is never laid out for it.
+        setTextCursor(QTextCursor(doc()));
     }
     m_edit->ensureCursorVisible();
+    if (Filling()) {
+        // The first screen is full: more goes in while the text laid out ends above its bottom.
+        const double bottom = shownArea().height();
+        while (Filling() && doc()->documentLayout()->blockBoundingRect(doc()->lastBlock()).bottom() < bottom)
+            appendPart(first);
+    }
+    // The first screen is painted before the rest starts to go in, or an old
+    // document goes.
+    if (Filling() || !m_retired.empty()) m_fillTimer->start(kFirstStepDelayMs);
+}
+
+void RichTextBox::watchDocument() {
+    connect(doc(), &QTextDocument::contentsChanged, this, [this] {
+        // The box's own parts and colours leave the text set as it is.
+        if (m_ownEdit == 0) {
+            m_edit->m_textKept = false;
+            m_edit->m_text.clear();
+            m_plainKept = false;
+            m_painters.clear();
+        }
+        Q_EMIT Change();
+    });
+}
+
+// Empties the box at once, as taking out all its text does, which keeps the
+// last paragraph's format (its list too): a new document set up as the old
+// one takes its place, and the old one, whose release costs as much as its
+// text, goes at the fill's next step, after the box was painted.
+void RichTextBox::replaceDocument() {
+    QTextDocument* old = doc();
+    const QTextBlock last = old->lastBlock();
+    QTextBlockFormat paragraph = last.blockFormat();
+    paragraph.setObjectIndex(-1);
+    const std::optional<QTextListFormat> list =
+        last.textList() ? std::optional<QTextListFormat>(last.textList()->format()) : std::nullopt;
+    auto* fresh = new QTextDocument(this);
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setIndentWidth(old->indentWidth());
+    fresh->setUseDesignMetrics(old->useDesignMetrics());
+    fresh->setDefaultStyleSheet(old->defaultStyleSheet());
+    fresh->setMaximumBlockCount(old->maximumBlockCount());
+    fresh->setDefaultCursorMoveStyle(old->defaultCursorMoveStyle());
+    fresh->setBaseUrl(old->baseUrl());
+    fresh->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    {
+        const NoUndo noUndo(fresh);
+        QTextCursor c(fresh);
+        c.setBlockFormat(paragraph);
+        if (list) c.createList(*list);
+    }
+    disconnect(old, nullptr, this, nullptr);
+    // The box keeps the old document until its release; the text widget lets it go.
+    old->setParent(this);
+    m_edit->setDocument(fresh);
+    watchDocument();
+    m_retired.push_back(old);
+}
+
+void RichTextBox::releaseRetired() {
+    for (QTextDocument* old : m_retired) delete old;
+    m_retired.clear();
+}
+
+// ---- filling in steps
+
+void RichTextBox::SetFillInSteps(bool on) {
+    m_fillInSteps = on;
+}
+
+bool RichTextBox::Filling() const {
+    return m_plainIn < m_plain.size() || m_restAt < m_rest.size();
+}
+
+void RichTextBox::completeFill() const {
+    if (Filling()) const_cast<RichTextBox*>(this)->CompleteFill();
+}
+
+void RichTextBox::CompleteFill() {
+    // What the box's own edit signals meets the fill as it stands.
+    if (!Filling() || m_ownEdit > 0) return;
+    {
+        // The rest is laid out as a new text is: as far as the box shows at once.
+        const LayoutAfterwards layout(doc());
+        appendPart(std::numeric_limits<qsizetype>::max());
+    }
+    dropFill();
+}
+
+// What is left of a text stays unset, and nothing is put in any more.
+void RichTextBox::dropFill() {
+    m_fillTimer->stop();
+    m_painters.clear();
+    m_rest = QString();
+    m_restAt = 0;
+    if (m_plain.size() > m_plainIn) {
+        m_plain.truncate(m_plainIn);
+        m_edit->m_textKept = false;
+        m_edit->m_text.clear();
+    }
+}
+
+// The whole text set, as the document holds it: the part still to go in is
+// turned into that form, if it was not yet.
+const QString& RichTextBox::wholePlainText() const {
+    if (m_restAt < m_rest.size()) {
+        AppendDocumentText(m_plain, QStringView(m_rest).sliced(m_restAt));
+        m_restAt = m_rest.size();
+    }
+    return m_plain;
+}
+
+void RichTextBox::fillStep() {
+    if (m_ownEdit > 0) return;
+    releaseRetired();
+    if (!Filling()) {
+        dropFill();
+        return;
+    }
+    m_fillTimer->setInterval(0);
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        do appendPart(kStepPart);
+        while (Filling() && clock.elapsed() < kStepMilliseconds);
+    } catch (...) {
+        // A finder that failed colours no more; the text still goes in.
+        m_painters.clear();
+    }
+    if (!Filling()) dropFill();
+}
+
+// Puts in the next part of the text set, of at least `want` characters, and
+// colours what the painters find in it, in one edit.
+void RichTextBox::appendPart(qsizetype want) {
+    want = std::max<qsizetype>(want, 1);
+    const qsizetype from = m_plainIn;
+    qsizetype to = m_plain.size();
+    if (to > from) {
+        // Already in the document's form.
+        to = PartEnd(m_plain, from, want);
+    } else {
+        const qsizetype restEnd = PartEnd(m_rest, m_restAt, want);
+        AppendDocumentText(m_plain, QStringView(m_rest).sliced(m_restAt, restEnd - m_restAt));
+        m_restAt = restEnd;
+        to = m_plain.size();
+    }
+    if (m_restAt >= m_rest.size()) {
+        m_rest = QString();
+        m_restAt = 0;
+    }
+    const OwnEdit own(m_ownEdit);
+    const NoUndo noUndo(doc());
+    QTextCursor c(doc());
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    c.insertText(m_plain.sliced(from, to - from), m_fillFormat);
+    m_plainIn = to;
+    if (m_plainKept && doc()->characterCount() != to + 1) m_plainKept = false;
+    // Places in the text set are places in the document only while it holds that text alone.
+    if (!m_plainKept) m_painters.clear();
+    for (const Painter& painter : m_painters) mergeRanges(c, runFinder(painter.find), painter.format);
+    c.endEditBlock();
+}
+
+QList<QPair<int, int>> RichTextBox::runFinder(const RangeFinder& find) const {
+    return find(m_plain, static_cast<int>(m_plainIn), [this]() -> const QString& { return wholePlainText(); });
+}
+
+int RichTextBox::presentExternalLength() const {
+    return doc()->characterCount() - 1 + doc()->blockCount() - 1;
+}
+
+// The size the box shows text in; a box not shown yet counts as large as its screen.
+QSizeF RichTextBox::shownArea() const {
+    const QSizeF area = m_edit->viewport()->size();
+    if (isVisible() && area.width() >= 100 && area.height() >= 50) return area;
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    return where ? QSizeF(where->availableSize()) : QSizeF(1920, 1080);
+}
+
+// About a screen and a half of text, every line taken as full.
+qsizetype RichTextBox::firstPartLength() const {
+    const QSizeF area = shownArea();
+    const QFont font = m_edit->currentCharFormat().font().resolve(doc()->defaultFont());
+    const QFontMetricsF metrics(font);
+    const double lines = area.height() / std::max(1.0, metrics.lineSpacing()) + 1;
+    const double perLine = area.width() / std::max(1.0, metrics.averageCharWidth()) + 1;
+    return std::max<qsizetype>(kMinFirstPart, static_cast<qsizetype>(1.5 * lines * perLine));
+}
+
+// Merges the format into each range of the part in.
+void RichTextBox::mergeRanges(QTextCursor& c, const QList<QPair<int, int>>& ranges, const QTextCharFormat& format) {
+    const int present = static_cast<int>(m_plainIn);
+    for (const auto& [start, length] : ranges) {
+        if (start < 0 || length <= 0 || start >= present) continue;
+        c.setPosition(start);
+        c.setPosition(static_cast<int>(std::min<qint64>(qint64(start) + length, present)), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(format);
+    }
+}
+
+bool RichTextBox::eventFilter(QObject* watched, QEvent* event) {
+    if (Filling()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            CompleteFill();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QByteArray RichTextBox::TextRTF() const {
+    completeFill();
     return Rtf::Write(Extract(doc(), 0, doc()->characterCount() - 1));
 }
 
@@ -412,6 +759,7 @@ void RichTextBox::SetTextRTF(const QByteArray& rtf) {
         SetText(QString::fromLatin1(rtf));
         return;
     }
+    dropFill();
     const Rtf::Content content = Rtf::Read(rtf);
     QTextCursor c(doc());
     c.beginEditBlock();
@@ -455,6 +803,8 @@ int RichTextBox::SelStart() const {
 
 void RichTextBox::SetSelStart(int start) {
     if (start < 0) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    // A place in the part already in needs none of the rest.
+    if (Filling() && start >= presentExternalLength()) CompleteFill();
     QTextCursor c = cursor();
     c.setPosition(toDoc(start));
     setTextCursor(c);
@@ -467,6 +817,7 @@ int RichTextBox::SelLength() const {
 
 void RichTextBox::SetSelLength(int length) {
     if (length < 0) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    if (Filling() && qint64(SelStart()) + length >= presentExternalLength()) CompleteFill();
     QTextCursor c = cursor();
     const int start = c.selectionStart();
     const qint64 end = static_cast<qint64>(toExternal(start)) + length;
@@ -476,12 +827,14 @@ void RichTextBox::SetSelLength(int length) {
 }
 
 QString RichTextBox::SelText() const {
+    completeFill();
     QString s = cursor().selectedText();
     s.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
     return s;
 }
 
 void RichTextBox::SetSelText(const QString& text) {
+    completeFill();
     QTextCursor c = cursor();
     c.beginEditBlock();
     if (c.hasSelection()) {
@@ -499,11 +852,13 @@ void RichTextBox::SetSelText(const QString& text) {
 }
 
 QByteArray RichTextBox::SelRTF() const {
+    completeFill();
     const QTextCursor c = cursor();
     return Rtf::Write(Extract(doc(), c.selectionStart(), c.selectionEnd()));
 }
 
 void RichTextBox::SetSelRTF(const QByteArray& rtf) {
+    completeFill();
     if (!Rtf::IsRtf(rtf)) {
         SetSelText(QString::fromLatin1(rtf));
         return;
@@ -552,65 +907,77 @@ static void MergeCharFormat(QTextEdit* edit, const QTextCharFormat& f) {
 }
 
 std::optional<bool> RichTextBox::SelBold() const {
+    completeFill();
     const QFont d = doc()->defaultFont();
     return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).bold; });
 }
 
 void RichTextBox::SetSelBold(bool on) {
+    completeFill();
     QTextCharFormat f;
     f.setFontWeight(on ? QFont::Bold : QFont::Normal);
     MergeCharFormat(m_edit, f);
 }
 
 std::optional<bool> RichTextBox::SelItalic() const {
+    completeFill();
     const QFont d = doc()->defaultFont();
     return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).italic; });
 }
 
 void RichTextBox::SetSelItalic(bool on) {
+    completeFill();
     QTextCharFormat f;
     f.setFontItalic(on);
     MergeCharFormat(m_edit, f);
 }
 
 std::optional<bool> RichTextBox::SelUnderline() const {
+    completeFill();
     return SelectionValue<bool>(m_edit, [](const QTextCharFormat& f) { return f.fontUnderline(); });
 }
 
 void RichTextBox::SetSelUnderline(bool on) {
+    completeFill();
     QTextCharFormat f;
     f.setFontUnderline(on);
     MergeCharFormat(m_edit, f);
 }
 
 std::optional<bool> RichTextBox::SelStrikeThru() const {
+    completeFill();
     const QFont d = doc()->defaultFont();
     return SelectionValue<bool>(m_edit, [&](const QTextCharFormat& f) { return FromFormat(f, d).strike; });
 }
 
 void RichTextBox::SetSelStrikeThru(bool on) {
+    completeFill();
     QTextCharFormat f;
     f.setFontStrikeOut(on);
     MergeCharFormat(m_edit, f);
 }
 
 std::optional<QString> RichTextBox::SelFontName() const {
+    completeFill();
     const QFont d = doc()->defaultFont();
     return SelectionValue<QString>(m_edit, [&](const QTextCharFormat& f) { return Family(f, d); });
 }
 
 void RichTextBox::SetSelFontName(const QString& name) {
+    completeFill();
     QTextCharFormat f;
     f.setFontFamilies(QStringList{name});
     MergeCharFormat(m_edit, f);
 }
 
 std::optional<double> RichTextBox::SelFontSize() const {
+    completeFill();
     const QFont d = doc()->defaultFont();
     return SelectionValue<double>(m_edit, [&](const QTextCharFormat& f) { return PointSize(f, d); });
 }
 
 void RichTextBox::SetSelFontSize(double points) {
+    completeFill();
     if (!(points > 0)) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
     QTextCharFormat f;
     f.setFontPointSize(std::clamp(points, Rtf::Limits::MinHalfPoints / 2.0, Rtf::Limits::MaxHalfPoints / 2.0));
@@ -618,6 +985,7 @@ void RichTextBox::SetSelFontSize(double points) {
 }
 
 std::optional<QColor> RichTextBox::SelColor() const {
+    completeFill();
     const QRgb automatic = m_edit->palette().color(QPalette::Text).rgb();
     const auto rgb = SelectionValue<QRgb>(m_edit, [&](const QTextCharFormat& f) {
         return f.foreground().style() != Qt::NoBrush ? f.foreground().color().rgb() : automatic;
@@ -627,6 +995,7 @@ std::optional<QColor> RichTextBox::SelColor() const {
 }
 
 void RichTextBox::SetSelColor(const QColor& color) {
+    completeFill();
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(color.rgb()));
     MergeCharFormat(m_edit, f);
@@ -634,6 +1003,7 @@ void RichTextBox::SetSelColor(const QColor& color) {
 
 void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, const QColor& color) {
     if (ranges.isEmpty()) return;
+    completeFill();
     QTextCharFormat f;
     f.setForeground(QColor::fromRgb(color.rgb()));
     f.setFontUnderline(true);
@@ -664,7 +1034,27 @@ void RichTextBox::SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, 
     c.endEditBlock();
 }
 
+void RichTextBox::SetRangesColorUnderline(const RangeFinder& find, const QColor& color) {
+    QTextCharFormat f;
+    f.setForeground(QColor::fromRgb(color.rgb()));
+    f.setFontUnderline(true);
+    // Places in the text set are places in the document while it holds that text alone.
+    if (Filling() && !m_plainKept) CompleteFill();
+    plainText();
+    const QList<QPair<int, int>> ranges = runFinder(find);
+    if (!ranges.isEmpty()) {
+        const OwnEdit own(m_ownEdit);
+        const LayoutAfterwards layout(doc());
+        QTextCursor c(doc());
+        c.beginEditBlock();
+        mergeRanges(c, ranges, f);
+        c.endEditBlock();
+    }
+    if (Filling()) m_painters.push_back(Painter{find, f});
+}
+
 SelectionFormat RichTextBox::SelFormat() const {
+    completeFill();
     const QFont deflt = doc()->defaultFont();
     const QRgb automatic = m_edit->palette().color(QPalette::Text).rgb();
     struct Values {
@@ -793,10 +1183,12 @@ void ChangeParagraphs(QTextEdit* edit, Change change) {
 }  // namespace
 
 std::optional<bool> RichTextBox::SelBullet() const {
+    completeFill();
     return ParagraphValue<bool>(m_edit, [](const Rtf::Paragraph& p) { return p.bullet; });
 }
 
 void RichTextBox::SetSelBullet(bool on) {
+    completeFill();
     const int indent = m_bulletIndent;
     ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) {
         if (on && !p.bullet) p.bulletIndentTwips = indent;
@@ -806,27 +1198,32 @@ void RichTextBox::SetSelBullet(bool on) {
 }
 
 std::optional<int> RichTextBox::SelIndent() const {
+    completeFill();
     return ParagraphValue<int>(m_edit, [](const Rtf::Paragraph& p) { return p.leftTwips; });
 }
 
 void RichTextBox::SetSelIndent(int twips) {
+    completeFill();
     const int v = std::clamp(twips, -Rtf::Limits::MaxIndentTwips, Rtf::Limits::MaxIndentTwips);
     ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) { p.leftTwips = v; });
 }
 
 void RichTextBox::ChangeSelIndents(const std::function<int(int)>& change) {
+    completeFill();
     ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) {
         p.leftTwips = std::clamp(change(p.leftTwips), -Rtf::Limits::MaxIndentTwips, Rtf::Limits::MaxIndentTwips);
     });
 }
 
 std::optional<int> RichTextBox::SelAlignment() const {
+    completeFill();
     return ParagraphValue<int>(m_edit, [](const Rtf::Paragraph& p) {
         return p.alignment == Rtf::AlignJustify ? static_cast<int>(Rtf::AlignLeft) : p.alignment;
     });
 }
 
 void RichTextBox::SetSelAlignment(int alignment) {
+    completeFill();
     if (alignment < 0 || alignment > 2) throw RuntimeError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
     ChangeParagraphs(m_edit, [&](Rtf::Paragraph& p) { p.alignment = alignment; });
 }
@@ -853,6 +1250,7 @@ void RichTextBox::SetLocked(bool locked) {
 // ---- clipboard
 
 QMimeData* RichTextBox::mimeForSelection(bool withPlainText) const {
+    completeFill();
     auto* mime = new QMimeData;
     const QByteArray rtf = SelRTF();
     for (const char* t : RtfMimeTypes) mime->setData(QLatin1String(t), rtf);
@@ -861,6 +1259,7 @@ QMimeData* RichTextBox::mimeForSelection(bool withPlainText) const {
 }
 
 void RichTextBox::insertFromMime(const QMimeData* mime) {
+    completeFill();
     if (!mime) return;
     for (const char* t : RtfMimeTypes) {
         if (mime->hasFormat(QLatin1String(t))) {
@@ -875,6 +1274,7 @@ void RichTextBox::insertFromMime(const QMimeData* mime) {
 }
 
 void RichTextBox::Copy() const {
+    completeFill();
     QApplication::clipboard()->setMimeData(mimeForSelection(false));
 }
 
@@ -887,6 +1287,7 @@ bool RichTextBox::ClipboardHasRTF() {
 }
 
 bool RichTextBox::Paste() {
+    completeFill();
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime) return false;
     if (!ClipboardHasRTF() && !mime->hasText()) return false;

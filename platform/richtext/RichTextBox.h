@@ -17,14 +17,17 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTextEdit;
 class QTextCursor;
 class QTextDocument;
 class QMimeData;
+class QTimer;
 class RichTextEdit;
 
 // The selection's format as the Sel* members read it, each empty when mixed.
@@ -98,6 +101,22 @@ public:
     // Colours and underlines each (start, length) range of the text, in one
     // edit so that a shown box lays out once; the selection stays as it is.
     void SetRangesColorUnderline(const QList<QPair<int, int>>& ranges, const QColor& color);
+    // Finds ranges to colour. It is given the text as the document holds it
+    // (each line break one QChar::ParagraphSeparator) at least as far as the
+    // part in the box, the end of that part, and, for a finder that must
+    // look past that end, the way to the whole text (with any part a fill in
+    // steps has still to put in; made when first asked for, in the same
+    // string as the first). It gives, in order, the (start, length) ranges
+    // of that part it has not given before, as places in that text. The end
+    // is the text's end or follows a blank or a line break; a range never
+    // crosses it.
+    using WholeText = std::function<const QString&()>;
+    using RangeFinder = std::function<QList<QPair<int, int>>(const QString& text, int end, const WholeText& whole)>;
+    // Colours and underlines the ranges find gives, in one edit so that a
+    // shown box lays out once; while the box fills in steps, those of the
+    // part in now, and then those of each part as it goes in. find is
+    // always called at least once, at once. The selection stays as it is.
+    void SetRangesColorUnderline(const RangeFinder& find, const QColor& color);
 
     // Every member above and SelBullet, read in one walk of the selection
     // (which stops once all of them are mixed).
@@ -116,6 +135,19 @@ public:
     int BulletIndent() const;
     void SetBulletIndent(int twips);
 
+    // Filling in steps (off unless set): a long text set by SetText goes in
+    // at once only as far as the box shows and somewhat more; the rest is
+    // appended in short steps while window messages run. Anything that reads
+    // or changes the text, its format or the selection beyond the part in,
+    // editor(), and the user's keys, clicks (a scroll bar's too) and drops
+    // first put the rest in, so they see the whole text; the wheel scrolls
+    // what is in. A new text or RTF drops what was left.
+    void SetFillInSteps(bool on);
+    // True while part of the text set is still to go in.
+    bool Filling() const;
+    // Puts in at once whatever of the text set is still to go in.
+    void CompleteFill();
+
     // Read-only for the user; code can still change text and format.
     bool Locked() const;
     void SetLocked(bool locked);
@@ -127,7 +159,7 @@ public:
     bool Paste();
     static bool ClipboardHasRTF();
 
-    // The text widget inside, for focus and tests.
+    // The text widget inside, for focus and tests; its document holds the whole text.
     QTextEdit* editor() const;
 
 Q_SIGNALS:
@@ -135,6 +167,9 @@ Q_SIGNALS:
     void SelChange();  // the selection or the caret moved
     void Click();
     void GotFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class RichTextEdit;
@@ -147,8 +182,45 @@ private:
     void insertFromMime(const QMimeData* mime);
     QMimeData* mimeForSelection(bool withPlainText) const;
     void selectionMoved();
+    // The text set, as the document holds it; built from the document when
+    // it holds something else.
+    const QString& plainText() const;
+    int presentExternalLength() const;
+    QSizeF shownArea() const;
+    qsizetype firstPartLength() const;
+    void completeFill() const;
+    void dropFill();
+    void watchDocument();
+    void replaceDocument();
+    void releaseRetired();
+    void fillStep();
+    void appendPart(qsizetype want);
+    const QString& wholePlainText() const;
+    QList<QPair<int, int>> runFinder(const RangeFinder& find) const;
+    void mergeRanges(QTextCursor& c, const QList<QPair<int, int>>& ranges, const QTextCharFormat& format);
 
     RichTextEdit* m_edit;
+    QTimer* m_fillTimer = nullptr;
+    bool m_fillInSteps = false;
+    // The text last set, as the document holds it, and how much of it is in
+    // the document; kept while the document holds that part and nothing else.
+    // A fill in steps keeps the text as given from m_restAt on until it is
+    // turned into the document's form a part at a time.
+    mutable QString m_plain;
+    mutable qsizetype m_plainIn = 0;
+    mutable bool m_plainKept = false;
+    mutable QString m_rest;
+    mutable qsizetype m_restAt = 0;
+    // Above 0 while the box puts in its own text or format (not a change of the text set).
+    int m_ownEdit = 0;
+    // The finders a fill in steps runs on each part it puts in.
+    struct Painter {
+        RangeFinder find;
+        QTextCharFormat format;
+    };
+    std::vector<Painter> m_painters;
+    QTextCharFormat m_fillFormat;  // the format the text set went in with
+    std::vector<QTextDocument*> m_retired;  // documents replaced, released at the next step
     int m_bulletIndent = 0;
     int m_lastSelStart = -1;
     int m_lastSelLength = -1;

@@ -530,3 +530,36 @@ TEST(RichTextBox, IndentsChangeParagraphByParagraph) {
     EXPECT_EQ(c.paragraphs[1].leftTwips, 0);
     EXPECT_EQ(c.paragraphs[2].leftTwips, 250);
 }
+
+// A long text is dropped at once in a box that fills in steps: what follows
+// it keeps the typing format and the paragraph format (a bullet, an indent,
+// an alignment) as a box that takes the text out as an edit does.
+TEST(RichTextBox, DroppingALongTextKeepsTheFormatsAsTakingItOutDoes) {
+    QString lines;
+    for (int i = 0; i < 4000; ++i) lines += QStringLiteral("line %1 of a long text\r\n").arg(i);
+    QByteArray rtf[2];
+    for (const bool inSteps : {false, true}) {
+        SCOPED_TRACE(inSteps ? "in steps" : "at once");
+        RichTextBox box;
+        box.resize(400, 300);
+        box.SetFillInSteps(inSteps);
+        box.SetText(lines + QStringLiteral("the last line"));
+        box.CompleteFill();
+        // The first paragraph centred; the last one bulleted and indented.
+        box.SetSelAlignment(2);
+        box.SetSelStart(box.Text().size());
+        box.SetBulletIndent(200);
+        box.SetSelBullet(true);
+        box.SetSelIndent(300);
+        box.SetSelFontName(QStringLiteral("Arial"));
+        box.SetSelFontSize(10);
+        box.SetText(QString());
+        EXPECT_EQ(box.SelBullet(), std::optional<bool>(true));
+        EXPECT_EQ(box.SelIndent(), std::optional<int>(300));
+        EXPECT_EQ(box.SelAlignment(), std::optional<int>(0));
+        EXPECT_EQ(box.SelFontName(), std::optional<QString>(QStringLiteral("Arial")));
+        box.SetText(QStringLiteral("new\r\nlines"));
+        rtf[inSteps] = box.TextRTF();
+    }
+    EXPECT_EQ(rtf[1], rtf[0]);
+}
