@@ -177,6 +177,8 @@ public:
             return;
         }
         running = true;
+        // The first command goes out now, not one turn of the loop later.
+        loop.drive();
     }
 
     // Stops the given-up exchange (if it still runs) and drops its connection.
