@@ -264,10 +264,14 @@ void fMail::FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& 
     const std::vector<FtpListing::Entry> entries = FtpListing::Parse(pListing);
     TreeNode parentNode = TreeViewDirectories->Find(pFolder->Key);
     bool named = false;
+    // The names of one listing differ: only a folder listed before can
+    // hold one of them already.
+    const bool listedBefore = pFolder->SubFiles.Count() > 0;
+    pFolder->SubFiles.Reserve(pFolder->SubFiles.Count() + static_cast<int>(entries.size()));
     TreeViewDirectories->BeginUpdate();
     for (const FtpListing::Entry& e : entries) {
         QString key = ChildKey(pFolder->Key, e.name);
-        if (pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
+        if (listedBefore && pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
         if (e.fileType == 2 && parentNode.IsValid() && !TreeViewDirectories->Find(key).IsValid()) {
             TreeNode node = TreeViewDirectories->Add(parentNode, key, Shown(e.name), QStringLiteral("FOLDER_CLOSE"));
             node.SetTag(QStringLiteral("NO"));
@@ -301,14 +305,24 @@ void fMail::FTPFolderContentList(cFile* pFolder) {
     std::vector<ListRowData> rows;
     const auto entries = pFolder->SubFiles.Items();
     rows.reserve(entries.size());
+    // Entries of one listing mostly share the entry before's stamp: its
+    // text is made once for each run of them.
+    QDate lastDay;
+    QTime lastTime;
+    QString lastDateText;
     for (const auto& entry : entries) {
         ListRowData row;
         row.key = entry->Key;
         row.text = Shown(entry->Name);
         row.smallIcon = entry->FileType == 2 ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE");
         row.tag = QStringLiteral("NO");
-        row.subItems = {entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString(),
-                        QString::number(entry->Size)};
+        const QDateTime& date = entry->DateModified;
+        if (date.isValid() && (date.date() != lastDay || date.time() != lastTime || lastDateText.isEmpty())) {
+            lastDay = date.date();
+            lastTime = date.time();
+            lastDateText = FormatGeneralDate(date);
+        }
+        row.subItems = {date.isValid() ? lastDateText : QString(), QString::number(entry->Size)};
         rows.push_back(std::move(row));
     }
     if (!entries.empty()) {
