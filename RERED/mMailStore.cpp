@@ -53,6 +53,17 @@ bool entryExists(const QString& path) {
     return !path.isEmpty() && (fi.isFile() || fi.isSymLink());
 }
 
+// What a name is, read with one lstat (the name itself, never a link's
+// target): the moves ask this of every file of a message, so it costs one
+// call where QFileInfo takes two or three.
+enum class Entry { None, File, Link, Other };
+Entry entryKind(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return Entry::None;
+    if (S_ISLNK(st.st_mode)) return Entry::Link;
+    return S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
+}
+
 void setAttributes(const QString& path, int attributes) { fileSystem().GetFile(path).SetAttributes(attributes); }
 
 // Clears the read-only mark, then deletes. A link loses only itself.
@@ -77,7 +88,16 @@ bool sameFolder(const QString& a, const QString& b) {
 }
 
 // Moves a file; a move across file systems writes the copy before it deletes.
-bool moveFile(const QString& from, const QString& to) {
+// Nothing of the name to is replaced. A plain file is renamed in one call that
+// refuses a taken name; anything else, and a rename the file system refuses
+// (another file system, no such flag), goes the long way.
+bool moveFile(const QString& from, const QString& to, Entry kind = Entry::Other) {
+    if (kind == Entry::File) {
+        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                        RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) return false;
+    }
     if (QFileInfo(to).exists() || QFileInfo(to).isSymLink()) return false;
     return QFile::rename(from, to);
 }
@@ -434,14 +454,18 @@ QStringList EMailMessageFiles(const QString& contentPath) {
 
 void EMailMessageMove(const QString& contentPath, const QString& folder) {
     QStringList present;
-    for (const QString& file : EMailMessageFiles(contentPath))
-        if (entryExists(file)) present << file;
+    QList<Entry> kinds;
+    for (const QString& file : EMailMessageFiles(contentPath)) {
+        // A file, or a link of that name (moved as it is).
+        const Entry kind = entryKind(file);
+        if (kind == Entry::File || kind == Entry::Link) {
+            present << file;
+            kinds << kind;
+        }
+    }
     if (present.isEmpty()) return;
 
-    const auto taken = [&folder](const QString& name) {
-        const QFileInfo fi(folder + name);
-        return fi.exists() || fi.isSymLink();
-    };
+    const auto taken = [&folder](const QString& name) { return entryKind(folder + name) != Entry::None; };
     QStringList names;
     for (const QString& file : present) names << UtilsMdl::PathGetFileName(file);
     if (std::any_of(names.cbegin(), names.cend(), taken)) {
@@ -465,7 +489,7 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
     // Every file is tried; the first that stays behind is reported.
     QString stayed;
     for (qsizetype i = 0; i < present.size(); ++i)
-        if (!moveFile(present.at(i), folder + names.at(i)) && stayed.isEmpty()) stayed = present.at(i);
+        if (!moveFile(present.at(i), folder + names.at(i), kinds.at(i)) && stayed.isEmpty()) stayed = present.at(i);
     if (!stayed.isEmpty())
         throw RuntimeError(Err::PermissionDenied, QStringLiteral("Cannot move %1 into %2").arg(stayed, folder));
 }

@@ -25,9 +25,11 @@ public:
         for (const QPointer<QWidget>& w : m_widgets)
             if (w) w->setUpdatesEnabled(true);
     }
+    // True when the next Tick paints.
+    bool Due() const { return m_clock.elapsed() >= 100; }
     // Called at each pump of the loop: paints once when 100 ms have passed.
     void Tick() {
-        if (m_clock.elapsed() < 100) return;
+        if (!Due()) return;
         m_clock.restart();
         for (const QPointer<QWidget>& w : m_widgets)
             if (w) {

@@ -375,6 +375,9 @@ private:
 
     // ---- Sending (fMailSend.cpp) ------------------------------------------------------------
     void EMailMessagesSend();
+    // An upload's progress while it runs: the text at once, the bar's value
+    // when the bar is painted and at the end.
+    void SendStateShow(const QString& text, int percent);
 
     // ---- Opening, replying, forwarding (fMailOpen.cpp) ----------------------------------
     void ListViewMessages_DblClick();
@@ -523,6 +526,8 @@ private:
     bool m_fetchForReceive = false;
     // The status bar's paints while an upload reports its progress.
     class RepaintCoalescer* m_sendPaint = nullptr;
+    // The bar's value an upload reported last and that is not set yet; -1 when none.
+    int m_sendPercent = -1;
     // The last paint of a message load's progress.
     QElapsedTimer m_mimeProgressPaint;
     // Yes to the new-mail question, waiting for the window to be idle.

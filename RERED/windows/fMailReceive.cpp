@@ -590,9 +590,12 @@ void fMail::TimerAutoDisconnect_Timer() {
 // ---- Progress -------------------------------------------------------------------------------
 
 void fMail::oMail_ShowState(const QString& pStatString, qint64, qint64, int pPrecent, bool) {
+    if (m_sendPaint) {
+        SendStateShow(pStatString, pPrecent);
+        return;
+    }
     if (pPrecent >= 0 && pPrecent <= 100) ProgressBarState->setValue(pPrecent);
     if (!pStatString.isEmpty()) StatusBarState->Panels().Item("TEXT").SetText(pStatString);
-    if (m_sendPaint) m_sendPaint->Tick();
 }
 
 void fMail::oMessage_Progress(int pPercent, qint64, qint64) {

@@ -30,7 +30,13 @@ void fMail::EMailMessagesSend() {
     {
         RepaintCoalescer paint({static_cast<QWidget*>(StatusBarState), static_cast<QWidget*>(ProgressBarState)});
         m_sendPaint = &paint;
-        const auto paintEnd = qScopeGuard([this] { m_sendPaint = nullptr; });
+        m_sendPercent = -1;
+        const auto paintEnd = qScopeGuard([this] {
+            // The bar shows the last value reported.
+            if (m_sendPercent >= 0) ProgressBarState->setValue(m_sendPercent);
+            m_sendPercent = -1;
+            m_sendPaint = nullptr;
+        });
         sent = oMail->EmailDARTUploadOutbox();
     }
     if (bClosing) return;
@@ -45,6 +51,18 @@ void fMail::EMailMessagesSend() {
     }
     // 4.
     TimerAutoDisconnect->start();
+}
+
+void fMail::SendStateShow(const QString& text, int percent) {
+    if (percent >= 0 && percent <= 100) m_sendPercent = percent;
+    if (!text.isEmpty()) StatusBarState->Panels().Item("TEXT").SetText(text);
+    // The bar is not painted between two paints of the coalescer: its value
+    // (which costs a style and accessibility round each time) is set only
+    // right before one.
+    if (!m_sendPaint->Due()) return;
+    if (m_sendPercent >= 0) ProgressBarState->setValue(m_sendPercent);
+    m_sendPercent = -1;
+    m_sendPaint->Tick();
 }
 
 void fMail::AccountsListView() {

@@ -277,6 +277,8 @@ bool CurlLoop::start(CURL* easy, std::function<void(CURLcode)> done, std::functi
     return true;
 }
 
+void CurlLoop::drive() { d->act(CURL_SOCKET_TIMEOUT, 0); }
+
 void CurlLoop::stop(CURL* easy) {
     auto it = d->transfers.find(easy);
     if (it == d->transfers.end()) return;

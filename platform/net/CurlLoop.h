@@ -13,7 +13,7 @@
 // receives what happens as queued calls, so its events are raised on the
 // window's thread, in order, never from inside libcurl.
 //
-// Threads: start, stop and forgetConnections are called on the loop's
+// Threads: start, drive, stop and forgetConnections are called on the loop's
 // thread (from a function given to post or call). post, call,
 // shutdownSockets and hasSockets may be called from any thread.
 
@@ -49,6 +49,10 @@ public:
     // and whether it is the first socket open.
     bool start(CURL* easy, std::function<void(CURLcode)> done,
                std::function<void(bool first)> opened = {});
+    // Lets libcurl act on its transfers now instead of at its timer's next
+    // turn, so a transfer just started goes out at once (its `done` may be
+    // called from here).
+    void drive();
     // Takes `easy` out without calling its `done`.
     void stop(CURL* easy);
     // Forgets the connections libcurl keeps for reuse (closing them).

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,32 @@ bool serverUrl(const QString& server, QByteArray& url) {
     if (!ReadHostPort(server, 25, &hp)) return false;
     url = "smtp://" + hp.urlHost().toLatin1() + ':' + QByteArray::number(hp.port);
     return true;
+}
+
+// The lines of a message file before its first empty one ("\r\n" or "\n"
+// alone), read in blocks; the whole file when it has no empty line.
+QByteArray headerBlock(QFile& file) {
+    QByteArray data;
+    qsizetype lineStart = 0;
+    bool atEnd = false;
+    for (;;) {
+        const qsizetype nl = data.indexOf('\n', lineStart);
+        if (nl < 0) {
+            if (atEnd) return data;
+            const qsizetype had = data.size();
+            data.resize(had + 16384);
+            const qint64 n = file.read(data.data() + had, 16384);
+            data.resize(had + std::max<qint64>(n, 0));
+            atEnd = n <= 0;
+            continue;
+        }
+        const qsizetype length = nl - lineStart;
+        if (length == 0 || (length == 1 && data[lineStart] == '\r')) {
+            data.truncate(lineStart);
+            return data;
+        }
+        lineStart = nl + 1;
+    }
 }
 
 // Replaces control characters so a text from a message file reads safely.
@@ -150,6 +177,8 @@ public:
             return;
         }
         running = true;
+        // The first command goes out now, not one turn of the loop later.
+        loop.drive();
     }
 
     // Stops the given-up exchange (if it still runs) and drops its connection.
@@ -452,17 +481,25 @@ public:
         watchTimer.setInterval(ExchangeWatch::PollMs);
         QObject::connect(&watchTimer, &QTimer::timeout, q, [this] {
             if (running && engine->watch.overdue()) engine->dropConnection();
+            // Progress that did not wake the session is raised now.
+            if (running) receiveAll();
         });
         engine = new Engine(loop, [this](const Report& r) {
             // From the driver's thread: handed to the session's, which is
-            // woken once for all the reports that gather meanwhile.
-            bool wake = false;
+            // woken once for all the reports that gather meanwhile. Progress
+            // wakes it at most every ProgressWakeMs (the watch timer raises
+            // what waits longer); a failure or the end of an exchange wakes
+            // it at once, and the reports keep their order.
+            const qint64 now = steadyMs();
             {
                 std::lock_guard<std::mutex> lock(inboxMutex);
-                wake = inbox.empty();
                 inbox.push_back(r);
+                if (wakePending) return;
+                if (r.kind == Report::Progress && now - lastWakeMs < ProgressWakeMs) return;
+                wakePending = true;
+                lastWakeMs = now;
             }
-            if (wake) QMetaObject::invokeMethod(q, [this] { receiveAll(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(q, [this] { receiveAll(); }, Qt::QueuedConnection);
         });
     }
 
@@ -500,6 +537,13 @@ public:
     // Reports from the driver's thread not yet taken.
     std::mutex inboxMutex;
     std::deque<Report> inbox;
+    bool wakePending = false;  // a call of receiveAll is on its way
+    qint64 lastWakeMs = 0;
+    static constexpr qint64 ProgressWakeMs = 50;
+    static qint64 steadyMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     bool delivering = false;
 
     // The session is over: the password is not kept any longer than needed.
@@ -515,6 +559,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(inboxMutex);
             arrived.swap(inbox);
+            wakePending = false;
         }
         for (const Report& r : arrived)
             if (r.seq == seq) reports.push_back(r);  // the others belong to an exchange given up
@@ -646,14 +691,9 @@ int Smtp::Mail(const QString& messageFile) {
         return raiseIfSession(d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."), true));
 
     QFile file(messageFile);
-    if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return d->refuse(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
-    QByteArray header;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line == "\r\n" || line == "\n") break;
-        header += line;
-    }
+    const QByteArray header = headerBlock(file);
     file.close();
     const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
     if (env.unsafe)
