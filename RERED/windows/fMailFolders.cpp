@@ -33,7 +33,9 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +86,22 @@ public:
 private:
     QPointer<QTreeWidget> m_tree;
     bool m_was;
+};
+
+// A folder opened for looking up its files by name (-1 when it does not open).
+class FolderHandle {
+public:
+    explicit FolderHandle(const QString& folder)
+        : m_fd(folder.isEmpty() ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderHandle() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 std::int32_t clampToLong(qint64 value) {
@@ -163,21 +181,26 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
         // What writes cut off by a kill left is mended first: an Outbox
-        // message without its header file gets one, half-written files go.
-        if (!patternFolder.isEmpty())
-            PassOver([&] {
-                if (key == QLatin1String(mMail::kFolderOutbox)) mMail::EMailOutboxHeadersRepair(patternFolder);
-                else AtomicFile::RemoveLeftovers(patternFolder);
-            });
+        // message without its header file gets one, half-written files go
+        // (looked for only when the folder holds one).
+        const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
+        if (!patternFolder.isEmpty() && outbox) PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
         if (!pattern.isEmpty()) {
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
-            const QStringList all = mMail::gFileSystem->FolderFileNames(slash < 0 ? QStringLiteral(".") : pattern.left(slash));
+            const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
+            QStringList all = mMail::gFileSystem->FolderFileNames(folder);
+            if (!patternFolder.isEmpty() && !outbox &&
+                std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
+                PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
+                all = mMail::gFileSystem->FolderFileNames(folder);
+            }
             present.reserve(all.size());
             for (const QString& name : all) {
                 present.insert(name);
                 if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
             }
         }
+        const FolderHandle folderFd(patternFolder);
         // A row's stored state: the content file's length and the OPEN icon
         // (chosen by the ".Att" list) when the content is stored, else bold.
         const auto storedStateApply = [&](ListRowData& row, const QString& content) {
@@ -187,7 +210,12 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
             };
             struct stat st {};
-            if (exists(content) && ::stat(QFile::encodeName(content).constData(), &st) == 0) {
+            const auto statted = [&] {
+                if (sameFolder && folderFd.get() >= 0)
+                    return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
+                return ::stat(QFile::encodeName(content).constData(), &st) == 0;
+            };
+            if (exists(content) && statted()) {
                 row.subItems[3] = FormatNumber(static_cast<double>(st.st_size), kSizeFormat);
                 row.smallIcon = exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension))
                                     ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
@@ -201,10 +229,18 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
 
         // 9. First pass: no window message runs; the rows go into the list
         // in one batch.
+        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
+        const qsizetype sentSub = sentColumn - 1;
+        bool sortedFill = false;
+        int filledRows = 0;
         {
             StatusPanel text = panels.Item("TEXT");
             std::vector<ListRowData> batch;
             batch.reserve(static_cast<size_t>(iMessagesCount));
+            // Newest first: each row's date is read once, for its place and
+            // for the form it shows, and the rows go in at their places.
+            QStringList sortKeys;
+            sortKeys.reserve(iMessagesCount);
             const int rowsBefore = ListViewMessages->Count();
             for (std::int32_t i = 1; i <= iMessagesCount; ++i) {
                 text.SetText(QStringLiteral("Listing Message No. ") + QString::number(i) + QStringLiteral(" of ") +
@@ -226,13 +262,22 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                     ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile, QStringLiteral("FOLDER_VIEW"),
                                                           number, header.OnServer ? 1 : 0);
                     storedStateApply(row, contentFile);
+                    if (sentSub >= 0 && sentSub < row.subItems.size()) {
+                        mListView::DateCell date = mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
+                        if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
+                        sortKeys << std::move(date.key);
+                    }
                     batch.push_back(std::move(row));
                 } catch (...) {
                     UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
                 }
             }
             std::vector<int> refused;
-            const std::vector<ListItem> added = ListViewMessages->AddRows(batch, &refused);
+            sortedFill = sentColumn >= 1 && sortKeys.size() == static_cast<qsizetype>(batch.size());
+            const std::vector<ListItem> added =
+                sortedFill ? ListViewMessages->AddRowsSorted(batch, sentColumn, sortKeys, ListView::SortDescending, &refused)
+                           : ListViewMessages->AddRows(batch, &refused);
+            filledRows = ListViewMessages->Count();
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
                 ListItem row = added.at(static_cast<size_t>(k));
@@ -262,12 +307,17 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             }
         }
 
-        // 12. Newest first: ascending, then the sorter's toggle.
-        ListViewMessages->SetSortOrder(ListView::SortAscending);
-        std::int32_t kind = mListView::SortDate;
+        // 12. Newest first: ascending, then the sorter's toggle. The rows went
+        // in in that order; a sort or a change made while messages ran is
+        // sorted again.
         ListUpdatesOff updatesOff(ListViewMessages);
-        mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
-                                        kSortNumberFormat, kSortDateFormat);
+        if (!(sortedFill && ListViewMessages->SortKey() == sentColumn &&
+              ListViewMessages->SortOrder() == ListView::SortDescending && ListViewMessages->Count() == filledRows)) {
+            ListViewMessages->SetSortOrder(ListView::SortAscending);
+            std::int32_t kind = mListView::SortDate;
+            mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
+                                            kSortNumberFormat, kSortDateFormat);
+        }
 
         // 13.
         panels.Item("TEXT").SetText(QString());
