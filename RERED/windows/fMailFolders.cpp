@@ -31,7 +31,11 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,6 +107,59 @@ public:
 private:
     int m_fd;
 };
+
+// Runs work(0) .. work(count - 1) on a few threads, this one among them; a
+// call that throws leaves its item to the caller.
+void onThreads(size_t count, const std::function<void(size_t)>& work) {
+    constexpr size_t kChunk = 64;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, size_t(8), (count + 4 * kChunk - 1) / (4 * kChunk)});
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t start; (start = next.fetch_add(kChunk)) < count;)
+            for (size_t i = start; i < std::min(count, start + kChunk); ++i) try {
+                    work(i);
+                } catch (...) {
+                }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// A header file as the listing reads it: its bytes and, when it loads, its
+// fields and what is stored of its message.
+struct ListedHeader {
+    bool read = false;  // false: not read yet
+    mMail::HeaderFile file;
+    mMail::HeaderValues values;
+    bool stored = false;  // the content file is there
+    qint64 storedSize = 0;
+    bool storedAtt = false;  // and its ".Att" list
+};
+
+// The current message's record from a stored header's fields; false when its
+// Date line does not read (the record keeps the text).
+bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values, const QString& file) {
+    // Every field is set afresh, so nothing of the previous message stays.
+    record = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
+    bool dateRead = false;
+    record.Subject = values.Subject;
+    if (Vb::Trim(values.Date).isEmpty()) {
+        // No Date line is no fault: the message is dated by its receipt.
+        const QString receipt = mMail::EMailStampDateOfName(file);
+        if (!receipt.isEmpty()) record.Date = receipt;
+        dateRead = true;
+    } else {
+        record.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
+    }
+    record.From = values.From;
+    record.To = values.To;
+    record.Size = values.Size;
+    record.HasAttachments = values.HasAttachments;
+    return dateRead;
+}
 
 std::int32_t clampToLong(qint64 value) {
     return static_cast<std::int32_t>(std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
@@ -201,9 +258,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             }
         }
         const FolderHandle folderFd(patternFolder);
-        // A row's stored state: the content file's length and the OPEN icon
-        // (chosen by the ".Att" list) when the content is stored, else bold.
-        const auto storedStateApply = [&](ListRowData& row, const QString& content) {
+        // A message's stored state: its content file's length and whether an
+        // ".Att" list lies beside it (looked up in the same read of the folder).
+        const auto storedStateRead = [&](ListedHeader& entry, const QString& content) {
             const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
             const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
             const auto exists = [&](const QString& path) {
@@ -215,15 +272,34 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                     return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
                 return ::stat(QFile::encodeName(content).constData(), &st) == 0;
             };
-            if (exists(content) && statted()) {
-                row.subItems[3] = FormatNumber(static_cast<double>(st.st_size), kSizeFormat);
-                row.smallIcon = exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension))
-                                    ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
-                                    : QStringLiteral("MESSAGE_OPEN");
+            entry.stored = exists(content) && statted();
+            entry.storedSize = entry.stored ? static_cast<qint64>(st.st_size) : 0;
+            entry.storedAtt = entry.stored && exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension));
+        };
+        // The row shows it: the length and the OPEN icon (chosen by the ".Att"
+        // list) when the content is stored, else bold.
+        const auto storedStateApply = [&](ListRowData& row, const ListedHeader& entry) {
+            if (entry.stored) {
+                row.subItems[3] = FormatNumber(static_cast<double>(entry.storedSize), kSizeFormat);
+                row.smallIcon = entry.storedAtt ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN") : QStringLiteral("MESSAGE_OPEN");
             } else {
                 row.bold = true;
             }
         };
+        // Each header file read and its fields taken, on a few threads; the
+        // rows are made from them in order here.
+        std::vector<ListedHeader> listed(static_cast<size_t>(names.size()));
+        const auto headerRead = [&](size_t n) {
+            ListedHeader& entry = listed[n];
+            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            entry.file = mMail::EMailHeaderFileLoad(path);
+            if (entry.file.Loads) {
+                entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
+                storedStateRead(entry, mMail::EMailHeaderFileName(path, 2));
+            }
+            entry.read = true;
+        };
+        onThreads(listed.size(), headerRead);
         iMessagesCount = clampToLong(names.size());
         panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
 
@@ -248,11 +324,12 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(i) * 100 / iMessagesCount));
                 bMessageLoaded = false;
                 const QString path = view.folder + names.at(i - 1);
-                const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(path);
-                bMessageLoaded = header.Loads;
+                ListedHeader& entry = listed[static_cast<size_t>(i - 1)];
+                if (!entry.read) headerRead(static_cast<size_t>(i - 1));
+                bMessageLoaded = entry.file.Loads;
                 if (!bMessageLoaded) continue;
-                if (!EMailHeaderTextRead(header.Text, path)) {
-                    if (unreadableDates++ == 0) firstUnreadableDate = mMail::EMailHeaderValuesGet(header.Text).Date;
+                if (!headerValuesRead(CurrentStruc, entry.values, path)) {
+                    if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
                 }
                 try {
                     const QString contentFile = mMail::EMailHeaderFileName(path, 2);
@@ -260,8 +337,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                     const std::int32_t number = clampToLong(mMail::EMailMessageNumberFromName(
                         contentFile, rowsBefore + static_cast<qint64>(batch.size()) + 1));
                     ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile, QStringLiteral("FOLDER_VIEW"),
-                                                          number, header.OnServer ? 1 : 0);
-                    storedStateApply(row, contentFile);
+                                                          number, entry.file.OnServer ? 1 : 0);
+                    storedStateApply(row, entry);
                     if (sentSub >= 0 && sentSub < row.subItems.size()) {
                         mListView::DateCell date = mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
                         if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
@@ -536,24 +613,7 @@ QVariant fMail::EmailMessageGetItem(const QString& pTag, std::uint8_t pWhatToRet
 // ---- Stored headers and the current message ----------------------------------------------------
 
 bool fMail::EMailHeaderTextRead(const QString& pText, const QString& pFile) {
-    // Every field is set afresh, so nothing of the previous message stays.
-    CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
-    const mMail::HeaderValues values = mMail::EMailHeaderValuesGet(pText);
-    bool dateRead = false;
-    CurrentStruc.Subject = values.Subject;
-    if (Vb::Trim(values.Date).isEmpty()) {
-        // No Date line is no fault: the message is dated by its receipt.
-        const QString receipt = mMail::EMailStampDateOfName(pFile);
-        if (!receipt.isEmpty()) CurrentStruc.Date = receipt;
-        dateRead = true;
-    } else {
-        CurrentStruc.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
-    }
-    CurrentStruc.From = values.From;
-    CurrentStruc.To = values.To;
-    CurrentStruc.Size = values.Size;
-    CurrentStruc.HasAttachments = values.HasAttachments;
-    return dateRead;
+    return headerValuesRead(CurrentStruc, mMail::EMailHeaderValuesGet(pText), pFile);
 }
 
 void fMail::EMailHeaderFileRead(const QString& pFile) {
