@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <limits>
 #include <fcntl.h>
@@ -134,6 +135,8 @@ struct ListedHeader {
     bool read = false;  // false: not read yet
     mMail::HeaderFile file;
     mMail::HeaderValues values;
+    std::optional<QString> date;            // the Date line read directly
+    std::optional<mListView::DateCell> dateCell;  // and its cell in the list
     bool stored = false;  // the content file is there
     qint64 storedSize = 0;
     bool storedAtt = false;  // and its ".Att" list
@@ -141,7 +144,9 @@ struct ListedHeader {
 
 // The current message's record from a stored header's fields; false when its
 // Date line does not read (the record keeps the text).
-bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values, const QString& file) {
+// A date already read directly may be given.
+bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values, const QString& file,
+                      const std::optional<QString>& date = std::nullopt) {
     // Every field is set afresh, so nothing of the previous message stays.
     record = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
     bool dateRead = false;
@@ -150,6 +155,9 @@ bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values,
         // No Date line is no fault: the message is dated by its receipt.
         const QString receipt = mMail::EMailStampDateOfName(file);
         if (!receipt.isEmpty()) record.Date = receipt;
+        dateRead = true;
+    } else if (date) {
+        record.Date = *date;
         dateRead = true;
     } else {
         record.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
@@ -286,6 +294,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 row.bold = true;
             }
         };
+        // The column of the dates (from 0) and its place among a row's sub-items.
+        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
+        const qsizetype sentSub = sentColumn - 1;
         // Each header file read and its fields taken, on a few threads; the
         // rows are made from them in order here.
         std::vector<ListedHeader> listed(static_cast<size_t>(names.size()));
@@ -295,6 +306,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             entry.file = mMail::EMailHeaderFileLoad(path);
             if (entry.file.Loads) {
                 entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
+                if (!Vb::Trim(entry.values.Date).isEmpty()) entry.date = mMail::EMailDateNormalizeDirect(entry.values.Date);
+                if (entry.date && sentColumn >= 1)
+                    entry.dateCell = mListView::DateCellForSort(*entry.date, sentColumn, kSortDateFormat);
                 storedStateRead(entry, mMail::EMailHeaderFileName(path, 2));
             }
             entry.read = true;
@@ -305,8 +319,6 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
 
         // 9. First pass: no window message runs; the rows go into the list
         // in one batch.
-        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
-        const qsizetype sentSub = sentColumn - 1;
         bool sortedFill = false;
         int filledRows = 0;
         {
@@ -328,7 +340,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 if (!entry.read) headerRead(static_cast<size_t>(i - 1));
                 bMessageLoaded = entry.file.Loads;
                 if (!bMessageLoaded) continue;
-                if (!headerValuesRead(CurrentStruc, entry.values, path)) {
+                if (!headerValuesRead(CurrentStruc, entry.values, path, entry.date)) {
                     if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
                 }
                 try {
@@ -340,7 +352,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                                                           number, entry.file.OnServer ? 1 : 0);
                     storedStateApply(row, entry);
                     if (sentSub >= 0 && sentSub < row.subItems.size()) {
-                        mListView::DateCell date = mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
+                        mListView::DateCell date = entry.dateCell && entry.date == row.subItems.at(sentSub)
+                                                       ? *entry.dateCell
+                                                       : mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
                         if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
                         sortKeys << std::move(date.key);
                     }
