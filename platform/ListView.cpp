@@ -42,13 +42,13 @@ QVariant rowLook(const QTreeWidgetItem& row, int column, int role) {
     if (!tree || column < 0 || column >= std::max(1, tree->columnCount())) return QVariant();
     switch (role) {
     case Qt::FontRole: {
-        if (!row.QTreeWidgetItem::data(0, BoldRole).toBool()) return tree->font();
+        if (!row.data(0, BoldRole).toBool()) return tree->font();
         QFont bold = tree->font();
         bold.setBold(true);
         return bold;
     }
     case Qt::ForegroundRole:
-        if (!row.QTreeWidgetItem::data(0, GhostedRole).toBool()) return QVariant();
+        if (!row.data(0, GhostedRole).toBool()) return QVariant();
         return tree->palette().brush(QPalette::Disabled, QPalette::Text);
     default:
         if (column >= tree->columnCount()) return QVariant();
@@ -68,14 +68,30 @@ public:
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
     QVariant data(int column, int role) const override {
+        if (column == 0 && role >= IdRole && role <= GhostedRole) return m_own[role - IdRole];
         if (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
             return rowLook(*this, column, role);
         return QTreeWidgetItem::data(column, role);
+    }
+    // The list's own values of a row are held here: setting one costs no
+    // copy of the row's other values.
+    void setData(int column, int role, const QVariant& value) override {
+        if (column != 0 || role < IdRole || role > GhostedRole) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        QVariant& own = m_own[role - IdRole];
+        if (own == value) return;
+        own = value;
+        emitDataChanged();
     }
     // The row is drawn again in every column.
     void lookChanged() { emitDataChanged(); }
 
     const QString* sortKey = nullptr;
+
+private:
+    QVariant m_own[GhostedRole - IdRole + 1];
 };
 
 // The rows' widget: tells its list when a key moved the current row and when
