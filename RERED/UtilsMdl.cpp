@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace UtilsMdl {
 
@@ -168,6 +169,18 @@ QString PathGetFileName(const QString& path) {
 // --- Lists and dialogs ----------------------------------------------------------
 
 namespace {
+// A list entry's id from its field: a whole number in range as it is, any
+// other value read as its text.
+std::int32_t listEntryId(const QVariant& field) {
+    const int type = field.typeId();
+    if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        const qlonglong id = field.toLongLong();
+        if (id >= std::numeric_limits<std::int32_t>::min() && id <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(id);
+    }
+    return Vb::CLng(Vb::Val(Vb::CStrNullEmpty(field)));
+}
+
 template <class Records>
 void listFill(ListControl& list, const QString& textField, const QString& idField, Records& records) {
     // The entries are read first and then added in one batch.
@@ -180,7 +193,7 @@ void listFill(ListControl& list, const QString& textField, const QString& idFiel
             if (!text.isEmpty()) {
                 // An entry whose id cannot be read is kept with 0, and ends the filling.
                 entries.append({text, 0});
-                entries.last().second = Vb::CLng(Vb::Val(Vb::CStrNullEmpty(records.Field(idField))));
+                entries.last().second = listEntryId(records.Field(idField));
             }
             records.MoveNext();
         }

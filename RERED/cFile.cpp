@@ -16,11 +16,24 @@ bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 // ---- cFileCollection ------------------------------------------------------------
 
 void cFileCollection::Add(Ptr item, const QString& key, int after) {
-    if (m_byKey.contains(key))
+    // One look-up of the key: its slot is made here and taken back when the
+    // position is refused.
+    const qsizetype before = m_byKey.size();
+    Ptr& slot = m_byKey[key];
+    if (m_byKey.size() == before)
         throw RuntimeError(ErrKeyInUse, QStringLiteral("This key is already associated with an element of this collection"));
-    if (after < 0 || after > Count()) throw RuntimeError(ErrSubscript, QStringLiteral("Subscript out of range"));
+    if (after < 0 || after > Count()) {
+        m_byKey.remove(key);
+        throw RuntimeError(ErrSubscript, QStringLiteral("Subscript out of range"));
+    }
     m_items.insert(m_items.begin() + after, item);
-    m_byKey.insert(key, std::move(item));
+    slot = std::move(item);
+}
+
+void cFileCollection::Reserve(int n) {
+    if (n <= 0) return;
+    m_items.reserve(static_cast<size_t>(n));
+    m_byKey.reserve(n);
 }
 
 cFileCollection::Ptr cFileCollection::Find(const QVariant& index) const {

@@ -30,6 +30,8 @@ public:
     // Puts item under key after the member at position after (0: first).
     // Raises 457 for a key already present and 9 for a position out of range.
     void Add(Ptr item, const QString& key, int after);
+    // Makes room for n members in all, so adding a long listing grows nothing.
+    void Reserve(int n);
     // By key (a text) or position (a number); nullptr when there is none.
     Ptr Find(const QVariant& index) const;
     int Count() const { return static_cast<int>(m_items.size()); }

@@ -126,8 +126,19 @@ public:
     // server carried them out. False without a connection or after a failure.
     bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                      const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
+    // Deletes the files at pRemoteFiles in one exchange (code 4 for each,
+    // with the same connecting first and the same reports). Returns how many
+    // were acted on, from the first; pRefusals gets one entry for each:
+    // empty when deleted, else the server's refusal. pBrokeOff: the
+    // exchange ended while the last of them waited (its entry names why,
+    // empty when it was stopped). The rest were not tried. -1: nothing was
+    // sent, as no session could be opened (reported as FTPTransfer does).
+    int FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff);
 
 private:
+    // Connects and logs in the bound control when its session is closed;
+    // false when it is not ready for a command.
+    bool ftpSessionReady(const QPointer<XTFtp>& ftp);
     void ftpBound(QObject* before, XTFtp* now);
     void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
     void FtpOnFTPError(int Code, const QString& Text);

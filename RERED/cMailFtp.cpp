@@ -40,6 +40,47 @@ void cMail::ftpBound(QObject* before, XTFtp* now) {
     connect(now, &XTFtp::OnTransferEnded, this, &cMail::FtpOnTransferEnded);
 }
 
+bool cMail::ftpSessionReady(const QPointer<XTFtp>& ftp) {
+    QPointer<cMail> self(this);
+    auto alive = [&] { return !self.isNull() && !ftp.isNull(); };
+    if (!mMail::gDialUp) return false;
+    bool wanted = true;
+    mMail::gDialUp->SetConnected(wanted);
+    if (!mMail::gDialUp->IsConnected() || !alive()) return false;
+    if (ftp->Connected()) return true;
+    Q_EMIT ShowState(QStringLiteral("Connecting '") + mMail::FTPAddress + QStringLiteral("'  ..."), 0, 0, 0, false);
+    if (!alive()) return false;
+    ftp->UserName = mMail::FTPUserName;
+    ftp->PassWord = mMail::FTPPassword;
+    ftp->RemoteHost = mMail::FTPAddress;
+    ftp->InitDir = mMail::FTPInitFolder;
+    ftp->TimeOut = mMail::TimeOutFTP;
+    ftp->FileType = 1;  // binary
+    ftp->AsyncMode = false;
+    ftp->Connect();
+    if (!alive() || !ftp->Connected()) return false;
+    ftp->AsyncMode = true;
+    return true;
+}
+
+int cMail::FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff) {
+    pRefusals.clear();
+    pBrokeOff = false;
+    try {
+        sFTPData.clear();
+        QPointer<cMail> self(this);
+        QPointer<XTFtp> ftp(oFTPControl.get());
+        if (!ftp || pRemoteFiles.isEmpty()) return 0;
+        if (!ftpSessionReady(ftp) || !self || !ftp) return -1;
+        ftp->RemoteFile = pRemoteFiles.last();
+        ftp->AsyncMode = false;
+        const int acted = ftp->DELE(pRemoteFiles, pRefusals, pBrokeOff);
+        return self ? acted : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                         const QVariant& pNewObject, bool pTransferInProccess) {
     Q_UNUSED(pNewObject);
@@ -52,27 +93,7 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
         if (!ftp) return false;
         auto alive = [&] { return !self.isNull() && !ftp.isNull(); };
 
-        if (pTransferMode != 8) {
-            if (!mMail::gDialUp) return false;
-            bool wanted = true;
-            mMail::gDialUp->SetConnected(wanted);
-            if (!mMail::gDialUp->IsConnected()) return false;
-
-            if (!ftp->Connected()) {
-                Q_EMIT ShowState(QStringLiteral("Connecting '") + mMail::FTPAddress + QStringLiteral("'  ..."), 0, 0, 0, false);
-                if (!alive()) return false;
-                ftp->UserName = mMail::FTPUserName;
-                ftp->PassWord = mMail::FTPPassword;
-                ftp->RemoteHost = mMail::FTPAddress;
-                ftp->InitDir = mMail::FTPInitFolder;
-                ftp->TimeOut = mMail::TimeOutFTP;
-                ftp->FileType = 1;  // binary
-                ftp->AsyncMode = false;
-                ftp->Connect();
-                if (!alive() || !ftp->Connected()) return false;
-                ftp->AsyncMode = true;
-            }
-        }
+        if (pTransferMode != 8 && (!ftpSessionReady(ftp) || !alive())) return false;
 
         if (!pLocalFile.isEmpty()) ftp->LocalFile = pLocalFile;
         if (!pRemoteFile.isEmpty()) ftp->RemoteFile = pRemoteFile;

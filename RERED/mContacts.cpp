@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRecordDeleted = 3167;
@@ -35,13 +37,11 @@ ContactsRecordset::ContactsRecordset(Database& db) : m_db(db) {
     q.setForwardOnly(true);
     if (!q.exec(sql))
         throw RuntimeError(Err::DbStatementFailed, q.lastError().text().trimmed() + QStringLiteral(" (") + sql + QLatin1Char(')'));
-    const int n = static_cast<int>(Columns().size());
+    Q_ASSERT(Columns().size() == kColumnCount);
     while (q.next()) {
-        Row row;
+        Row& row = m_rows.emplace_back();
         row.rowid = q.value(0).toLongLong();
-        row.values.resize(n);
-        for (int i = 0; i < n; ++i) row.values[i] = q.value(i + 1);
-        m_rows.push_back(std::move(row));
+        for (int i = 0; i < kColumnCount; ++i) row.values[static_cast<size_t>(i)] = q.value(i + 1);
     }
 }
 
@@ -102,7 +102,7 @@ int ContactsRecordset::indexOfRowid(qint64 rowid) const {
 
 QVariant ContactsRecordset::Field(const QString& column) const {
     const int i = columnIndex(column);
-    return current().values.at(i);
+    return current().values.at(static_cast<size_t>(i));
 }
 
 void ContactsRecordset::FindFirst(std::int32_t id) {
@@ -115,7 +115,7 @@ void ContactsRecordset::FindFirst(std::int32_t id) {
         const int index = indexOfRowid(found.Field(QStringLiteral("orv_rowid")).toLongLong());
         if (index < 0) continue;  // added by someone else: not part of this set
         Row& row = m_rows[static_cast<size_t>(index)];
-        for (int i = 0; i < row.values.size(); ++i) row.values[i] = found.Field(Columns().at(i));
+        for (int i = 0; i < kColumnCount; ++i) row.values[static_cast<size_t>(i)] = found.Field(Columns().at(i));
         m_pos = index;
         m_currentDeleted = false;
         m_noMatch = false;
@@ -129,7 +129,8 @@ void ContactsRecordset::AddNew() {
 }
 
 void ContactsRecordset::Edit() {
-    m_buffer = current().values;
+    const Row& row = current();
+    m_buffer = QVector<QVariant>(row.values.begin(), row.values.end());
     m_writing = Writing::Existing;
 }
 
@@ -153,7 +154,7 @@ void ContactsRecordset::Update() {
         Recordset last = m_db.OpenRecordset(QStringLiteral("SELECT last_insert_rowid() AS orv_rowid"));
         Row row;
         row.rowid = last.Field(QStringLiteral("orv_rowid")).toLongLong();
-        row.values = m_buffer;
+        std::copy(m_buffer.begin(), m_buffer.end(), row.values.begin());
         m_rows.push_back(std::move(row));
         return;
     }
@@ -163,7 +164,7 @@ void ContactsRecordset::Update() {
     binds << QVariant(row.rowid);
     if (m_db.Execute(QStringLiteral("UPDATE Contacts SET %1 WHERE rowid=?").arg(sets.join(QLatin1Char(','))), binds) == 0)
         throw RuntimeError(kRecordDeleted, QStringLiteral("Record is deleted."));
-    row.values = m_buffer;
+    std::copy(m_buffer.begin(), m_buffer.end(), row.values.begin());
 }
 
 void ContactsRecordset::Delete() {

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -71,9 +72,11 @@ public:
     std::int32_t NextID() const;
 
 private:
+    // The columns of Columns(), in its order.
+    static constexpr int kColumnCount = 9;
     struct Row {
         qint64 rowid = 0;
-        QVector<QVariant> values;
+        std::array<QVariant, kColumnCount> values;
     };
     enum class Writing { None, New, Existing };
 

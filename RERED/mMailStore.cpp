@@ -318,7 +318,9 @@ bool EMailInboxHeaderWrite(const QString& headerFile, const QString& headerBlock
 }
 
 bool EMailInboxHeaderWriteUnsynced(const QString& headerFile, const QString& headerBlock, qint64 size) {
-    if (entryExists(headerFile)) return false;
+    // A name that is taken is found by the rename, which never replaces an
+    // entry: no look-up before every write.
+    if (headerFile.isEmpty()) return false;
     AtomicFile file(headerFile);
     const auto fail = [&] { throw RuntimeError(61, AtomicFile::FailureText(headerFile, file.error())); };
     if (!file.open() || !file.write(prefixedText(headerBlock + kCrLf + QStringLiteral("Size: ") + QString::number(size))))

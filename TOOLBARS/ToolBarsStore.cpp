@@ -11,11 +11,17 @@
 #include "cButton.h"
 #include "cToolBar.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QPixmapCache>
 #include <QSet>
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,18 +65,138 @@ bool isPlainFileName(const QString& name) {
     return true;
 }
 
+// When a layout file was last changed, and which file it is.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    // The database header, whose change counter every committed write
+    // raises (the times above may not move within one clock tick).
+    QByteArray header;
+    bool operator==(const FileStamp& o) const {
+        return header == o.header && device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The stamp of a regular file, or nothing (missing, not a file, unreadable
+// folder, or a journal beside it that may hold changes not in the file yet).
+std::optional<FileStamp> stampOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    struct stat wal {};
+    if (::stat((name + "-wal").constData(), &wal) == 0) return std::nullopt;
+    FileStamp stamp;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    stamp.header = file.read(100);
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+// The rows read from each layout file, by statement and binds, while the file
+// is unchanged.
+struct KeptReads {
+    FileStamp stamp;
+    QHash<QString, Recordset> rows;
+};
+
+QHash<QString, KeptReads>& keptReads() {
+    static QHash<QString, KeptReads> kept;
+    return kept;
+}
+
+QString statementKey(const QString& sql, const QVariantList& binds) {
+    QString key = sql;
+    for (const QVariant& b : binds)
+        key += QLatin1Char('\x1f') + QString::number(b.typeId()) + QLatin1Char(':') + b.toString();
+    return key;
+}
+
+// The picture in a file, decoded once for as long as the file stays as it
+// was; a null picture when it is no regular file or cannot be decoded.
+QPixmap pictureFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QPixmap();
+    const QString cacheKey = QStringLiteral("orv-toolbar-file:%1:%2:%3:%4.%5")
+                                 .arg(path)
+                                 .arg(static_cast<qulonglong>(st.st_ino))
+                                 .arg(static_cast<qlonglong>(st.st_size))
+                                 .arg(static_cast<qlonglong>(st.st_mtim.tv_sec))
+                                 .arg(static_cast<qlonglong>(st.st_mtim.tv_nsec));
+    QPixmap picture;
+    if (QPixmapCache::find(cacheKey, &picture)) return picture;
+    picture = QPixmap(path);
+    if (!picture.isNull()) QPixmapCache::insert(cacheKey, picture);
+    return picture;
+}
+
 }  // namespace
+
+// Reads of one layout file for one load. Windows opened one after another
+// read the same rows of the same file: the rows are kept by statement while
+// the file stays as it was (same file, size, change times), and the file is
+// opened only for a statement not read before. A file that cannot be opened
+// raises as Database::Open does, when the reader is made.
+class LayoutReader {
+public:
+    explicit LayoutReader(const QString& path) : m_path(QFileInfo(path).absoluteFilePath()) {
+        const std::optional<FileStamp> stamp = Database::IsRefused(path) ? std::nullopt : stampOf(path);
+        if (stamp) {
+            KeptReads& kept = keptReads()[m_path];
+            if (!(kept.stamp == *stamp) || kept.rows.isEmpty()) {
+                kept.stamp = *stamp;
+                kept.rows.clear();
+            }
+            m_kept = &kept;
+        } else {
+            keptReads().remove(m_path);
+        }
+        if (!m_kept || m_kept->rows.isEmpty()) m_db = Database::Open(path);
+    }
+
+    Recordset Read(const QString& sql, const QVariantList& binds = {}) {
+        if (!m_kept) return Db().OpenRecordset(sql, binds);
+        const QString key = statementKey(sql, binds);
+        const auto it = m_kept->rows.constFind(key);
+        if (it != m_kept->rows.constEnd()) return it.value();
+        Recordset rows = Db().OpenRecordset(sql, binds);
+        m_kept->rows.insert(key, rows);
+        return rows;
+    }
+
+    Database& Db() {
+        if (!m_db) m_db = Database::Open(m_path);
+        return *m_db;
+    }
+
+    // Forgets what was kept of a file (it is about to be written).
+    static void Forget(const QString& path) { keptReads().remove(QFileInfo(path).absoluteFilePath()); }
+
+private:
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+    KeptReads* m_kept = nullptr;
+};
 
 QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QString& pToolbarToLoad) {
     const Hourglass hourglass;
     try {
         if (!pDataBaseFileName.isEmpty()) DataBaseFileName = pDataBaseFileName;
         if (PictureFilesFolder.isEmpty()) PictureFilesFolder = TrovToolBars::UtilsMdl::LibraryFolder() + QLatin1Char('/');
-        std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
-        // Every picture of this load is read through the one connection.
-        m_loadingDatabase = db.get();
+        LayoutReader reader(DataBaseFileName);
+        // Every picture of this load is read through the one reader.
+        m_loading = &reader;
         const std::unique_ptr<void, std::function<void(void*)>> forget(this, [this](void*) {
-            m_loadingDatabase = nullptr;
+            m_loading = nullptr;
             m_loadingPictures.clear();
             m_loadingPicturesRead = false;
         });
@@ -99,7 +225,7 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
             where = keyCondition(m_filterKeys);
         }
         const Recordset toolbars =
-            db->OpenRecordset(QStringLiteral("SELECT * FROM TV_ToolBars ") + where + QStringLiteral(" ORDER BY ID"), binds(m_filterKeys));
+            reader.Read(QStringLiteral("SELECT * FROM TV_ToolBars ") + where + QStringLiteral(" ORDER BY ID"), binds(m_filterKeys));
 
         Recordset rows = toolbars;
         while (!rows.Eof()) {
@@ -110,7 +236,7 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
             const QVariant height = rows.Field(QStringLiteral("Height"));
             if (numericValue(height) > 0) toolbar->SetHeight(height);
 
-            Recordset items = db->OpenRecordset(
+            Recordset items = reader.Read(
                 QStringLiteral("SELECT * FROM TV_ToolBarsButtons WHERE ToolBarID=?  ORDER BY TV_ToolBarsButtons.\"Order\""),
                 {static_cast<int>(toolbar->ID)});
             while (!items.Eof()) {
@@ -144,6 +270,7 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
 }
 
 void TrovToolBar::toolBarsSave() {
+    LayoutReader::Forget(DataBaseFileName);
     std::unique_ptr<Database> db = Database::Open(DataBaseFileName);
     const auto held = ToolBars();
     // One transaction from the first read to the last write: a failure
@@ -269,11 +396,12 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
     if (!picture.isNull()) return picture;
     PassOver([&] {
         std::unique_ptr<Database> own;
-        Database* db = m_loadingDatabase;
-        if (!db) {
-            own = Database::Open(DataBaseFileName);
-            db = own.get();
-        }
+        const auto db = [&]() -> Database& {
+            if (m_loading) return m_loading->Db();
+            if (!own) own = Database::Open(DataBaseFileName);
+            return *own;
+        };
+        if (!m_loading) db();
         // Keys compare as the database's NOCASE does: ASCII letters only.
         const auto folded = [](QString key) {
             for (QChar& c : key)
@@ -281,10 +409,10 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
             return key;
         };
         QVariant file;
-        if (Index.typeId() == QMetaType::QString && m_loadingDatabase) {
+        if (Index.typeId() == QMetaType::QString && m_loading) {
             if (!m_loadingPicturesRead) {
                 m_loadingPicturesRead = true;
-                Recordset all = db->OpenRecordset(QStringLiteral("SELECT \"Key\", PictureFileName FROM TV_Buttons ORDER BY ID"));
+                Recordset all = m_loading->Read(QStringLiteral("SELECT \"Key\", PictureFileName FROM TV_Buttons ORDER BY ID"));
                 for (; !all.Eof(); all.MoveNext()) {
                     const QString key = folded(Vb::CStrNullEmpty(all.Field(QStringLiteral("Key"))));
                     if (!m_loadingPictures.contains(key)) m_loadingPictures.insert(key, all.Field(QStringLiteral("PictureFileName")));
@@ -296,9 +424,9 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
         } else {
             Recordset row;
             if (Index.typeId() == QMetaType::QString)
-                row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE ORDER BY ID"), {Index.toString()});
+                row = db().OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE ORDER BY ID"), {Index.toString()});
             else
-                row = db->OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE ID=? ORDER BY ID"), {Vb::CLng(Index)});
+                row = db().OpenRecordset(QStringLiteral("SELECT * FROM TV_Buttons WHERE ID=? ORDER BY ID"), {Vb::CLng(Index)});
             if (row.Eof()) return;
             file = row.Field(QStringLiteral("PictureFileName"));
         }
@@ -307,7 +435,7 @@ QPixmap TrovToolBar::PictureGet(const QVariant& Index) const {
         QString folder = PictureFilesFolder;
         while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const QString path = folder + QLatin1Char('/') + name;
-        if (QFileInfo(path).isFile()) picture = QPixmap(path);
+        picture = pictureFile(path);
     });
     return picture;
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <limits>
 
@@ -40,13 +41,21 @@ struct FlagGuard {
 
 }  // namespace
 
+// The design values of the combo box templates.
+void TrovToolBar::comboTemplateSetup(OldComboBox* combo, bool sorted) {
+    Twips::SetHeight(combo, 315);
+    Twips::SetWidth(combo, 1500);
+    if (sorted) combo->SetSorted(true);
+}
+
 TrovToolBar::TrovToolBar(QWidget* parent)
     : QWidget(parent),
       m_coolBar(new CoolBar(this)),
       picMain(this),
       btnMain(this),
-      cmbMain(this),
-      cmbMainSorted(this),
+      // Few toolbars hold a combo box: their templates are made when needed.
+      cmbMain(this, [](OldComboBox* t) { comboTemplateSetup(t, false); }),
+      cmbMainSorted(this, [](OldComboBox* t) { comboTemplateSetup(t, true); }),
       chkMain(this),
       LineMain1(this),
       LineMain2(this),
@@ -63,11 +72,6 @@ TrovToolBar::TrovToolBar(QWidget* parent)
     Twips::SetHeight(btnMain.Template(), 370);
     btnMain.Template()->SetButtonStyle(ThreeDCommand::ssActiveBorders);
     btnMain.Template()->SetBevelWidth(1);
-    for (ControlArray<OldComboBox>* a : {&cmbMain, &cmbMainSorted}) {
-        Twips::SetHeight(a->Template(), 315);
-        Twips::SetWidth(a->Template(), 1500);
-    }
-    cmbMainSorted.Template()->SetSorted(true);
     chkMain.Template()->SetCaption(QStringLiteral("Check1"));
     Twips::SetHeight(chkMain.Template(), 370);
     Twips::SetWidth(chkMain.Template(), 1500);
@@ -100,9 +104,17 @@ void TrovToolBar::loadStockImages() {
         "HELP", "ITALIC", "ALIGN_LEFT", "NEW", "OPEN", "PRINT", "PROPS", "BULLETS", "REDO",
         "ALIGN_RIGHT", "SORT_AC", "SORT_DES", "STRIKETHRU", "UNDERLINE", "GROUP", "LEVEL_UP",
         "VIEW_DETAILS", "VIEW_LIST", "VIEW_ICONS", "VIEW_SMALL_ICONS"};
+    // The pictures are built into the library: each is decoded once per run
+    // and shared by every toolbar.
     for (const char* key : keys) {
         const QString k = QLatin1String(key);
-        m_imageListMain->Add(k, QPixmap(QStringLiteral(":/trovtoolbars/stock/") + k + QStringLiteral(".png")));
+        const QString cacheKey = QStringLiteral("orv-toolbar-stock:") + k;
+        QPixmap picture;
+        if (!QPixmapCache::find(cacheKey, &picture)) {
+            picture = QPixmap(QStringLiteral(":/trovtoolbars/stock/") + k + QStringLiteral(".png"));
+            if (!picture.isNull()) QPixmapCache::insert(cacheKey, picture);
+        }
+        m_imageListMain->Add(k, picture);
     }
 }
 

@@ -198,6 +198,7 @@ protected:
     QSize minimumSizeHint() const override;
 
 private:
+    static void comboTemplateSetup(OldComboBox* combo, bool sorted);
     friend class cToolBar;
     friend class cButton;
 
@@ -239,9 +240,9 @@ private:
     QString m_sqlWhere;
     QStringList m_filterKeys;
     bool m_filterValid = true;
-    // The layout database while ToolBarsLoad runs: button pictures are read
-    // from it, every picture file name of the catalogue in one query.
-    class Database* m_loadingDatabase = nullptr;
+    // The layout file's reader while ToolBarsLoad runs: button pictures are
+    // read through it, every picture file name of the catalogue in one query.
+    class LayoutReader* m_loading = nullptr;
     mutable QHash<QString, QVariant> m_loadingPictures;  // ASCII-upper-case key -> PictureFileName
     mutable bool m_loadingPicturesRead = false;
     // The toolbar keys read by loads (the rows this control answers for).

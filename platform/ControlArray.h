@@ -28,13 +28,27 @@ public:
         m_elements[0] = m_template;
     }
 
+    // The same, with the template made when it is first needed (its first
+    // Template(), Load or element 0) and then given its design values by
+    // setup: for a control that is costly to make and seldom loaded. Until
+    // then element 0 counts as loaded as long as owner lives.
+    ControlArray(QWidget* owner, std::function<void(T*)> setup) : m_owner(owner), m_setup(std::move(setup)) {}
+
     ControlArray(const ControlArray&) = delete;
     ControlArray& operator=(const ControlArray&) = delete;
 
     void SetWiring(Wiring wiring) { m_wiring = std::move(wiring); }
 
     // The template (element 0).
-    T* Template() const { return m_template; }
+    T* Template() const {
+        if (m_setup && m_owner && !m_elements.count(0)) {
+            m_template = new T(m_owner);
+            m_template->hide();
+            m_elements[0] = m_template;
+            m_setup(m_template);
+        }
+        return m_template;
+    }
 
     // Loads element index on parent, as a copy of the template. Raises 360
     // when the element is already loaded and 340 for an index below 1.
@@ -43,7 +57,7 @@ public:
             throw RuntimeError(Err::ControlArrayElementMissing, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
         if (Exists(index)) throw RuntimeError(Err::ObjectAlreadyLoaded, QStringLiteral("Object already loaded"));
         T* element = new T(parent);
-        element->CopyTemplate(*m_template);
+        element->CopyTemplate(*Template());
         m_elements[index] = element;
         if (m_wiring) m_wiring(index, element);
         return element;
@@ -72,12 +86,14 @@ public:
     }
 
     bool Exists(int index) const {
+        if (index == 0 && templatePending()) return true;
         auto it = m_elements.find(index);
         return it != m_elements.end() && !it->second.isNull();
     }
 
     // Element index; raises 340 when it is not loaded.
     T* operator()(int index) const {
+        if (index == 0) Template();
         auto it = m_elements.find(index);
         if (it == m_elements.end() || it->second.isNull())
             throw RuntimeError(Err::ControlArrayElementMissing, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
@@ -93,7 +109,7 @@ public:
 
     // The number of loaded elements, the template included.
     int Count() const {
-        int n = 0;
+        int n = templatePending() ? 1 : 0;
         for (const auto& [index, e] : m_elements)
             if (!e.isNull()) ++n;
         return n;
@@ -109,13 +125,19 @@ public:
     // The loaded indexes in ascending order, 0 included.
     std::vector<int> Indexes() const {
         std::vector<int> out;
+        if (templatePending()) out.push_back(0);
         for (const auto& [index, e] : m_elements)
             if (!e.isNull()) out.push_back(index);
         return out;
     }
 
 private:
-    QPointer<T> m_template;
-    std::map<int, QPointer<T>> m_elements;
+    // A template made on first need that is not made yet.
+    bool templatePending() const { return m_setup && m_owner && !m_elements.count(0); }
+
+    mutable QPointer<T> m_template;
+    mutable std::map<int, QPointer<T>> m_elements;
     Wiring m_wiring;
+    QPointer<QWidget> m_owner;
+    std::function<void(T*)> m_setup;
 };

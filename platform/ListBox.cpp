@@ -7,6 +7,10 @@
 #include <QPointer>
 
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int kItemDataRole = Qt::UserRole;
@@ -14,6 +18,53 @@ constexpr int kItemDataRole = Qt::UserRole;
 [[noreturn]] void invalidIndex() {
     throw RuntimeError(Err::InvalidPropertyArrayIndex, QStringLiteral("Invalid property array index"));
 }
+// The entries in alphabetical order, letter case ignored, equal ones in the
+// order given. ASCII text is compared folding its letters on the way; other
+// text is folded once and the folded texts compared, and that result is
+// checked against the list's own comparison and, should a character fold
+// differently there, sorted with that comparison instead.
+QList<QPair<QString, std::int32_t>> sortedIgnoringCase(const QList<QPair<QString, std::int32_t>>& entries) {
+    const auto isAscii = [](const QString& text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const bool allAscii = std::all_of(entries.cbegin(), entries.cend(), [&](const auto& e) { return isAscii(e.first); });
+    QList<QPair<QString, std::int32_t>> out = entries;
+    if (allAscii) {
+        // ASCII folds each capital to its small letter, as the comparison does.
+        const auto lower = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u; };
+        std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+            const qsizetype n = std::min(a.first.size(), b.first.size());
+            const QChar* x = a.first.constData();
+            const QChar* y = b.first.constData();
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t p = lower(x[i].unicode());
+                const char16_t q = lower(y[i].unicode());
+                if (p != q) return p < q;
+            }
+            return a.first.size() < b.first.size();
+        });
+        return out;
+    }
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(static_cast<size_t>(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) keys.emplace_back(entries.at(i).first.toCaseFolded(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keys.size(); ++i) out[static_cast<qsizetype>(i)] = entries.at(keys[i].second);
+    for (size_t i = 1; i < keys.size(); ++i) {
+        const QString& before = entries.at(keys[i - 1].second).first;
+        const QString& after = entries.at(keys[i].second).first;
+        const int order = QString::compare(before, after, Qt::CaseInsensitive);
+        if (order > 0 || (order == 0 && keys[i - 1].second > keys[i].second)) {
+            out = entries;
+            std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+                return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+            });
+            break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -89,9 +140,7 @@ void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
         all.reserve(count() + entries.size());
         for (int i = 0; i < count(); ++i) all.append({item(i)->text(), item(i)->data(kItemDataRole).toInt()});
         all += entries;
-        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-        });
+        all = sortedIgnoringCase(all);
         clear();
         at = 0;
         m_reportedIndex = -1;
@@ -102,7 +151,11 @@ void ListBox::AddItems(const QList<QPair<QString, std::int32_t>>& entries) {
     texts.reserve(all.size());
     for (const auto& e : all) texts << e.first;
     insertItems(at, texts);
-    for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    {
+        // The item data is not shown: the view need not hear of each entry's.
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < all.size(); ++i) item(at + i)->setData(kItemDataRole, all.at(i).second);
+    }
     m_newIndex = -1;
 }
 

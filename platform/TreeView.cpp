@@ -62,7 +62,12 @@ QString TreeNode::Image() const {
 void TreeNode::SetImage(const QString& key) {
     if (auto* i = item()) {
         const QSignalBlocker quiet(m_view->m_tree);
-        i->setData(0, ImageRole, key);
+        {
+            // The key is not drawn: only the picture below tells the view
+            // the node changed, so a long tree is measured again once.
+            const QSignalBlocker unseen(m_view->m_tree->model());
+            i->setData(0, ImageRole, key);
+        }
         m_view->applyImage(i);
     }
 }

@@ -4,6 +4,7 @@
 #include "PictureTable.h"
 
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cstddef>
 
 // The tables the build makes: the list pictures and the side-button pictures.
@@ -23,14 +24,27 @@ QStringList ViewPictureKeys() {
     return keys;
 }
 
+namespace {
+
+// A built-in picture, decoded once per run and then shared (every main
+// window shows the same ones).
+QPixmap decoded(const char* table, const orvpictures::Picture& p) {
+    const QString cacheKey = QStringLiteral("orv-picture:%1:%2").arg(QLatin1String(table), QLatin1String(p.key));
+    QPixmap picture;
+    if (QPixmapCache::find(cacheKey, &picture)) return picture;
+    picture.loadFromData(p.png, static_cast<uint>(p.size), "PNG");
+    if (!picture.isNull()) QPixmapCache::insert(cacheKey, picture);
+    return picture;
+}
+
+}  // namespace
+
 ImageList* NewViewImageList(QObject* parent) {
     auto* list = new ImageList(parent);
     list->SetImageSize(16, 16);
     for (std::size_t i = 0; i < orvviewpictures::kPictureCount; ++i) {
         const auto& p = orvviewpictures::kPictures[i];
-        QPixmap picture;
-        picture.loadFromData(p.png, static_cast<uint>(p.size), "PNG");
-        list->Add(QString::fromLatin1(p.key), picture);
+        list->Add(QString::fromLatin1(p.key), decoded("view", p));
     }
     return list;
 }
@@ -38,10 +52,7 @@ ImageList* NewViewImageList(QObject* parent) {
 QPixmap SideButtonPicture(const QString& tag) {
     for (std::size_t i = 0; i < orvsidepictures::kPictureCount; ++i) {
         const auto& p = orvsidepictures::kPictures[i];
-        if (tag != QLatin1String(p.key)) continue;
-        QPixmap picture;
-        picture.loadFromData(p.png, static_cast<uint>(p.size), "PNG");
-        return picture;
+        if (tag == QLatin1String(p.key)) return decoded("side", p);
     }
     return {};
 }

@@ -580,15 +580,28 @@ void Vantor::pumpOnce() {
         throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
 }
 
-void Vantor::blockUntilActivity() {
-    const std::weak_ptr<int> life = m_life;
+// The nested loop of the waits and its wake timer, made once per control
+// rather than once per cycle. The wait holds its own reference, so a control
+// destroyed while it waits leaves the running loop alive until it returns.
+struct Vantor::Waiter {
     QEventLoop loop;
     QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(m_socket, &VantorSocket::activity, &loop, &QEventLoop::quit);
-    wake.start(kWakeMs);
-    loop.exec();
+    Waiter() {
+        wake.setSingleShot(true);
+        QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+    }
+};
+
+void Vantor::blockUntilActivity() {
+    const std::weak_ptr<int> life = m_life;
+    if (!m_waiter || m_waiter->loop.isRunning()) {
+        m_waiter = std::make_shared<Waiter>();
+        QObject::connect(m_socket, &VantorSocket::activity, &m_waiter->loop, &QEventLoop::quit);
+    }
+    const std::shared_ptr<Waiter> waiter = m_waiter;
+    waiter->wake.start(kWakeMs);
+    waiter->loop.exec();
+    waiter->wake.stop();
     if (life.expired())
         throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
 }

@@ -208,6 +208,7 @@ public:
 private:
     class CallGuard;
     class StaleReply;
+    struct Waiter;
     friend class CallGuard;
 
     void connectImpl();
@@ -343,6 +344,7 @@ private:
     bool m_abort = false;            // Disconnect ended the waiting call
     quint64 m_activity = 0;          // counts socket activity, to know when to sleep
     std::shared_ptr<int> m_life;     // expires when the control is destroyed
+    std::shared_ptr<Waiter> m_waiter; // the waits' nested loop, made at the first wait
 
     VantorSocket* m_socket = nullptr;
     QLabel* m_label1 = nullptr;

@@ -17,17 +17,34 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kSource = QStringLiteral("fFTPTransfer");
+
+// Downloads made durable at once while the queue goes on, and the threads
+// that do it: the disk takes many files' flushes together about as fast as
+// one file's.
+constexpr size_t kMaxCommitting = 32;
+constexpr int kCommitThreads = 16;
+// How much of a download arrives between two starts of its write-out.
+constexpr qint64 kWriteBackStep = 8LL * 1024 * 1024;
 
 QString WithThousands(qint64 n) {
     QString digits = QString::number(n < 0 ? -n : n);
@@ -45,6 +62,46 @@ QString BackupName(const QString& path) {
 }
 
 }  // namespace
+
+// The folder flush that makes a rename durable, shared by the commit threads:
+// one flush covers every rename done before it started, so files arriving
+// together share their folder's flushes as they share the disk's.
+class FolderSync {
+public:
+    // Returns once every rename into folder made before the call is on the disk.
+    void after(const QString& folder) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        State& s = m_folders[folder];
+        const quint64 mine = ++s.asked;
+        while (s.done < mine) {
+            if (s.running) {
+                m_changed.wait(lock);
+                continue;
+            }
+            s.running = true;
+            const quint64 covers = s.asked;
+            lock.unlock();
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+            lock.lock();
+            s.running = false;
+            s.done = covers;
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    struct State {
+        quint64 asked = 0, done = 0;
+        bool running = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<QString, State> m_folders;
+};
 
 fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("fFTPTransfer"));
@@ -122,7 +179,11 @@ fFTPTransfer::fFTPTransfer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 }
 
-fFTPTransfer::~fFTPTransfer() { removeTemporary(); }
+fFTPTransfer::~fFTPTransfer() {
+    // Files that arrived whole are named before the window goes.
+    if (m_commits) m_commits->waitForDone();
+    removeTemporary();
+}
 
 void fFTPTransfer::FillFilesArray(ListView& pListView, const QString& pDownloadFolder, const QString& pTransMode) {
     const WindowBusy::Scope busy(m_busy);
@@ -183,7 +244,8 @@ void fFTPTransfer::TimerFTPComplete_Timer() {
         // Files a full disk left untried are not transferred either.
         if (!m_writeFailure.isEmpty())
             for (size_t i = static_cast<size_t>(iFTPFilesCounter) - 1; i < m_files.size(); ++i)
-                m_failed << (m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
+                noteFailed(static_cast<int>(i) + 1,
+                           m_mode == QLatin1String("DOWNLOAD") ? m_files[i].remote : m_files[i].local);
         m_running = false;
         TransferFinish();
         return;
@@ -205,6 +267,8 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
     m_currentFailed = false;
     m_sampleClock.invalidate();
     m_sampleBytes = 0;
+    m_writeBackBytes = 0;
+    const std::int32_t current = iFTPFilesCounter;
     QCoreApplication::processEvents();
     if (m_closing || m_finished) return false;
 
@@ -214,6 +278,13 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             fileFailed(QStringLiteral("No local file name"));
             return false;
         }
+        // Files before this one still being named: a name this file is
+        // checked against or kept under must be final first.
+        const QString finalPath = QFileInfo(pLocalFile).absoluteFilePath();
+        const bool nameTaken = QFileInfo::exists(pLocalFile) || QFileInfo(pLocalFile).isSymLink() ||
+                               committingTo(finalPath);
+        waitForCommits([&] { return nameTaken ? m_committing.empty() : m_committing.size() < kMaxCommitting; });
+        if (m_closing || m_finished || iFTPFilesCounter != current) return false;
         const QFileInfo target(pLocalFile);
         if (target.isDir()) {
             fileFailed(QStringLiteral("'%1' is a folder").arg(SafeNames::ShownName(pLocalFile)));
@@ -225,8 +296,13 @@ bool fFTPTransfer::Send(const QString& pRemotelFile, const QString& pLocalFile) 
             return false;
         }
         // The download arrives under a temporary name beside the target and
-        // takes its name only when whole; what a killed run left is removed.
-        AtomicFile::RemoveLeftovers(target.absolutePath());
+        // takes its name only when whole; what a killed run left is removed
+        // (once a folder: what this queue writes there is its own).
+        const QString folder = target.absolutePath();
+        if (!m_cleanedFolders.contains(folder)) {
+            AtomicFile::RemoveLeftovers(folder);
+            m_cleanedFolders.insert(folder);
+        }
         m_part = std::make_unique<AtomicFile>(target.absoluteFilePath());
         if (!m_part->open()) {
             fileFailed(AtomicFile::FailureText(target.absoluteFilePath(), m_part->error()));
@@ -249,12 +325,103 @@ void fFTPTransfer::fileFailed(const QString& why) {
     removeTemporary();
     lblBytesTransfer->setText(why);
     m_currentFailed = true;
-    m_failed << m_source;
+    noteFailed(iFTPFilesCounter, m_source);
     bComplete = true;
     stepSoon();
 }
 
 void fFTPTransfer::removeTemporary() { m_part.reset(); }
+
+void fFTPTransfer::noteFailed(int index, const QString& source) {
+    const auto at = std::upper_bound(m_failedAt.begin(), m_failedAt.end(), index);
+    const qsizetype i = at - m_failedAt.begin();
+    m_failedAt.insert(i, index);
+    m_failed.insert(i, source);
+}
+
+bool fFTPTransfer::committingTo(const QString& target) const {
+    return std::any_of(m_committing.begin(), m_committing.end(),
+                       [&](const Arrived& a) { return a.target == target; });
+}
+
+template <class Ready>
+void fFTPTransfer::waitForCommits(Ready ready) {
+    while (!ready()) {
+        QEventLoop loop;
+        m_commitWaits.push_back(&loop);
+        loop.exec();
+        m_commitWaits.erase(std::find(m_commitWaits.begin(), m_commitWaits.end(), &loop));
+    }
+}
+
+QThreadPool& fFTPTransfer::commitThreads() {
+    if (!m_commits) {
+        m_commits = std::make_unique<QThreadPool>();
+        m_commits->setMaxThreadCount(kCommitThreads);
+        m_folderSync = std::make_unique<FolderSync>();
+    }
+    return *m_commits;
+}
+
+void fFTPTransfer::startWriteBack(qint64 bytes) {
+    if (!m_part || !m_part->isOpen() || bytes - m_writeBackBytes < kWriteBackStep) return;
+    m_writeBackBytes = bytes;
+    // On a thread of its own: starting the write-out may wait for the disk.
+    const int fd = ::fcntl(m_part->handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    commitThreads().start([fd] {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    });
+}
+
+void fFTPTransfer::commitArrived() {
+    const int index = iFTPFilesCounter;
+    const QString source = m_source;
+    const QString target = m_part->finalPath();
+    m_committing.push_back({index, target});
+    AtomicFile* part = m_part.release();
+    // The window waits for its commit threads before it is destroyed, so the
+    // report always finds it.
+    QThreadPool& threads = commitThreads();
+    FolderSync* folders = m_folderSync.get();
+    threads.start([this, part, folders, index, source, target] {
+        bool ok = false;
+        QString error;
+        try {
+            // As a durable commit: the data on the disk before the rename,
+            // the folder after it (its flush shared with the other files).
+            if (::fsync(part->handle()) != 0) part->fail(errno);
+            ok = part->commit(AtomicFile::Sync::Closed);
+            if (ok) folders->after(QFileInfo(target).absolutePath());
+            if (!ok) error = AtomicFile::FailureText(target, part->error());
+        } catch (...) {
+            error = AtomicFile::FailureText(target, 0);
+        }
+        delete part;
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, source, target, ok, error] {
+                HandlerTrap(kSource, QStringLiteral("committed"), [&] { committed(index, source, target, ok, error); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void fFTPTransfer::committed(int index, const QString& source, const QString& target, bool ok, const QString& error) {
+    m_committing.erase(std::remove_if(m_committing.begin(), m_committing.end(),
+                                      [&](const Arrived& a) { return a.index == index; }),
+                       m_committing.end());
+    if (ok) {
+        m_completedAny = true;
+    } else {
+        noteFailed(index, source);
+        // A file that could not be written ends the queue, as at its arrival.
+        if (error.startsWith(AtomicFile::FailureText(target, 0))) m_writeFailure = error;
+        if (!m_running) lblBytesTransfer->setText(error);
+    }
+    for (QEventLoop* loop : m_commitWaits) loop->quit();
+}
 
 void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError) {
     m_running = false;
@@ -263,6 +430,12 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
         return;
     }
     QString error = pError;
+    // More files follow: this one is made durable and named while they arrive.
+    if (pSucceeded && m_part && iFTPFilesCounter < static_cast<std::int32_t>(m_files.size()) &&
+        !chkQuitTrasAfterThisFile->isChecked() && m_writeFailure.isEmpty()) {
+        commitArrived();
+        return;
+    }
     if (pSucceeded && m_part) {
         // The rename replaces the target itself (a link is replaced, never written through).
         if (m_part->commit()) {
@@ -278,7 +451,7 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
     }
     removeTemporary();
     m_currentFailed = true;
-    m_failed << m_source;
+    noteFailed(iFTPFilesCounter, m_source);
     // A full disk, a quota, a size limit or an I/O error fails every file
     // after this one too: the queue ends, and the end says why.
     if (!m_target.isEmpty() && error.startsWith(AtomicFile::FailureText(m_target, 0))) m_writeFailure = error;
@@ -291,6 +464,7 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
     // Status, error and server reports carry no counts: they change nothing.
     if (!pComplete && pFileSize <= 0 && pTransferredBytes <= 0) return;
     if (m_stopping) return;
+    if (!pComplete) startWriteBack(pTransferredBytes);
     const bool failed = pComplete && m_currentFailed;
     if (pComplete) {
         bComplete = true;
@@ -370,6 +544,9 @@ void fFTPTransfer::TransferFinish() {
     TimerFTPComplete->stop();
     const QPointer<fFTPTransfer> self(this);
     oMail->FTPTransfer(8, QString(), QString(), QVariant(), false);
+    if (!self) return;
+    // Every file that arrived whole has its name before the end is told.
+    waitForCommits([&] { return m_committing.empty(); });
     if (!self) return;
     bool hungUp = false;
     if (chkDisconnectInternet->isChecked() && mMail::gDialUp) {

@@ -8,14 +8,19 @@
 // main window list its FTP folder again.
 //
 // A download goes into a temporary file beside the target and takes the
-// target's name only once it arrived whole; an existing file of that name is
-// kept first under the name with "2" appended (or "2_1", "2_2", ...).
+// target's name only once it arrived whole and reached the disk; an existing
+// file of that name is kept first under the name with "2" appended (or "2_1",
+// "2_2", ...). While the next file arrives, the files before it are made
+// durable and named on threads of the window's own, so a queue of many small
+// files does not wait for the disk once per file; the queue's end waits for
+// them all before it names the files that failed.
 
 #include "AtomicFile.h"
 #include "WindowGuards.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -23,11 +28,14 @@
 #include <memory>
 #include <vector>
 
+class FolderSync;
 class ListView;
 class QCheckBox;
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QThreadPool;
 class QTimer;
 class XTFtp;
 class cMail;
@@ -96,6 +104,20 @@ private:
     void removeTemporary();
     void stepSoon();
     void picturesShow(bool download);
+    // A file the queue failed on; the list keeps the queue's order.
+    void noteFailed(int index, const QString& source);
+    // A download that arrived whole: made durable and given its name here,
+    // or on a commit thread when more files follow.
+    void commitArrived();
+    void committed(int index, const QString& source, const QString& target, bool ok, const QString& error);
+    // Lets window messages run until ready() holds (a commit thread reports).
+    template <class Ready>
+    void waitForCommits(Ready ready);
+    bool committingTo(const QString& target) const;
+    QThreadPool& commitThreads();
+    // A large download's bytes start for the disk while it arrives, so its
+    // commit waits for little more than the last of them.
+    void startWriteBack(qint64 bytes);
 
     QString m_mode;
     std::vector<QueuedFile> m_files;
@@ -110,6 +132,18 @@ private:
     bool m_finished = false;
     bool m_closing = false;
     QStringList m_failed;
+    QList<int> m_failedAt;  // each failed file's place in the queue, from 1
+    // Downloads that arrived whole and are being made durable and named.
+    struct Arrived {
+        int index = 0;
+        QString target;  // absolute
+    };
+    std::vector<Arrived> m_committing;
+    std::unique_ptr<QThreadPool> m_commits;
+    std::unique_ptr<FolderSync> m_folderSync;  // the commit threads' folder flushes, shared
+    std::vector<QEventLoop*> m_commitWaits;  // the waits for commits that run, innermost last
+    QSet<QString> m_cleanedFolders;  // folders whose leftovers were removed
+    qint64 m_writeBackBytes = 0;  // of the current download, sent for the disk
     QString m_writeFailure;  // a download that could not be written: the queue ends
     QElapsedTimer m_sampleClock;
     qint64 m_sampleBytes = 0;

@@ -421,6 +421,10 @@ private:
     // Runs one FTP operation of oMail; False when it failed, with the
     // server's reply (or the control's failure) in pRefusal.
     bool FTPOperation(int pMode, const QString& pRemote, const QString& pLocal, QString& pRefusal);
+    // Deletes files in one exchange: how many were acted on, from the first,
+    // each with its refusal (empty when deleted) as FTPOperation names it.
+    int FTPDeleteRun(const QStringList& pRemote, QStringList& pRefusals);
+    QString FTPFirstError(const std::function<void()>& run);
     // Lists the start folder afresh, then opens the folders down to pKey
     // again, so the list shows pKey when it is still there.
     void FTPViewRefreshAt(const QString& pKey);

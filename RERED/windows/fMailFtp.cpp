@@ -32,6 +32,8 @@
 namespace {
 
 const QString kFtpSource = QStringLiteral("fMail");
+// A command that failed without the server or the control naming why.
+const QString kNoAnswer = QStringLiteral("no answer from the server");
 
 // A remote name as the window shows it: nothing in it hides itself or
 // turns the text around, and a blank name is never an empty row.
@@ -264,10 +266,14 @@ void fMail::FTPEntriesAdd(const std::shared_ptr<cFile>& pFolder, const QString& 
     const std::vector<FtpListing::Entry> entries = FtpListing::Parse(pListing);
     TreeNode parentNode = TreeViewDirectories->Find(pFolder->Key);
     bool named = false;
+    // The names of one listing differ: only a folder listed before can
+    // hold one of them already.
+    const bool listedBefore = pFolder->SubFiles.Count() > 0;
+    pFolder->SubFiles.Reserve(pFolder->SubFiles.Count() + static_cast<int>(entries.size()));
     TreeViewDirectories->BeginUpdate();
     for (const FtpListing::Entry& e : entries) {
         QString key = ChildKey(pFolder->Key, e.name);
-        if (pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
+        if (listedBefore && pFolder->SubFiles.Find(QVariant(key))) continue;  // listed before
         if (e.fileType == 2 && parentNode.IsValid() && !TreeViewDirectories->Find(key).IsValid()) {
             TreeNode node = TreeViewDirectories->Add(parentNode, key, Shown(e.name), QStringLiteral("FOLDER_CLOSE"));
             node.SetTag(QStringLiteral("NO"));
@@ -301,14 +307,24 @@ void fMail::FTPFolderContentList(cFile* pFolder) {
     std::vector<ListRowData> rows;
     const auto entries = pFolder->SubFiles.Items();
     rows.reserve(entries.size());
+    // Entries of one listing mostly share the entry before's stamp: its
+    // text is made once for each run of them.
+    QDate lastDay;
+    QTime lastTime;
+    QString lastDateText;
     for (const auto& entry : entries) {
         ListRowData row;
         row.key = entry->Key;
         row.text = Shown(entry->Name);
         row.smallIcon = entry->FileType == 2 ? QStringLiteral("FOLDER_CLOSE") : QStringLiteral("FILE");
         row.tag = QStringLiteral("NO");
-        row.subItems = {entry->DateModified.isValid() ? FormatGeneralDate(entry->DateModified) : QString(),
-                        QString::number(entry->Size)};
+        const QDateTime& date = entry->DateModified;
+        if (date.isValid() && (date.date() != lastDay || date.time() != lastTime || lastDateText.isEmpty())) {
+            lastDay = date.date();
+            lastTime = date.time();
+            lastDateText = FormatGeneralDate(date);
+        }
+        row.subItems = {date.isValid() ? lastDateText : QString(), QString::number(entry->Size)};
         rows.push_back(std::move(row));
     }
     if (!entries.empty()) {
@@ -463,20 +479,41 @@ void fMail::TreeViewDirectories_Collapse(const TreeNode& Node) {
     if (node.Children() > 0) node.SetImage(QStringLiteral("FOLDER_CLOSE"));
 }
 
-bool fMail::FTPOperation(int pMode, const QString& pRemote, const QString& pLocal, QString& pRefusal) {
-    pRefusal.clear();
-    // The control reports a refusal (the server's reply) or a failure of its
-    // own through its error event before the operation returns.
+// Runs `run` and returns the first failure the control reported meanwhile
+// (a refusal from the server or a failure of its own), trimmed.
+QString fMail::FTPFirstError(const std::function<void()>& run) {
     QString reported;
     QMetaObject::Connection heard;
     if (XTFtp* control = oMail->oFTPControl.get())
         heard = connect(control, &XTFtp::Error, this, [&reported](int, const QString& description, bool*) {
             if (reported.isEmpty()) reported = description.trimmed();
         });
-    const bool done = oMail->FTPTransfer(pMode, pRemote, pLocal);
+    run();
     disconnect(heard);
-    if (!done) pRefusal = reported.isEmpty() ? QStringLiteral("no answer from the server") : reported;
+    return reported;
+}
+
+bool fMail::FTPOperation(int pMode, const QString& pRemote, const QString& pLocal, QString& pRefusal) {
+    pRefusal.clear();
+    bool done = false;
+    const QString reported = FTPFirstError([&] { done = oMail->FTPTransfer(pMode, pRemote, pLocal); });
+    if (!done) pRefusal = reported.isEmpty() ? kNoAnswer : reported;
     return done;
+}
+
+int fMail::FTPDeleteRun(const QStringList& pRemote, QStringList& pRefusals) {
+    bool brokeOff = false;
+    int acted = 0;
+    const QString reported = FTPFirstError([&] { acted = oMail->FTPDeleteFiles(pRemote, pRefusals, brokeOff); });
+    if (acted < 0) {
+        // No session: the first file fails as a lone delete would.
+        pRefusals = {reported.isEmpty() ? kNoAnswer : reported};
+        return 1;
+    }
+    for (QString& refusal : pRefusals) refusal = refusal.trimmed();
+    // A run stopped with no cause named reads as a lone delete's would.
+    if (brokeOff && acted > 0 && pRefusals[acted - 1].isEmpty()) pRefusals[acted - 1] = kNoAnswer;
+    return acted;
 }
 
 void fMail::FTPViewRefreshAt(const QString& pKey) {

@@ -31,6 +31,9 @@ namespace {
 
 const QString kSelectFirst = QStringLiteral("Select first file/s to download");
 
+// Files deleted in one exchange with the server, at most.
+constexpr qsizetype kDeleteRun = 64;
+
 // A new label the server can take as the last part of a path.
 bool UsableName(const QString& name) {
     if (name.isEmpty()) return false;
@@ -107,6 +110,9 @@ void fMail::FTPFilesDelete() {
     if (IsClosing() || m_ftpBusy) return;
     SetHourglass();
     QStringList refusals;
+    auto refuse = [&refusals](const QString& shown, const QString& why) {
+        refusals << QLatin1Char('\'') + shown + QStringLiteral("' not deleted: ") + why;
+    };
     {
         // The selection as it stands now: each command lets window messages
         // run, and the list may change meanwhile.
@@ -125,7 +131,23 @@ void fMail::FTPFilesDelete() {
             const bool folder = entry ? entry->FileType == 2 : row.SmallIcon() == QLatin1String("FOLDER_CLOSE");
             selected.push_back({row.Key(), row.Text(), folder, entry && entry->Permissions.startsWith(QLatin1Char('d'))});
         }
-        for (const Selected& item : selected) {
+        for (size_t next = 0; next < selected.size();) {
+            // A run of files goes to the server as one exchange, a few dozen
+            // at a time so that a close lands soon; what that leaves untried
+            // goes one by one below.
+            if (!selected[next].folder) {
+                QStringList keys;
+                for (size_t i = next; i < selected.size() && !selected[i].folder && keys.size() < kDeleteRun; ++i)
+                    keys << selected[i].key;
+                QStringList refused;
+                const int acted = FTPDeleteRun(keys, refused);
+                for (int i = 0; i < acted; ++i)
+                    if (!refused[i].isEmpty()) refuse(selected[next + i].shown, refused[i]);
+                next += size_t(acted);
+                if (IsClosing()) break;
+                if (acted > 0) continue;
+            }
+            const Selected& item = selected[next++];
             QString refusal;
             // A folder is removed with RMD; an entry only taken for a folder
             // (one link, no extension) may be a file after all.
@@ -134,7 +156,7 @@ void fMail::FTPFilesDelete() {
                 QString asFile;
                 done = FTPOperation(4, item.key, QString(), asFile);
             }
-            if (!done) refusals << QLatin1Char('\'') + item.shown + QStringLiteral("' not deleted: ") + refusal;
+            if (!done) refuse(item.shown, refusal);
             if (IsClosing()) break;
         }
     }

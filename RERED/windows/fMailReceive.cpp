@@ -357,7 +357,10 @@ void fMail::EMailMessageAddHeadersToList() {
         // the message had then.
         if (run->stored.contains(hash)) return;
 
-        QString stamp = mMail::EMailReceivedStamp(oMessage->GetDate(), block, QDateTime::currentDateTime());
+        // The date line is read once, and the receipt's time taken once.
+        const QString date = oMessage->GetDate();
+        const QDateTime now = QDateTime::currentDateTime();
+        QString stamp = mMail::EMailReceivedStamp(date, block, now);
         QString name = run->headerName(stamp, number);
         // A name another message holds: the next free second.
         for (int guard = 0; run->taken.contains(name) && guard < 100000; ++guard) {
@@ -373,7 +376,7 @@ void fMail::EMailMessageAddHeadersToList() {
 
         EMailMessageToCurrentStruc(1);
         run->labels = QStringList{CurrentStruc.Subject, CurrentStruc.From, CurrentStruc.Date,
-                                  QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
+                                  QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
         // folder durable every 500 files and at its end.
@@ -396,7 +399,7 @@ void fMail::EMailMessageAddHeadersToList() {
         }
         // A message without a Date line is dated by its receipt, the stamp
         // its header file's name carries, as every listing dates it.
-        if (Vb::Trim(oMessage->GetDate()).isEmpty()) {
+        if (Vb::Trim(date).isEmpty()) {
             CurrentStruc.Date = mMail::EMailStampDateOfName(headerFile);
             lblBodySent->setText(CurrentStruc.Date);
         }

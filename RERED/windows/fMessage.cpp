@@ -258,6 +258,8 @@ void fMessage::Form_Load() {
         lblFrom->setText(mMail::EmailAddress);
     }
     txtBodyText->SetLocked(!bEdited);
+    // The pair's box or label that is shown always shows its text.
+    for (QLineEdit* shown : {bEdited ? txtTo : lblTo, bEdited ? txtCC : lblCC}) shown->setEchoMode(QLineEdit::Normal);
     if (bEdited) {
         lblSendDate->hide();
         lblSendDateCaption->hide();
@@ -309,7 +311,14 @@ void fMessage::MessageControlsFill() {
                                QStringLiteral("fMessage"), QStringLiteral("MessageControlsFill"), std::int16_t(0));
         });
     lblFrom->setText(mMail::EMailAddressExtract(MimeMessage->From()));
-    const auto fill = [](const MimeAddressList& list, QLineEdit* box, QLineEdit* label) {
+    // Of each box and label pair the window shows one: the box when the
+    // message is edited (a reply or forward always is), the label when it is
+    // read. The other keeps the text for the procedures that read it but
+    // lays none of it out (a field of a thousand addresses would be laid out
+    // twice).
+    const bool edited = bEdited || !sForward.isEmpty();
+    const auto fill = [edited](const MimeAddressList& list, QLineEdit* box, QLineEdit* label) {
+        (edited ? label : box)->setEchoMode(QLineEdit::NoEcho);
         QString text;
         for (const QString& entry : list.Items())
             if (!Vb::Trim(entry).isEmpty()) text += QStringLiteral("; ") + mMail::EMailAddressExtract(entry);

@@ -41,6 +41,7 @@
 
 #include <curl/curl.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -116,15 +117,15 @@ bool CurlFetchAll(const QByteArray& base, const QStringList& names, const QStrin
     return ok;
 }
 
-// A transfer window downloading the rows of list into folder, until it is gone.
+// A transfer window downloading the rows of list into folder, until it is
+// gone. The window runs in an event loop that sleeps between events, as the
+// program's own loop does.
 bool WindowQueue(ListView& list, const QString& folder) {
     QPointer<fFTPTransfer> w = new fFTPTransfer;
-    w->FillFilesArray(list, folder, QStringLiteral("DOWNLOAD"));
     QEventLoop loop;
-    while (w) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    w->FillFilesArray(list, folder, QStringLiteral("DOWNLOAD"));
+    if (w) loop.exec();
     return true;
 }
 
@@ -193,11 +194,15 @@ int main(int argc, char** argv) {
     const QByteArray base = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + '/';
     const QString root = server.root();
     bool failed = false;
-    // "--rate" runs the last part alone.
-    const bool rateOnly = app.arguments().contains(QStringLiteral("--rate"));
+    // "--listing" (or "--folder"), "--small", "--large" and "--rate" run the parts named; none: every part.
+    const QStringList args = app.arguments();
+    const bool some = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--listing")) ||
+                      args.contains(QStringLiteral("--small")) || args.contains(QStringLiteral("--large")) ||
+                      args.contains(QStringLiteral("--rate"));
+    auto part = [&](const char* name) { return !some || args.contains(QLatin1String(name)); };
 
     // ---- 1. a folder of 10,000 entries ----
-    if (!rateOnly) {
+    if (part("--folder") || part("--listing")) {
         QDir().mkpath(root + QStringLiteral("/big"));
         for (int i = 0; i < 10000; ++i) {
             const QString name = root + QStringLiteral("/big/entry %1").arg(i, 5, 10, QLatin1Char('0'));
@@ -236,7 +241,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 2. 1,000 files of 1 KiB ----
-    if (!rateOnly) {
+    if (part("--small")) {
         QDir().mkpath(root + QStringLiteral("/small"));
         QStringList names, remotes;
         for (int i = 0; i < 1000; ++i) {
@@ -248,18 +253,22 @@ int main(int argc, char** argv) {
         }
         const QString into = local.filePath(QStringLiteral("small"));
         ListView list;
-        const double window = bench::BestOf(1, [&](int) {
-            Fill(list, remotes);
-            return Fresh(into) && WindowQueue(list, into) && QDir(into).entryList(QDir::Files).size() == 1000;
+        // The folder is emptied before each side, outside its time: removing
+        // the last side's thousand files is no part of a transfer.
+        Fill(list, remotes);
+        const double window = !Fresh(into) ? -1 : bench::BestOf(1, [&](int) {
+            return WindowQueue(list, into) && QDir(into).entryList(QDir::Files).size() == 1000;
         });
-        const double engine = bench::BestOf(1, [&](int) { return Fresh(into) && EngineQueue(remotes, into); });
+        const double engine =
+            !Fresh(into) ? -1 : bench::BestOf(1, [&](int) { return EngineQueue(remotes, into); });
         double curl = 1e300;
         QString fastest;
         const std::pair<const char*, curl_ftpmethod> methods[] = {
             {"multicwd", CURLFTPMETHOD_MULTICWD}, {"singlecwd", CURLFTPMETHOD_SINGLECWD}, {"nocwd", CURLFTPMETHOD_NOCWD}};
         for (const auto& [name, method] : methods) {
+            if (!Fresh(into)) break;
             const double ms = bench::BestOf(1, [&](int) {
-                return Fresh(into) && CurlFetchAll(base + "small/", names, into, method) &&
+                return CurlFetchAll(base + "small/", names, into, method) &&
                        QDir(into).entryList(QDir::Files).size() == 1000;
             });
             if (ms >= 0 && ms < curl) {
@@ -281,7 +290,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 3. 256 MB ----
-    if (!rateOnly) {
+    if (part("--large")) {
         constexpr qint64 kSize = 256LL * 1024 * 1024;
         QFile f(root + QStringLiteral("/big.bin"));
         QByteArray block(1024 * 1024, Qt::Uninitialized);
@@ -291,14 +300,22 @@ int main(int argc, char** argv) {
         f.close();
         const QString into = local.filePath(QStringLiteral("large"));
         ListView list;
-        const double window = bench::BestOf(kRounds, [&](int) {
-            Fill(list, {QStringLiteral("/big.bin")});
-            return Fresh(into) && WindowQueue(list, into) && QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
-        });
-        const double curl = bench::BestOf(kRounds, [&](int) {
-            return Fresh(into) && CurlFetch(base + "%2Fbig.bin", into + QStringLiteral("/big.bin")) &&
-                   QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
-        });
+        Fill(list, {QStringLiteral("/big.bin")});
+        // Each round starts with an empty folder, emptied outside its time.
+        auto best = [&](const std::function<bool()>& run) {
+            double ms = 1e300;
+            for (int r = 0; r < kRounds; ++r) {
+                if (!Fresh(into)) return -1.0;
+                const double t = bench::BestOf(1, [&](int) {
+                    return run() && QFileInfo(into + QStringLiteral("/big.bin")).size() == kSize;
+                });
+                if (t < 0) return -1.0;
+                ms = std::min(ms, t);
+            }
+            return ms;
+        };
+        const double window = best([&] { return WindowQueue(list, into); });
+        const double curl = best([&] { return CurlFetch(base + "%2Fbig.bin", into + QStringLiteral("/big.bin")); });
         if (window < 0 || curl < 0) {
             std::fprintf(stderr, "the 256 MB download failed\n");
             failed = true;
@@ -312,7 +329,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 4. the rate shown ----
-    {
+    if (part("--rate")) {
         testsupport::FtpServerOptions options;
         options.writeLimit = 400000;
         testsupport::FtpServer paced(kUser, kPassword, options);

@@ -1,9 +1,12 @@
 // The message window following a select-all of a uniformly formatted 1 MB
 // body: the selection change updates the toggle keys and the font combos
 // from the selection's format (every attribute reads alike to the end, so the
-// whole body is walked). Beside it, one Text() of the same body. Also prints
-// the seven separate reads of the selection's format that one walk replaces.
-// Goal: the selection change 2 or less times Text().
+// whole body is walked). Beside it, one Text() of the same body read fresh:
+// the box keeps its text once read until the document changes, so before each
+// read (outside the timing) a character is typed at the end and taken away
+// again, and the read builds the text from the document as a first read does.
+// Also prints the seven separate reads of the selection's format that one
+// walk replaces. Goal: the selection change 2 or less times Text().
 //
 //   format_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -75,11 +80,20 @@ int main(int argc, char** argv) {
                box.SelStrikeThru().has_value() && box.SelFontName().has_value() && box.SelFontSize().has_value() &&
                box.SelBullet().has_value();
     });
+    const qsizetype shown = box.Text().size();
     qsizetype length = 0;
-    const double text = bench::BestOf(rounds, [&](int) {
+    double text = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < rounds; ++i) {
+        QTextCursor end(box.editor()->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral(" "));
+        end.deletePreviousChar();
+        QElapsedTimer timer;
+        timer.start();
         length = box.Text().size();
-        return length > 0;
-    });
+        text = std::min(text, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (length != shown || length <= 0) text = -1;
+    }
     if (selectAll < 0 || text < 0 || sevenReads < 0) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
@@ -88,7 +102,7 @@ int main(int argc, char** argv) {
     std::printf("body: %lld characters, %d rounds (best of each)\n", static_cast<long long>(length), rounds);
     std::printf("select-all with the selection change: %.2f ms\n", handler);
     std::printf("seven separate reads (for comparison): %.2f ms\n", sevenReads);
-    std::printf("Text() of the same body (peer): %.2f ms\n", text);
+    std::printf("Text() of the same body, read fresh (peer): %.2f ms\n", text);
     std::printf("ratio select-all / Text(): %.2f (goal 2 or less)\n", handler / text);
     w->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

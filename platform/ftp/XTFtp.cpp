@@ -113,6 +113,7 @@ struct Wire {
         QByteArray user, password;
         QString localPath;
         bool sizeUnknown = false;  // RETR without asking SIZE first
+        bool each = false;  // a list of DELEs, each answered and reported on its own
     };
 
     // What a command left, for the window's thread: its events in order and
@@ -126,6 +127,8 @@ struct Wire {
         QString folder;  // the current folder the server named; empty: unchanged
         std::optional<bool> utf8;  // the server lists UTF8 among its features (log-in)
         std::vector<HeardText> heard;  // listing lines and folders with other than ASCII
+        std::vector<std::pair<int, QString>> answers;  // the replies to a list of DELEs, in order
+        QString failure;  // what ended a command that failed, as its Error named it
     };
 
     XTFtp* q = nullptr;
@@ -150,6 +153,7 @@ struct Wire {
     QString errorText;
     int loginCode = 0;
     QList<std::pair<int, QString>> replies;  // of the running command
+    std::vector<std::pair<int, QString>> answers;  // the DELE replies of a list of DELEs
     bool sizeRefused = false;  // the last reply refused the SIZE before a RETR
 
     QByteArray listing;
@@ -245,11 +249,15 @@ struct Wire {
         lastCode = code;
         lastText = t;
         lastUtf8 = utf8;
-        if (code >= 400 && !errorCode) {
+        // In a list of DELEs each refusal is that file's alone; the first
+        // other refusal (a log-in again) is the command's.
+        const bool eachDele = job.each && v == QLatin1String("DELE");
+        if (code >= 400 && !errorCode && !eachDele) {
             errorCode = code;
             errorText = t;
         }
         replies.append({code, t});
+        if (eachDele) answers.push_back({code, t});
         if (job.kind == Kind::Retr) sizeRefused = v == QLatin1String("SIZE") && code >= 500;  // and nothing after it
         if ((v == QLatin1String("USER") || v == QLatin1String("PASS")) && code >= 200 && code < 300) loginCode = code;
         if (!active) return;  // a goodbye after the command was given up
@@ -258,6 +266,14 @@ struct Wire {
         if (v == QLatin1String("FEAT") || v == QLatin1String("OPTS")) return;
         XTFtp* o = q;
         raise(job.serial, [o, code, v, t] { Q_EMIT o->OnHostResponse(code, v, t); });
+        // A refused DELE of a list is reported as a DELE alone would be.
+        if (eachDele && code >= 400)
+            raise(job.serial, [o, code, t] {
+                Q_EMIT o->OnFTPError(code, t);
+                bool cancel = false;
+                Q_EMIT o->Error(int(XTFtp::ErrNetworkBase) + int(CURLE_QUOTE_ERROR), QString::number(code) + QLatin1Char(' ') + t,
+                                &cancel);
+            });
     }
 
     static size_t writeCb(char* ptr, size_t size, size_t nmemb, void* p) {
@@ -340,6 +356,7 @@ struct Wire {
         listing.clear();
         listingTooLong = false;
         replies.clear();
+        answers.clear();
         lastCode = 0;
         lastText.clear();
         errorCode = 0;
@@ -559,6 +576,9 @@ struct Wire {
                 }
         }
         out.good = good;
+        out.failure = failure;
+        out.answers = std::move(answers);
+        answers.clear();
         job.password.fill(0);
         job.password.clear();
         return out;
@@ -635,6 +655,8 @@ struct XTFtp::Impl {
         bool done = false;
         bool ok = false;
         qint64 size = -1;
+        std::vector<std::pair<int, QString>> answers;
+        QString failure;
         QEventLoop loop;
     };
     std::vector<Waiter*> waiters;
@@ -739,7 +761,7 @@ struct XTFtp::Impl {
 
     // Hands a command to the network thread; its end comes back as an Outcome.
     bool start(Kind k, const QString& v, const QByteArray& target, const QList<QByteArray>& commands,
-               const QString& localPath = QString()) {
+               const QString& localPath = QString(), bool each = false) {
         Wire::Job job;
         job.serial = ++serial;
         job.kind = k;
@@ -751,6 +773,7 @@ struct XTFtp::Impl {
         job.user = user;
         job.password = password;
         job.localPath = localPath;
+        job.each = each;
         running = true;
         {
             std::lock_guard<std::mutex> lock(readyMutex);
@@ -820,6 +843,8 @@ struct XTFtp::Impl {
                 w->done = true;
                 w->ok = out.good;
                 w->size = out.size;
+                w->answers = out.answers;
+                w->failure = out.failure;
                 w->loop.quit();
             }
         for (auto& f : out.events) pending.push_back(std::move(f));
@@ -829,7 +854,8 @@ struct XTFtp::Impl {
     // Waits for the running command, letting window messages run. False when
     // it failed or was stopped, or when the control went away meanwhile (the
     // caller then touches nothing).
-    bool wait(bool& gone, qint64* size = nullptr) {
+    bool wait(bool& gone, qint64* size = nullptr, std::vector<std::pair<int, QString>>* answers = nullptr,
+              QString* failure = nullptr) {
         QPointer<XTFtp> alive(q);
         gone = false;
         Waiter w;
@@ -845,6 +871,8 @@ struct XTFtp::Impl {
         }
         waiters.erase(std::find(waiters.begin(), waiters.end(), &w));
         if (size) *size = w.size;
+        if (answers) *answers = std::move(w.answers);
+        if (failure) *failure = w.failure;
         return w.ok;
     }
 
@@ -984,6 +1012,36 @@ bool XTFtp::DELE(const QString& path) {
     if (!d->sessionReady() || !d->checkName(path)) return false;
     bool gone = false;
     return d->quoteCommands(QStringLiteral("DELE"), {"DELE " + d->encode(d->absolute(path))}, gone);
+}
+
+int XTFtp::DELE(const QStringList& paths, QStringList& refusals, bool& brokeOff) {
+    refusals.clear();
+    brokeOff = false;
+    if (paths.isEmpty() || !d->sessionReady()) return 0;
+    // The run stops before a path that cannot be sent: DELE alone reports it.
+    QList<QByteArray> commands;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || !d->encodable(path)) break;
+        commands << "DELE " + d->encode(d->absolute(path));
+    }
+    if (commands.isEmpty() || !d->start(Impl::Kind::Quote, QStringLiteral("DELE"), d->base(), commands, QString(), true))
+        return 0;
+    bool gone = false;
+    std::vector<std::pair<int, QString>> answers;
+    QString failure;
+    const bool ok = d->wait(gone, nullptr, &answers, &failure);
+    if (gone) return 0;
+    const qsizetype heard = std::min<qsizetype>(qsizetype(answers.size()), commands.size());
+    for (qsizetype i = 0; i < heard; ++i) {
+        const auto& [code, text] = answers[size_t(i)];
+        refusals << (code >= 400 ? QString::number(code) + QLatin1Char(' ') + text : QString());
+    }
+    // What ended the run ended the DELE that waited for its reply.
+    if (heard < commands.size() && !ok) {
+        brokeOff = true;
+        refusals << failure;
+    }
+    return int(refusals.size());
 }
 
 bool XTFtp::MKD(const QString& path) {

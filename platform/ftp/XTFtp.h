@@ -46,6 +46,7 @@
 #include "FtpExport.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 
@@ -87,6 +88,15 @@ public:
     bool RETR();
     bool CWD(const QString& path);
     bool DELE(const QString& path);
+    // Deletes several files in one exchange: each DELE goes out as soon as
+    // the one before is answered, and each reply raises the events a DELE
+    // alone would. Returns how many paths were acted on, from the first;
+    // refusals gets one entry for each: empty when deleted, else the
+    // server's refusal ("550 ..."). brokeOff: the exchange failed or was
+    // stopped while the last of them waited for its reply; its entry is
+    // what ended it (empty when stopped). The rest were not tried (a path
+    // that cannot be sent ends the run before it).
+    int DELE(const QStringList& paths, QStringList& refusals, bool& brokeOff);
     bool MKD(const QString& path);
     bool RMD(const QString& path);
     bool LIST(const QString& path = QString());  // empty: the current folder

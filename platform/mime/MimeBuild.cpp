@@ -138,11 +138,13 @@ const char* textCharset(const QString& path) {
 
 // The body: line ends as LF (the writer turns every line end into CR LF).
 GMimeObject* textPart(const QString& text) {
-    QString body = text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // CR and LF are single bytes in UTF-8 and never part of another
+    // character: the line ends are turned on the encoded bytes, in place.
+    QByteArray body = text.toUtf8();
+    body.replace("\r\n", "\n");
+    body.replace('\r', '\n');
     GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
-    g_mime_text_part_set_text(part, body.toUtf8().constData());
+    g_mime_text_part_set_text(part, body.constData());
     auto* mimePart = GMIME_PART(part);
     g_mime_part_set_content_encoding(
         mimePart, g_mime_part_get_best_content_encoding(mimePart, GMIME_ENCODING_CONSTRAINT_7BIT));

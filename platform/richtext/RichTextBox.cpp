@@ -138,14 +138,19 @@ Rtf::Content Extract(const QTextDocument* doc, int from, int to) {
     const QTextBlock last = doc->findBlock(to);
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
         Rtf::Paragraph p = ParagraphOf(b);
-        const int s = std::max(from, b.position());
-        const int e = std::min(to, b.position() + b.length() - 1);
+        // A block's fragments follow one another: each starts where the one
+        // before it ended.
+        int at = b.position();
+        const int s = std::max(from, at);
+        const int e = std::min(to, at + b.length() - 1);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            const int a = std::max(s, fr.position());
-            const int z = std::min(e, fr.position() + fr.length());
+            const int position = at;
+            at += fr.length();
+            const int a = std::max(s, position);
+            const int z = std::min(e, position + fr.length());
             if (a >= z) continue;
-            const QString text = fr.text().mid(a - fr.position(), z - a);
+            const QString text = fr.text().mid(a - position, z - a);
             const Rtf::CharProps& fragmentProps = props(fr);
             if (!p.runs.empty() && p.runs.back().props == fragmentProps) p.runs.back().text += text;
             else p.runs.push_back(Rtf::Run{text, fragmentProps});
@@ -720,9 +725,13 @@ SelectionFormat RichTextBox::SelFormat() const {
                 if (bulletMixed) break;
                 continue;
             }
+            // A block's fragments follow one another from its start.
+            int at = b.position();
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fr = it.fragment();
-                if (fr.position() + fr.length() <= s || fr.position() >= e) continue;
+                const int position = at;
+                at += fr.length();
+                if (at <= s || position >= e) continue;
                 const int index = fr.charFormatIndex();
                 if (anyChar && index == lastFormat) continue;
                 lastFormat = index;

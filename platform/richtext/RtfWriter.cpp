@@ -17,7 +17,6 @@ public:
 
     QByteArray run() {
         collectTables();
-        m_out.reserve(256);
         m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
         for (int i = 0; i < static_cast<int>(m_fonts.size()); ++i) {
             m_out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
@@ -41,16 +40,30 @@ public:
 private:
     // Fonts and colours in the order of their first use.
     void collectTables() {
-        auto addProps = [this](const CharProps& p) {
-            if (std::find(m_fonts.begin(), m_fonts.end(), cleanFontName(p.font)) == m_fonts.end())
-                m_fonts.push_back(cleanFontName(p.font));
-            if (p.color && std::find(m_colors.begin(), m_colors.end(), *p.color) == m_colors.end())
-                m_colors.push_back(*p.color);
+        // Runs in a row mostly repeat the fonts and colours before them.
+        const QString* lastFont = nullptr;
+        std::optional<QRgb> lastColor;
+        qsizetype characters = 0;
+        auto addProps = [&](const CharProps& p) {
+            if (!lastFont || *lastFont != p.font) {
+                const QString name = cleanFontName(p.font);
+                if (std::find(m_fonts.begin(), m_fonts.end(), name) == m_fonts.end()) m_fonts.push_back(name);
+                lastFont = &p.font;
+            }
+            if (p.color && p.color != lastColor) {
+                if (std::find(m_colors.begin(), m_colors.end(), *p.color) == m_colors.end()) m_colors.push_back(*p.color);
+                lastColor = p.color;
+            }
         };
         for (const Paragraph& p : m_c.paragraphs) {
             if (p.runs.empty()) addProps(p.markProps);
-            for (const Run& r : p.runs) addProps(r.props);
+            for (const Run& r : p.runs) {
+                addProps(r.props);
+                characters += r.text.size();
+            }
         }
+        // Room for the text and each paragraph's and run's control words.
+        m_out.reserve(characters + static_cast<qsizetype>(m_c.paragraphs.size()) * 16 + 256);
         if (m_fonts.empty()) m_fonts.push_back(QString());
         const bool bullets = std::any_of(m_c.paragraphs.begin(), m_c.paragraphs.end(), [](const Paragraph& p) { return p.bullet; });
         if (bullets) m_symbolFont = static_cast<int>(m_fonts.size());
@@ -59,9 +72,12 @@ private:
     // A font name cannot hold the ";" that ends it in the table.
     static QString cleanFontName(const QString& name) { return FontTableName(name); }
 
-    int fontIndex(const QString& name) const {
+    int fontIndex(const QString& name) {
+        if (m_lastFontName && *m_lastFontName == name) return m_lastFontIndex;
         const auto it = std::find(m_fonts.begin(), m_fonts.end(), cleanFontName(name));
-        return it == m_fonts.end() ? 0 : static_cast<int>(it - m_fonts.begin());
+        m_lastFontName = &name;
+        m_lastFontIndex = it == m_fonts.end() ? 0 : static_cast<int>(it - m_fonts.begin());
+        return m_lastFontIndex;
     }
 
     int colorIndex(const std::optional<QRgb>& c) const {
@@ -107,6 +123,27 @@ private:
         }
     }
 
+    // A run's characters: printable ASCII that needs no escape and no blank
+    // before it goes in as it is, the rest one character at a time.
+    void text(const QString& t) {
+        const char16_t* at = reinterpret_cast<const char16_t*>(t.constData());
+        const char16_t* const end = at + t.size();
+        while (at < end) {
+            const char16_t* plain = at;
+            if (!m_needDelimiter)
+                while (plain < end && *plain >= 0x20 && *plain < 0x7F && *plain != '\\' && *plain != '{' && *plain != '}')
+                    ++plain;
+            if (plain == at) {
+                character(*at++);
+                continue;
+            }
+            const qsizetype from = m_out.size();
+            m_out.resize(from + (plain - at));
+            char* to = m_out.data() + from;
+            while (at < plain) *to++ = static_cast<char>(*at++);
+        }
+    }
+
     void charProps(const CharProps& p) {
         const int f = fontIndex(p.font);
         if (f != m_cur.font) word("\\f", f);
@@ -143,7 +180,7 @@ private:
         if (p.runs.empty()) charProps(p.markProps);
         for (const Run& r : p.runs) {
             charProps(r.props);
-            for (const QChar ch : r.text) character(ch.unicode());
+            text(r.text);
         }
         m_out += "\\par\r\n";
         m_needDelimiter = false;
@@ -164,6 +201,9 @@ private:
     std::vector<QString> m_fonts;
     std::vector<QRgb> m_colors;
     int m_symbolFont = -1;
+    // The name last looked up in the font table, and its index.
+    const QString* m_lastFontName = nullptr;
+    int m_lastFontIndex = 0;
     Current m_cur;
     bool m_needDelimiter = false;
 };

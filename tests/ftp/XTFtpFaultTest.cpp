@@ -24,7 +24,9 @@ public:
     using Session = testsupport::ScriptedLineServer::Session;
     // LateTransferEnd: the reply that ends a download comes a moment after its
     // data, from this thread's event loop.
-    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder, LateTransferEnd };
+    // DropAtThirdDele: the first DELE is carried out, the second refused,
+    // and the third drops the connection (once; later sessions are Normal).
+    enum class Mode { Normal, Silent, DropDuringRetr, LineBreakInFolder, LateTransferEnd, DropAtThirdDele };
 
     explicit ScriptedFtpServer(Mode mode, QByteArray payload = {}) : m_mode(mode), m_payload(std::move(payload)) {
         m_data.listen(QHostAddress::LocalHost, 0);
@@ -73,6 +75,15 @@ private:
             reply("227 Entering Passive Mode (10,11,12,13," + QByteArray::number(p / 256) + ',' +
                   QByteArray::number(p % 256) + ")");
         } else if (verb == "TYPE") reply("200 type set");
+        else if (verb == "DELE") {
+            ++m_deletes;
+            if (m_mode == Mode::DropAtThirdDele && m_deletes == 2) reply("550 " + arg + ": no such file");
+            else if (m_mode == Mode::DropAtThirdDele && m_deletes == 3) {
+                m_mode = Mode::Normal;
+                m_session->abort();
+                m_session = nullptr;
+            } else reply("250 deleted");
+        }
         else if (verb == "SIZE") reply("213 " + QByteArray::number(m_payload.size()));
         else if (verb == "RETR") {
             reply("150 opening data connection for " + arg);
@@ -112,6 +123,7 @@ private:
     QTcpServer m_data;
     QPointer<QTcpSocket> m_dataSocket;
     bool m_retrWaiting = false;
+    int m_deletes = 0;
 };
 
 std::unique_ptr<XTFtp> ControlFor(const ScriptedFtpServer& server) {
@@ -201,6 +213,43 @@ TEST(XTFtpFaultTest, IdleSessionClosedByTheServerIsReachedAgain) {
     EXPECT_TRUE(rec.hasReply(QStringLiteral("PASS"), 230));
     EXPECT_TRUE(rec.of(Event::Error).empty());
     EXPECT_EQ(server.commands.count("USER tester"), 2);
+}
+
+// A list of DELEs: each file's own answer, the events a DELE alone raises,
+// and a connection lost in the middle ending the run at the file it hit.
+TEST(XTFtpFaultTest, DeleteListReportsEachFileAndStopsWhereTheConnectionBroke) {
+    ScriptedFtpServer server(ScriptedFtpServer::Mode::DropAtThirdDele);
+    auto ftp = ControlFor(server);
+    ASSERT_TRUE(ftp->Connect());
+    Recorder rec(*ftp);
+    QStringList refusals;
+    bool brokeOff = false;
+    EXPECT_EQ(ftp->DELE({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d")}, refusals,
+                        brokeOff),
+              3);
+    EXPECT_TRUE(brokeOff);
+    ASSERT_EQ(refusals.size(), 3);
+    EXPECT_EQ(refusals[0], QString());
+    EXPECT_EQ(refusals[1], QStringLiteral("550 /b: no such file"));
+    EXPECT_TRUE(refusals[2].startsWith(QStringLiteral("The server closed the connection"))) << refusals[2].toStdString();
+    EXPECT_FALSE(server.commands.contains("DELE /d"));
+    // The refusal is reported as a lone DELE's: the reply, then its two errors.
+    std::vector<std::pair<Event::Kind, int>> seen;
+    for (const Event& e : rec.events)
+        if (e.kind != Event::HostResponse || e.verb == QLatin1String("DELE")) seen.push_back({e.kind, e.code});
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen[0], std::make_pair(Event::HostResponse, 250));
+    EXPECT_EQ(seen[1], std::make_pair(Event::HostResponse, 550));
+    EXPECT_EQ(seen[2], std::make_pair(Event::FTPError, 550));
+    EXPECT_EQ(seen[3].first, Event::Error);
+    ASSERT_FALSE(rec.of(Event::Error).empty());
+    EXPECT_EQ(rec.of(Event::Error).back().text, refusals[2]);
+
+    // The next run reaches the server again and goes on.
+    EXPECT_EQ(ftp->DELE({QStringLiteral("/d")}, refusals, brokeOff), 1);
+    EXPECT_FALSE(brokeOff);
+    EXPECT_EQ(refusals, QStringList{QString()});
+    EXPECT_TRUE(server.commands.contains("DELE /d"));
 }
 
 TEST(XTFtpFaultTest, TypedNamesGoOutAsLatin1ToAServerWithoutUtf8) {

@@ -3,7 +3,9 @@
 
 #include "FtpListing.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -158,4 +160,38 @@ TEST(FtpListing, PassesOverUnusableNamesAndLines) {
                                           "drwxr-xr-x 2 o g 3 Jan 01 00:00 README\r\n"),
                                         kToday);
     ExpectRows(rows, {{"README", 1, 1, "2025-01-01 00:00"}, {"readme", 1, 2, "2025-01-01 00:00"}}, "duplicates");
+}
+
+TEST(FtpListing, AWholeListingReadsAsEachLineAlone) {
+    // Lines repeating the stamp, owner, group or permissions of the line
+    // before, and lines changing one of them; a stamp that comes back after
+    // another; DOS lines among them.
+    const char* stamps[] = {"Jan 01 12:00", "Jan 01 12:00", "Jun 30  2019", "Jan 01 12:00", "Dec 31 23:59", "Jan 01 12:01"};
+    const char* owners[] = {"owner group", "owner group", "other group", "owner staff", "ftp"};
+    const char* kinds[] = {"-rw-r--r--", "-rw-r--r--", "drwxr-xr-x", "-rw-------", "lrwxrwxrwx"};
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 50 == 7) {
+            lines << QStringLiteral("0%1-02-24  10:3%2AM       <DIR>          dos %3").arg(1 + i % 9).arg(i % 10).arg(i);
+            continue;
+        }
+        lines << QStringLiteral("%1 1 %2 %3 %4 entry %5")
+                     .arg(s(kinds[i % 5]), s(owners[(i / 2) % 5]))
+                     .arg(i * 37)
+                     .arg(s(stamps[(i / 3) % 6]))
+                     .arg(i);
+    }
+    const std::vector<Entry> whole = FtpListing::Parse(lines.join(s("\r\n")), kToday);
+    ASSERT_EQ(whole.size(), static_cast<size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto alone = FtpListing::ParseLine(lines[i], kToday);
+        ASSERT_TRUE(alone.has_value()) << lines[i].toStdString();
+        const Entry& e = whole[static_cast<size_t>(i)];
+        EXPECT_EQ(std::tie(e.name, e.fileType, e.size, e.permissions, e.owner, e.group, e.links),
+                  std::tie(alone->name, alone->fileType, alone->size, alone->permissions, alone->owner, alone->group,
+                           alone->links))
+            << lines[i].toStdString();
+        EXPECT_EQ(e.date, alone->date) << lines[i].toStdString();
+        EXPECT_EQ(e.date.toString(Qt::ISODate), alone->date.toString(Qt::ISODate)) << lines[i].toStdString();
+    }
 }

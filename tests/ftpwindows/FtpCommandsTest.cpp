@@ -169,6 +169,43 @@ TEST_F(FtpCommandsTest, DeleteRemovesFilesAndFoldersAndShowsWhatTheServerRefused
     EXPECT_EQ(OnDisk(dir).size(), 3);
 }
 
+// Many files go to the server a few dozen to an exchange: files the server
+// refuses anywhere in the run (here two gone from the disk after the
+// listing, one in the first exchange and one in a later one) are named in
+// order and kept in view; every other file is deleted.
+TEST_F(FtpCommandsTest, DeleteManyFilesNamesEachRefusalInOrder) {
+    const QString dir = testsupport::FreshFtpFolder(s("many"));
+    QStringList names;
+    for (int i = 0; i < 150; ++i) names << s("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QString& n : names) WriteFile(FtpOnDisk(dir + s("/") + n), "x");
+    QDir().mkpath(FtpOnDisk(dir + s("/sub")));
+    WriteFile(FtpOnDisk(dir + s("/sub/inner")), "i");
+    fMail* w = Viewer(dir);
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    ASSERT_EQ(list.Count(), 151);
+    list.SelectAll(true);
+    const QStringList gone = {s("f003.txt"), s("f100.txt")};
+    for (const QString& g : gone) ASSERT_TRUE(QFile::remove(FtpOnDisk(dir + s("/") + g)));
+    QStringList deleReports;
+    QMetaObject::Connection hook =
+        QObject::connect(w->oMail, &cMail::ShowState, w, [&](const QString& text, qint64, qint64, int, bool) {
+            if (text.startsWith(s("DELE"))) deleReports << text;
+        });
+    boxes.answerWith({6});
+    Access::Delete(*w);
+    QObject::disconnect(hook);
+
+    EXPECT_EQ(OnDisk(dir), QStringList{s("sub")});  // the folder has a file: refused
+    EXPECT_EQ(deleReports.size(), 150);  // the server's reply to each file, none lost in a run
+    ASSERT_TRUE(WaitFor([&] { return Rows(list) == (QStringList{s("sub")}); }));
+    const QStringList parts = w->PanelText(s("TEXT")).split(s("; "));
+    ASSERT_EQ(parts.size(), 3) << parts.join(s("; ")).toStdString();
+    EXPECT_TRUE(parts[0].startsWith(s("'f003.txt' not deleted: 550 "))) << parts[0].toStdString();
+    EXPECT_TRUE(parts[1].startsWith(s("'f100.txt' not deleted: 550 "))) << parts[1].toStdString();
+    EXPECT_TRUE(parts[2].startsWith(s("'sub' not deleted: 550 "))) << parts[2].toStdString();
+}
+
 TEST_F(FtpCommandsTest, RenameInTheTree) {
     const QString dir = testsupport::FreshFtpFolder(s("ren"));
     QDir().mkpath(FtpOnDisk(dir + s("/sub")));

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 using namespace ftpwindowstest;
 using testsupport::FtpOnDisk;
 using testsupport::ReadFile;
@@ -96,6 +98,38 @@ TEST_F(FtpTransferWindowTest, DownloadsKeepEveryByteAndOldFiles) {
     EXPECT_EQ(ReadFile(local.filePath(s("x2_1"))), QByteArray("old x"));
     EXPECT_EQ(LocalNames(), (QStringList{s("empty"), s("five.bin"), s("x"), s("x2"), s("x2_1")}));
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A long queue of small files: each arrives whole under its name while the
+// ones before it are still being written out, the files that fail are named
+// in the queue's order, and a second file of the same name, right after the
+// first, keeps the first one's copy.
+TEST_F(FtpTransferWindowTest, AQueueOfSmallFilesArrivesWholeAndInOrder) {
+    const QString dir = testsupport::FreshFtpFolder(s("many"));
+    const QString other = testsupport::FreshFtpFolder(s("many2"));
+    std::vector<std::pair<QString, QString>> rows;
+    std::map<QString, QByteArray> expected;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+        const QByteArray bytes = testsupport::RandomBytes(1024 + i, 100 + i);
+        WriteFile(FtpOnDisk(dir + s("/") + name), bytes);
+        rows.push_back({dir + s("/") + name, name});
+        expected[name] = bytes;
+        if (i == 20) rows.push_back({dir + s("/gone1.bin"), s("gone1.bin")});
+        if (i == 40) rows.push_back({dir + s("/gone2.bin"), s("gone2.bin")});
+    }
+    WriteFile(FtpOnDisk(other + s("/f59.bin")), "the second f59");
+    rows.push_back({other + s("/f59.bin"), s("f59.bin")});
+
+    Run(rows, local.path(), s("DOWNLOAD"));
+    expected[s("f59.bin2")] = expected[s("f59.bin")];
+    expected[s("f59.bin")] = "the second f59";
+    QStringList names;
+    for (const auto& [name, bytes] : expected) names << name;
+    EXPECT_EQ(LocalNames(), names);
+    for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadFile(local.filePath(name)), bytes) << name.toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s("These files were not transferred:\n") + dir + s("/gone1.bin\n") + dir + s("/gone2.bin"));
 }
 
 TEST_F(FtpTransferWindowTest, FailedFilesAreNamedAndLeaveNothingBehind) {

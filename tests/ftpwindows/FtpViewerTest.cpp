@@ -10,6 +10,8 @@
 #include "Menus.h"
 #include "WindowDriver.h"
 #include "cMail.h"
+#include "FtpListing.h"
+#include "Runtime.h"
 
 #include <QAction>
 #include <QDir>
@@ -465,4 +467,51 @@ TEST_F(FtpViewerTest, ListingsNoPlainServerSendsShowOnlyUsableNames) {
     ASSERT_EQ(tree.Count(), 3);
     EXPECT_EQ(tree.Node(2).Key(), s("/leap"));
     EXPECT_EQ(tree.Node(3).Key(), s("/dosdir"));
+}
+
+TEST_F(FtpViewerTest, ALongListingShowsEachLineAsItReadsAlone) {
+    testsupport::FtpServerOptions options;
+    options.craftedListing = true;
+    testsupport::FtpServer crafted(user(), password(), options);
+    ASSERT_TRUE(crafted.ok()) << crafted.error().toStdString();
+    // Runs of one stamp, a stamp that comes back after others, folders
+    // among the files.
+    const char* stamps[] = {"Jan 01 12:00", "Jan 01 12:00", "Jun 30  2019", "Dec 31 23:59", "Jan 01 12:01"};
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i)
+        lines << QStringLiteral("%1 1 o g %2 %3 entry %4")
+                     .arg(i % 7 == 3 ? s("drwxr-xr-x") : s("-rw-r--r--"))
+                     .arg(i * 37)
+                     .arg(s(stamps[(i / 4) % 5]))
+                     .arg(i, 4, 10, QLatin1Char('0'));
+    crafted.setListing(lines.join(s("\r\n")).toUtf8());
+    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(crafted.port());
+    fMail* w = OpenViewer(s("/"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    TreeView& tree = *w->TreeViewDirectories;
+
+    ASSERT_EQ(list.Count(), lines.size());
+    EXPECT_EQ(w->PanelText(s("ITEMS")), s("1500 Items"));
+    int folders = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto e = FtpListing::ParseLine(lines[i]);
+        ASSERT_TRUE(e.has_value());
+        const ListItem row = list.Item(i + 1);
+        EXPECT_EQ(std::make_tuple(row.Key(), row.Text(), row.SmallIcon(), row.SubItem(1), row.SubItem(2)),
+                  std::make_tuple(s("/") + e->name, e->name, e->fileType == 2 ? s("FOLDER_CLOSE") : s("FILE"),
+                                  FormatGeneralDate(e->date), QString::number(e->size)))
+            << lines[i].toStdString();
+        if (e->fileType != 2) continue;
+        ++folders;
+        ASSERT_GT(tree.Count(), folders);
+        const TreeNode node = tree.Node(folders + 1);
+        EXPECT_EQ(std::make_tuple(node.Key(), node.Text(), node.Image(), node.Parent()),
+                  std::make_tuple(row.Key(), e->name, s("FOLDER_CLOSE"), tree.Node(1)));
+    }
+    EXPECT_EQ(tree.Count(), folders + 1);
+    // The listed folder opens in the tree with its open picture.
+    EXPECT_TRUE(tree.Node(1).Expanded());
+    EXPECT_EQ(tree.Node(1).Image(), s("FOLDER_OPEN"));
+    EXPECT_FALSE(tree.Widget()->topLevelItem(0)->icon(0).isNull());
 }

@@ -484,6 +484,9 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
     host->view = 8;  // the main window shows the Inbox meanwhile
     QPointer<fMessage> edit = open(stored, false, true);
     ASSERT_EQ(edit->ListViewAttachments->Count(), 1);
+    // The box the edit shows shows its addresses.
+    EXPECT_FALSE(edit->txtTo->text().isEmpty());
+    EXPECT_EQ(edit->txtTo->displayText(), edit->txtTo->text());
     EXPECT_EQ(edit->ListViewAttachments->Item(1).Text(), QStringLiteral("report.bin"));
     // Another message's load replaces the shared folder's file of that name.
     WriteFile(mMail::AttachmentsFolder + QStringLiteral("report.bin"), "someone else's");
@@ -536,6 +539,9 @@ TEST_F(Send, ForwardBesideASameNamedAttachmentSendsItsOwn) {
     ASSERT_EQ(forward->ListViewAttachments->Count(), 1);
     QPointer<fMessage> edit = open(stored, false, true);
     ASSERT_EQ(edit->ListViewAttachments->Count(), 1);
+    // The box the edit shows shows its addresses.
+    EXPECT_FALSE(edit->txtTo->text().isEmpty());
+    EXPECT_EQ(edit->txtTo->displayText(), edit->txtTo->text());
     EXPECT_EQ(ReadFile(mMail::AttachmentsFolder + QStringLiteral("report.bin")), QByteArray("my own report"));
 
     forward->txtTo->setText(QStringLiteral("dora@w.org"));

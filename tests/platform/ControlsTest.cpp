@@ -42,6 +42,41 @@ TEST(StandIns, ControlArrayCopiesTheTemplateAndPassesTheIndex) {
     EXPECT_THROW(five->SetButtonStyle(5), RuntimeError);
 }
 
+// An array whose template is made on first need answers as one made at
+// once: element 0 counts, loads copy the setup's values, and the template is
+// made only once, as a hidden child of the owner.
+TEST(StandIns, ControlArrayWithATemplateMadeWhenNeeded) {
+    QWidget owner;
+    int setups = 0;
+    ControlArray<OldComboBox> combos(&owner, [&](OldComboBox* t) {
+        ++setups;
+        Twips::SetWidth(t, 1500);
+        t->SetSorted(true);
+    });
+    EXPECT_TRUE(owner.findChildren<OldComboBox*>().isEmpty());
+    EXPECT_TRUE(combos.Exists(0));
+    EXPECT_EQ(combos.Count(), 1);
+    EXPECT_EQ(combos.Indexes(), std::vector<int>{0});
+    EXPECT_EQ(combos.UBound(), 0);
+    EXPECT_THROW(combos.Unload(0), RuntimeError);
+    EXPECT_EQ(setups, 0);
+
+    OldComboBox* two = combos.Load(2, &owner);
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(Twips::Width(two), 1500);
+    EXPECT_TRUE(two->Sorted());
+    OldComboBox* made = combos.Template();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(combos(0), made);
+    EXPECT_FALSE(made->isVisibleTo(&owner));
+    EXPECT_EQ(made->parentWidget(), &owner);
+    combos.Load(3, &owner);
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(combos.Count(), 3);
+    EXPECT_EQ(combos.Indexes(), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(combos.IndexOf(made), 0);
+}
+
 TEST(StandIns, CoolBarHeightIsTheSumOfVisibleRows) {
     CoolBar bar;
     bar.resize(400, 10);

@@ -128,3 +128,38 @@ TEST(ListBoxStandIn, SelectionFromCodeAndByTheUserRunsClickOnce) {
     EXPECT_EQ(single.SelCount(), 0);
     if (qEnvironmentVariableIsSet("ORV_SCREENSHOTS")) list.grab().save(qEnvironmentVariable("ORV_SCREENSHOTS") + QStringLiteral("/listbox.png"));
 }
+
+// A sorted list filled in one batch holds its entries in the order adding
+// them one at a time gives: letter case ignored, equal entries in the order
+// given, item data beside its text, entries already there kept before equal
+// new ones. ASCII and other scripts go through different folding.
+TEST(ListBox, ABatchSortsAsAddingOneAtATime) {
+    const std::vector<std::vector<QString>> cases = {
+        {"bob", "Ann", "BOB", "ann", "Bob", "carl", "Ann"},
+        {"Zed", "a", "_x", "[y", "A", "z", "", " lead", "10", "9", "a b", "ab"},
+        {"Émile", "émile", "Eve", "Zoë", "zoe", "Straße", "STRASSE", "strasse", "Ωmega", "ωmega", "Σίσυφος",
+         "ΣΊΣΥΦΟΣ", "𐐀x", "𐐨x", "𐐀X", "ǅ", "ǆ", "Ǆ", "İi", "ii", "ıi"},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        ListBox batch;
+        ListBox single;
+        for (ListBox* list : {&batch, &single}) {
+            list->SetSorted(true);
+            list->AddItem(QStringLiteral("bob"));
+            list->SetItemData(list->NewIndex(), -1);
+        }
+        QList<QPair<QString, std::int32_t>> entries;
+        for (size_t i = 0; i < cases[c].size(); ++i) {
+            entries.append({cases[c][i], static_cast<std::int32_t>(i)});
+            single.AddItem(cases[c][i]);
+            single.SetItemData(single.NewIndex(), static_cast<std::int32_t>(i));
+        }
+        batch.AddItems(entries);
+        ASSERT_EQ(batch.ListCount(), single.ListCount());
+        for (int i = 0; i < single.ListCount(); ++i) {
+            EXPECT_EQ(batch.List(i), single.List(i)) << i;
+            EXPECT_EQ(batch.ItemData(i), single.ItemData(i)) << i;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "TreeView.h"
 #include "WindowDriver.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -133,4 +134,32 @@ TEST(TreeView, ClicksExpandAndLabelEditing) {
     editTo("x", false);
     EXPECT_EQ(offered, QString());
     EXPECT_EQ(child.Text(), s("renamed"));
+}
+
+TEST(TreeView, APictureChangeIsShownAndMeasured) {
+    TreeView tree;
+    ImageList images;
+    QPixmap open(16, 16);
+    open.fill(Qt::blue);
+    images.Add(s("FOLDER_OPEN"), open);
+    tree.SetImageList(&images);
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    TreeNode root = tree.Add(TreeNode(), s("r"), s("root"));
+    QHeaderView* header = tree.Widget()->header();
+    QTreeWidgetItem* item = tree.Widget()->topLevelItem(0);
+    QCoreApplication::processEvents();
+    const int bare = header->sectionSize(0);
+
+    // The column is measured again with the picture, and again without it.
+    root.SetImage(s("FOLDER_OPEN"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.Image(), s("FOLDER_OPEN"));
+    EXPECT_EQ(item->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_GT(header->sectionSize(0), bare);
+    root.SetImage(s("NO SUCH PICTURE"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item->icon(0).isNull());
+    EXPECT_EQ(header->sectionSize(0), bare);
 }

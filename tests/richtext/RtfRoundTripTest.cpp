@@ -79,6 +79,18 @@ TEST(RtfRoundTrip, WriteReadWriteGivesTheSameBytesAndTheSameContent) {
              b.SetSelColor(QColor(0, 128, 0));
          }},
         {"Hebrew and other scripts", [](RichTextBox& b) { b.SetText(QString::fromUtf8("שלום עולם\r\nПривет мир 日本語 한국어 ไทย Ελληνικά 😀")); }},
+        {"digits, blanks and hyphens right after control words",
+         [](RichTextBox& b) {
+             b.SetText(QStringLiteral("x 1-2 tab\t9 -end\t\tz two fonts and back"));
+             Select(b, QStringLiteral("1-2"));
+             b.SetSelBold(true);
+             Select(b, QStringLiteral(" -end"));
+             b.SetSelItalic(true);
+             Select(b, QStringLiteral("two"));
+             b.SetSelFontName(QStringLiteral("Courier New"));
+             Select(b, QStringLiteral("and"));
+             b.SetSelFontName(QStringLiteral("Arial"));
+         }},
         {"characters RTF escapes", [](RichTextBox& b) { b.SetText(QString::fromUtf8("back\\slash {braces} tab\there nbsp\u00A0x ctl\x01 ~-_;")); }},
         {"indents 0 200 250 400",
          [](RichTextBox& b) {

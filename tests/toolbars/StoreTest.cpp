@@ -1,14 +1,19 @@
 #include "ControlProps.h"
+#include "Database.h"
 #include "Runtime.h"
 #include "ToolbarFixture.h"
 #include "TrovToolBar.h"
 #include "cButton.h"
 #include "cToolBar.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using toolbartest::LayoutFile;
 
@@ -319,3 +324,57 @@ TEST(ToolbarStore, ALoadGivesEachButtonTheFirstCatalogueRowOfItsKey) {
 }
 
 }  // namespace
+
+// A window opened after another reads the layout file as it is now: what an
+// earlier load read is used again only while the file is unchanged. Each
+// change comes right after the first load, well within one tick of the
+// file system's clock.
+TEST(ToolbarStore, ALoadAfterTheFileChangedReadsWhatTheFileHoldsNow) {
+    struct Case {
+        const char* name;
+        std::function<void(const LayoutFile&)> change;
+        QStringList keys;      // toolbar keys of the second load
+        QString caption;       // caption of its first toolbar
+        QStringList items;     // item keys of its first toolbar
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](const LayoutFile&) {}, {"TWO", "ONE"}, "Second", {"PASTE"}},
+        {"caption", [](const LayoutFile& f) { f.exec(QStringLiteral("UPDATE TV_ToolBars SET Caption='Renamed' WHERE ID=1")); },
+         {"TWO", "ONE"}, "Renamed", {"PASTE"}},
+        {"item added",
+         [](const LayoutFile& f) { f.addItem(1, 2, QStringLiteral("CUT"), ControlButton); },
+         {"TWO", "ONE"}, "Second", {"PASTE", "CUT"}},
+        {"toolbar gone", [](const LayoutFile& f) { f.exec(QStringLiteral("DELETE FROM TV_ToolBars WHERE ID=1")); },
+         {"ONE"}, "First", {"COPY", "FONT", "O'NEIL"}},
+        {"file removed", [](const LayoutFile& f) { ASSERT_TRUE(QFile::remove(f.path())); }, {}, {}, {}},
+        {"file refused", [](const LayoutFile& f) { Database::Refuse(f.path(), QStringLiteral("damaged")); }, {}, {}, {}},
+        {"file replaced",
+         [](const LayoutFile& f) {
+             LayoutFile other(true);
+             other.addToolbar(7, QStringLiteral("ONE"), QStringLiteral("Replaced"), 0);
+             ASSERT_TRUE(QFile::remove(f.path()));
+             ASSERT_TRUE(QFile::rename(other.path(), f.path()));
+         },
+         {"ONE"}, "Replaced", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutFile f(true);
+        fillFixture(f);
+        {
+            TrovToolBar first;
+            first.ToolBarsLoad(f.path(), QStringLiteral("ONE;TWO;"));
+            ASSERT_EQ(toolbarKeys(first), (QStringList{"TWO", "ONE"}));
+        }
+        c.change(f);
+        TrovToolBar second;
+        second.ToolBarsLoad(f.path(), QStringLiteral("ONE;TWO;"));
+        EXPECT_EQ(toolbarKeys(second), c.keys);
+        if (!c.keys.isEmpty()) {
+            const cToolBar* t = second.Item(c.keys.first());
+            EXPECT_EQ(t->Caption, c.caption);
+            EXPECT_EQ(itemKeys(t), c.items);
+        }
+        Database::ClearRefusedForTesting();
+    }
+}
