@@ -8,6 +8,7 @@
 #include "mMailDates.h"
 
 #include <QLocale>
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,17 @@ void setFocusWhenShown(ListView& list) {
 
 }  // namespace
 
+DateCell DateCellForSort(const QString& pText, int pColumn, const QString& pDateFormat) {
+    DateCell cell{pText, std::nullopt};
+    const QDateTime when = cellDateForSort(pText);
+    if (when.isValid())
+        cell.key = FormatDate(when, pColumn == 0 ? QStringLiteral("yyyyMMdd HH:mm:ss") : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    // A cell that did not read for the sort may still read as shown.
+    const QDateTime shown = when.isValid() ? when : cellDate(DateMonthToNumber(pText));
+    if (shown.isValid()) cell.shown = FormatDate(shown, pDateFormat);
+    return cell;
+}
+
 void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader, std::int32_t& pSortKind,
                           const QString& pNumberFormat, const QString& pDateFormat) {
     try {
@@ -98,7 +110,7 @@ void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader
         QStringList keys;
         keys.reserve(rows);
         std::vector<double> numbers;
-        std::vector<QDateTime> dates;
+        std::vector<std::optional<QString>> dates;
         for (int i = 1; i <= rows; ++i) {
             ListItem row = pListView.Item(i);
             const QString text = cellGet(row, c);
@@ -110,10 +122,9 @@ void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader
                 double shown = 0;
                 numbers.push_back(read && cellNumber(key, shown) ? shown : std::numeric_limits<double>::quiet_NaN());
             } else {
-                const QDateTime when = cellDateForSort(text);
-                if (when.isValid())
-                    key = FormatDate(when, c == 0 ? QStringLiteral("yyyyMMdd HH:mm:ss") : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-                dates.push_back(when);
+                DateCell cell = DateCellForSort(text, c, pDateFormat);
+                key = std::move(cell.key);
+                dates.push_back(std::move(cell.shown));
             }
             keys << key;
             handles.push_back(row);
@@ -125,10 +136,8 @@ void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader
             ListItem& row = handles[k];
             if (pSortKind == SortNumber) {
                 if (!std::isnan(numbers[k])) cellSet(row, c, FormatNumber(numbers[k], pNumberFormat));
-            } else {
-                // A cell that did not read for the sort may still read as shown.
-                const QDateTime when = dates[k].isValid() ? dates[k] : cellDate(DateMonthToNumber(cellGet(row, c)));
-                if (when.isValid()) cellSet(row, c, FormatDate(when, pDateFormat));
+            } else if (dates[k]) {
+                cellSet(row, c, *dates[k]);
             }
         }
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class ColumnHeader;
 class ListView;
@@ -26,6 +27,15 @@ constexpr std::int32_t SortDate = 3;
 // codes such as "ddd, dd/MM/yyyy HH:mm"). A failure ends it quietly.
 void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader, std::int32_t& pSortKind,
                           const QString& pNumberFormat, const QString& pDateFormat);
+
+// A date cell as the date sort of ListViewSortByColumn takes it on the
+// 0-based column: the text the rows are ordered by, and the text the cell
+// shows after the sort in pDateFormat (none: it keeps its text).
+struct DateCell {
+    QString key;
+    std::optional<QString> shown;
+};
+DateCell DateCellForSort(const QString& pText, int pColumn, const QString& pDateFormat);
 
 // The first of " Jan " .. " Dec " (in calendar order, letter case counting)
 // that the text holds is replaced, at its first occurrence, by " 01 " .. " 12 ".

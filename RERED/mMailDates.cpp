@@ -136,12 +136,26 @@ QDateTime EMailDateRead(const QString& text) {
     return QDateTime(date, time);
 }
 
+namespace {
+
+QString normalizedForm(const QDateTime& when) {
+    return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
+}
+
+}  // namespace
+
 QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok) {
     QDateTime when = headerDateRead(pDateText);
     if (!when.isValid()) when = EMailDateRead(UtilsMdl::MonthNameToNumber(EMailDateNormalize(pDateText, false)));
     ok = when.isValid();
     if (!ok) return pDateText;
-    return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
+    return normalizedForm(when);
+}
+
+std::optional<QString> EMailDateNormalizeDirect(const QString& pDateText) {
+    const QDateTime when = headerDateRead(pDateText);
+    if (!when.isValid()) return std::nullopt;
+    return normalizedForm(when);
 }
 
 QDateTime EMailListDateRead(QStringView text) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace mMail {
 
@@ -22,6 +23,9 @@ QDateTime EMailDateRead(const QString& text);
 // read instead of showing a box: ok False gives the text back as it came. The
 // usual header form is read directly, every other form as the loud one reads it.
 QString EMailDateNormalizeChecked(const QString& pDateText, bool& ok);
+// Its result for a date in the usual header form, read directly without a
+// log entry (so on any thread); nothing for any other form.
+std::optional<QString> EMailDateNormalizeDirect(const QString& pDateText);
 
 // A list date "dd/MM/yyyy HH:mm" with optional ":ss" (each part one or two
 // digits but the four-digit year) and nothing else, read directly; an invalid

@@ -16,7 +16,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -32,8 +34,31 @@ enum Role : int {
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
+// How a row looks, read when it is drawn: the list's font, in bold for a bold
+// row; the list's greyed text colour for a ghosted row; each column's
+// alignment as its header gives it.
+QVariant rowLook(const QTreeWidgetItem& row, int column, int role) {
+    const QTreeWidget* tree = row.treeWidget();
+    if (!tree || column < 0 || column >= std::max(1, tree->columnCount())) return QVariant();
+    switch (role) {
+    case Qt::FontRole: {
+        if (!row.data(0, BoldRole).toBool()) return tree->font();
+        QFont bold = tree->font();
+        bold.setBold(true);
+        return bold;
+    }
+    case Qt::ForegroundRole:
+        if (!row.data(0, GhostedRole).toBool()) return QVariant();
+        return tree->palette().brush(QPalette::Disabled, QPalette::Text);
+    default:
+        if (column >= tree->columnCount()) return QVariant();
+        return QVariant::fromValue(Qt::Alignment(tree->headerItem()->data(column, KeyRole).toInt()) | Qt::AlignVCenter);
+    }
+}
+
 // A row of the list: sorts by the text of the sort column, letter case
-// ignored; during SortRowsByKeys by the key given for it instead.
+// ignored; during SortRowsByKeys by the key given for it instead. Its font,
+// colour and alignment follow its bold and ghosted states and its list.
 class Row : public QTreeWidgetItem {
 public:
     bool operator<(const QTreeWidgetItem& other) const override {
@@ -42,7 +67,31 @@ public:
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
+    QVariant data(int column, int role) const override {
+        if (column == 0 && role >= IdRole && role <= GhostedRole) return m_own[role - IdRole];
+        if (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
+            return rowLook(*this, column, role);
+        return QTreeWidgetItem::data(column, role);
+    }
+    // The list's own values of a row are held here: setting one costs no
+    // copy of the row's other values.
+    void setData(int column, int role, const QVariant& value) override {
+        if (column != 0 || role < IdRole || role > GhostedRole) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        QVariant& own = m_own[role - IdRole];
+        if (own == value) return;
+        own = value;
+        emitDataChanged();
+    }
+    // The row is drawn again in every column.
+    void lookChanged() { emitDataChanged(); }
+
     const QString* sortKey = nullptr;
+
+private:
+    QVariant m_own[GhostedRole - IdRole + 1];
 };
 
 // The rows' widget: tells its list when a key moved the current row and when
@@ -132,7 +181,6 @@ void ListItem::SetSubItem(int index, const QString& text) {
     if (!r) return;
     if (index < 1 || index >= m_view->ColumnCount()) indexOutOfBounds();
     r->setText(index, text);
-    m_view->applyLook(r, index);
 }
 
 QString ListItem::Tag() const {
@@ -163,8 +211,9 @@ bool ListItem::Bold() const {
 
 void ListItem::SetBold(bool bold) {
     if (QTreeWidgetItem* r = row()) {
+        const bool was = r->data(0, BoldRole).toBool();
         r->setData(0, BoldRole, bold);
-        m_view->applyLook(r);
+        if (was != bold) static_cast<Row*>(r)->lookChanged();
     }
 }
 
@@ -175,8 +224,9 @@ bool ListItem::Ghosted() const {
 
 void ListItem::SetGhosted(bool ghosted) {
     if (QTreeWidgetItem* r = row()) {
+        const bool was = r->data(0, GhostedRole).toBool();
         r->setData(0, GhostedRole, ghosted);
-        m_view->applyLook(r);
+        if (was != ghosted) static_cast<Row*>(r)->lookChanged();
     }
 }
 
@@ -272,7 +322,6 @@ void ListView::AddColumn(const QString& key, const QString& text, int widthTwips
     header->setTextAlignment(column, alignment | Qt::AlignVCenter);
     header->setData(column, KeyRole, static_cast<int>(alignment));
     m_tree->setColumnWidth(column, TwipsToPixels(widthTwips));
-    for (QTreeWidgetItem* r : std::as_const(m_rows)) r->setTextAlignment(column, alignment | Qt::AlignVCenter);
 }
 
 void ListView::ClearColumns() {
@@ -332,8 +381,6 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     r->setData(0, KeyRole, key);
     r->setData(0, IconRole, smallIcon);
     r->setText(0, text);
-    for (int c = 0; c < ColumnCount(); ++c)
-        r->setTextAlignment(c, Qt::Alignment(m_tree->headerItem()->data(c, KeyRole).toInt()) | Qt::AlignVCenter);
     if (index == 0)
         m_tree->addTopLevelItem(r);
     else
@@ -351,31 +398,32 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     return ListItem(this, id);
 }
 
-std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused) {
+QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows, std::vector<int>& refused,
+                                          std::vector<ListItem>& handles) {
     const int columns = ColumnCount();
     for (const ListRowData& data : rows)
         if (data.subItems.size() >= std::max(1, columns)) indexOutOfBounds();
-    std::vector<ListItem> handles;
-    handles.reserve(rows.size());
+    const qsizetype wanted = m_rows.size() + static_cast<qsizetype>(rows.size());
+    if (m_rows.capacity() < wanted) m_rows.reserve(wanted);
+    if (m_keys.capacity() < m_keys.size() + static_cast<qsizetype>(rows.size()))
+        m_keys.reserve(m_keys.size() + static_cast<qsizetype>(rows.size()));
+    handles.reserve(handles.size() + rows.size());
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    QFont plain = m_tree->font();
-    QFont bold = plain;
-    bold.setBold(true);
-    const QBrush grey = m_tree->palette().brush(QPalette::Disabled, QPalette::Text);
-    QList<Qt::Alignment> alignments;
-    for (int c = 0; c < columns; ++c)
-        alignments << (Qt::Alignment(m_tree->headerItem()->data(c, KeyRole).toInt()) | Qt::AlignVCenter);
-
     for (size_t n = 0; n < rows.size(); ++n) {
         const ListRowData& data = rows[n];
-        const bool taken = !data.key.isEmpty() && m_keys.contains(data.key);
-        if (taken && refused) refused->push_back(static_cast<int>(n));
         const quint64 id = m_nextId++;
+        // One look-up finds a taken key or takes a free one (ids start at 1).
+        bool taken = false;
+        if (!data.key.isEmpty()) {
+            quint64& holder = m_keys[data.key];
+            taken = holder != 0;
+            if (!taken) holder = id;
+        }
+        if (taken) refused.push_back(static_cast<int>(n));
         auto* r = new Row;
         r->setData(0, IdRole, id);
         r->setText(0, data.text);
-        for (int c = 0; c < columns; ++c) r->setTextAlignment(c, alignments.at(c));
         if (!taken) {
             r->setData(0, KeyRole, data.key);
             r->setData(0, IconRole, data.smallIcon);
@@ -384,22 +432,74 @@ std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, st
             r->setData(0, GhostedRole, data.ghosted);
             for (qsizetype c = 0; c < data.subItems.size(); ++c) r->setText(static_cast<int>(c + 1), data.subItems.at(c));
             if (!data.smallIcon.isEmpty()) r->setIcon(0, iconFor(data.smallIcon));
-            if (!data.key.isEmpty()) m_keys.insert(data.key, id);
-        }
-        const bool isBold = !taken && data.bold;
-        const bool isGhosted = !taken && data.ghosted;
-        for (int c = 0; c < std::max(1, columns); ++c) {
-            r->setFont(c, isBold ? bold : plain);
-            r->setForeground(c, isGhosted ? grey : QBrush());
         }
         m_rows.insert(id, r);
         items << r;
         handles.push_back(ListItem(this, id));
     }
+    return items;
+}
+
+std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused) {
+    std::vector<ListItem> handles;
+    std::vector<int> refusedHere;
+    const QList<QTreeWidgetItem*> items = makeRows(rows, refusedHere, handles);
+    if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
     const bool updates = m_tree->updatesEnabled();
     m_tree->setUpdatesEnabled(false);
     m_tree->addTopLevelItems(items);
     if (m_sorted) sortRows();
+    m_tree->setUpdatesEnabled(updates);
+    return handles;
+}
+
+std::vector<ListItem> ListView::AddRowsSorted(const std::vector<ListRowData>& rows, int column, const QStringList& keys,
+                                              int order, std::vector<int>* refused) {
+    if (keys.size() != static_cast<qsizetype>(rows.size())) indexOutOfBounds();
+    if (Count() > 0 || m_sorted || column < 0 || column >= m_tree->columnCount() ||
+        (order != SortAscending && order != SortDescending)) {
+        // Added, then sorted in a second step: the rows listed before sort by
+        // their texts.
+        std::vector<int> refusedHere;
+        const int before = Count();
+        std::vector<ListItem> handles = AddRows(rows, &refusedHere);
+        QStringList all;
+        all.reserve(Count());
+        for (int i = 0; i < before; ++i) all << m_tree->topLevelItem(i)->text(column);
+        all << keys;
+        for (const int k : refusedHere) all[before + k] = m_tree->topLevelItem(before + k)->text(column);
+        if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
+        SortRowsByKeys(column, all, order);
+        return handles;
+    }
+    std::vector<ListItem> handles;
+    std::vector<int> refusedHere;
+    const QList<QTreeWidgetItem*> items = makeRows(rows, refusedHere, handles);
+    if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
+    // A refused row sorts by the text it shows.
+    std::vector<const QString*> keyOf(rows.size());
+    for (size_t n = 0; n < rows.size(); ++n) keyOf[n] = &keys.at(static_cast<qsizetype>(n));
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(refusedHere.size()));
+    for (const int k : refusedHere) shown << items.at(k)->text(column);
+    for (size_t j = 0; j < refusedHere.size(); ++j) keyOf[static_cast<size_t>(refusedHere[j])] = &shown.at(static_cast<qsizetype>(j));
+    // The order the list's own sort gives: stable, letter case ignored.
+    std::vector<qsizetype> sequence(rows.size());
+    std::iota(sequence.begin(), sequence.end(), qsizetype(0));
+    const auto less = [&](qsizetype a, qsizetype b) {
+        return QString::compare(*keyOf[static_cast<size_t>(a)], *keyOf[static_cast<size_t>(b)], Qt::CaseInsensitive) < 0;
+    };
+    if (order == SortAscending) std::stable_sort(sequence.begin(), sequence.end(), less);
+    else std::stable_sort(sequence.begin(), sequence.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype n : sequence) sorted << items.at(n);
+    m_sortKey = column;
+    m_sortOrder = order;
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    m_tree->header()->setSortIndicator(column, order == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_tree->addTopLevelItems(sorted);
     m_tree->setUpdatesEnabled(updates);
     return handles;
 }
@@ -617,19 +717,6 @@ QIcon ListView::iconFor(const QString& key) const {
 }
 
 void ListView::applyIcon(QTreeWidgetItem* r) const { r->setIcon(0, iconFor(r->data(0, IconRole).toString())); }
-
-void ListView::applyLook(QTreeWidgetItem* r, int onlyColumn) const {
-    const bool bold = r->data(0, BoldRole).toBool();
-    const bool ghosted = r->data(0, GhostedRole).toBool();
-    const QBrush brush = ghosted ? m_tree->palette().brush(QPalette::Disabled, QPalette::Text) : QBrush();
-    QFont font = m_tree->font();
-    font.setBold(bold);
-    for (int c = 0; c < std::max(1, ColumnCount()); ++c) {
-        if (onlyColumn >= 0 && c != onlyColumn) continue;
-        if (r->font(c) != font) r->setFont(c, font);
-        if (r->foreground(c) != brush) r->setForeground(c, brush);
-    }
-}
 
 // ---------------------------------------------------------------- whole-list selection and view modes
 

@@ -157,6 +157,13 @@ public:
     // for raises RuntimeError 35600 before any row is added. Returns the new
     // rows' handles in order.
     std::vector<ListItem> AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused = nullptr);
+    // AddRows and then SortRowsByKeys(column, keys, order) in one step, the
+    // rows going in at their places: keys holds one text per row of rows (a
+    // refused row sorts by the text it shows in column; rows listed before
+    // by their texts in column). Returns the new rows' handles in the order
+    // of rows.
+    std::vector<ListItem> AddRowsSorted(const std::vector<ListRowData>& rows, int column, const QStringList& keys, int order,
+                                        std::vector<int>* refused = nullptr);
     int Count() const;
     ListItem Item(int index) const;           // 1-based; RuntimeError 35600 out of range
     ListItem Item(const QString& key) const;  // RuntimeError 35601 when no row has that key
@@ -250,8 +257,10 @@ private:
     QTreeWidgetItem* rowAt(int index) const;
     QIcon iconFor(const QString& key) const;
     void applyIcon(QTreeWidgetItem* row) const;
-    // The row's font and colour in every column, or in onlyColumn alone.
-    void applyLook(QTreeWidgetItem* row, int onlyColumn = -1) const;
+    // New rows, not yet in the list, their keys and ids taken; the positions
+    // (from 0) of rows whose key was taken go to refused.
+    QList<QTreeWidgetItem*> makeRows(const std::vector<ListRowData>& rows, std::vector<int>& refused,
+                                     std::vector<ListItem>& handles);
     void forget(QTreeWidgetItem* row);
     void sortRows();
     // The key and mouse events of the rows' widget.

@@ -31,9 +31,16 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +92,82 @@ private:
     QPointer<QTreeWidget> m_tree;
     bool m_was;
 };
+
+// A folder opened for looking up its files by name (-1 when it does not open).
+class FolderHandle {
+public:
+    explicit FolderHandle(const QString& folder)
+        : m_fd(folder.isEmpty() ? -1 : ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderHandle() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Runs work(0) .. work(count - 1) on a few threads, this one among them; a
+// call that throws leaves its item to the caller.
+void onThreads(size_t count, const std::function<void(size_t)>& work) {
+    constexpr size_t kChunk = 64;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, size_t(8), (count + 4 * kChunk - 1) / (4 * kChunk)});
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t start; (start = next.fetch_add(kChunk)) < count;)
+            for (size_t i = start; i < std::min(count, start + kChunk); ++i) try {
+                    work(i);
+                } catch (...) {
+                }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// A header file as the listing reads it: its bytes and, when it loads, its
+// fields and what is stored of its message.
+struct ListedHeader {
+    bool read = false;  // false: not read yet
+    mMail::HeaderFile file;
+    mMail::HeaderValues values;
+    std::optional<QString> date;            // the Date line read directly
+    std::optional<mListView::DateCell> dateCell;  // and its cell in the list
+    bool stored = false;  // the content file is there
+    qint64 storedSize = 0;
+    bool storedAtt = false;  // and its ".Att" list
+};
+
+// The current message's record from a stored header's fields; false when its
+// Date line does not read (the record keeps the text).
+// A date already read directly may be given.
+bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values, const QString& file,
+                      const std::optional<QString>& date = std::nullopt) {
+    // Every field is set afresh, so nothing of the previous message stays.
+    record = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
+    bool dateRead = false;
+    record.Subject = values.Subject;
+    if (Vb::Trim(values.Date).isEmpty()) {
+        // No Date line is no fault: the message is dated by its receipt.
+        const QString receipt = mMail::EMailStampDateOfName(file);
+        if (!receipt.isEmpty()) record.Date = receipt;
+        dateRead = true;
+    } else if (date) {
+        record.Date = *date;
+        dateRead = true;
+    } else {
+        record.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
+    }
+    record.From = values.From;
+    record.To = values.To;
+    record.Size = values.Size;
+    record.HasAttachments = values.HasAttachments;
+    return dateRead;
+}
 
 std::int32_t clampToLong(qint64 value) {
     return static_cast<std::int32_t>(std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
@@ -163,48 +246,89 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
         // What writes cut off by a kill left is mended first: an Outbox
-        // message without its header file gets one, half-written files go.
-        if (!patternFolder.isEmpty())
-            PassOver([&] {
-                if (key == QLatin1String(mMail::kFolderOutbox)) mMail::EMailOutboxHeadersRepair(patternFolder);
-                else AtomicFile::RemoveLeftovers(patternFolder);
-            });
+        // message without its header file gets one, half-written files go
+        // (looked for only when the folder holds one).
+        const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
+        if (!patternFolder.isEmpty() && outbox) PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
         if (!pattern.isEmpty()) {
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
-            const QStringList all = mMail::gFileSystem->FolderFileNames(slash < 0 ? QStringLiteral(".") : pattern.left(slash));
+            const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
+            QStringList all = mMail::gFileSystem->FolderFileNames(folder);
+            if (!patternFolder.isEmpty() && !outbox &&
+                std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
+                PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
+                all = mMail::gFileSystem->FolderFileNames(folder);
+            }
             present.reserve(all.size());
             for (const QString& name : all) {
                 present.insert(name);
                 if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
             }
         }
-        // A row's stored state: the content file's length and the OPEN icon
-        // (chosen by the ".Att" list) when the content is stored, else bold.
-        const auto storedStateApply = [&](ListRowData& row, const QString& content) {
+        const FolderHandle folderFd(patternFolder);
+        // A message's stored state: its content file's length and whether an
+        // ".Att" list lies beside it (looked up in the same read of the folder).
+        const auto storedStateRead = [&](ListedHeader& entry, const QString& content) {
             const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
             const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
             const auto exists = [&](const QString& path) {
                 return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
             };
             struct stat st {};
-            if (exists(content) && ::stat(QFile::encodeName(content).constData(), &st) == 0) {
-                row.subItems[3] = FormatNumber(static_cast<double>(st.st_size), kSizeFormat);
-                row.smallIcon = exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension))
-                                    ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN")
-                                    : QStringLiteral("MESSAGE_OPEN");
+            const auto statted = [&] {
+                if (sameFolder && folderFd.get() >= 0)
+                    return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
+                return ::stat(QFile::encodeName(content).constData(), &st) == 0;
+            };
+            entry.stored = exists(content) && statted();
+            entry.storedSize = entry.stored ? static_cast<qint64>(st.st_size) : 0;
+            entry.storedAtt = entry.stored && exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension));
+        };
+        // The row shows it: the length and the OPEN icon (chosen by the ".Att"
+        // list) when the content is stored, else bold.
+        const auto storedStateApply = [&](ListRowData& row, const ListedHeader& entry) {
+            if (entry.stored) {
+                row.subItems[3] = FormatNumber(static_cast<double>(entry.storedSize), kSizeFormat);
+                row.smallIcon = entry.storedAtt ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN") : QStringLiteral("MESSAGE_OPEN");
             } else {
                 row.bold = true;
             }
         };
+        // The column of the dates (from 0) and its place among a row's sub-items.
+        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
+        const qsizetype sentSub = sentColumn - 1;
+        // Each header file read and its fields taken, on a few threads; the
+        // rows are made from them in order here.
+        std::vector<ListedHeader> listed(static_cast<size_t>(names.size()));
+        const auto headerRead = [&](size_t n) {
+            ListedHeader& entry = listed[n];
+            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            entry.file = mMail::EMailHeaderFileLoad(path);
+            if (entry.file.Loads) {
+                entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
+                if (!Vb::Trim(entry.values.Date).isEmpty()) entry.date = mMail::EMailDateNormalizeDirect(entry.values.Date);
+                if (entry.date && sentColumn >= 1)
+                    entry.dateCell = mListView::DateCellForSort(*entry.date, sentColumn, kSortDateFormat);
+                storedStateRead(entry, mMail::EMailHeaderFileName(path, 2));
+            }
+            entry.read = true;
+        };
+        onThreads(listed.size(), headerRead);
         iMessagesCount = clampToLong(names.size());
         panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
 
         // 9. First pass: no window message runs; the rows go into the list
         // in one batch.
+        bool sortedFill = false;
+        int filledRows = 0;
         {
             StatusPanel text = panels.Item("TEXT");
             std::vector<ListRowData> batch;
             batch.reserve(static_cast<size_t>(iMessagesCount));
+            // Newest first: each row's date is read once, for its place and
+            // for the form it shows, and the rows go in at their places.
+            QStringList sortKeys;
+            sortKeys.reserve(iMessagesCount);
             const int rowsBefore = ListViewMessages->Count();
             for (std::int32_t i = 1; i <= iMessagesCount; ++i) {
                 text.SetText(QStringLiteral("Listing Message No. ") + QString::number(i) + QStringLiteral(" of ") +
@@ -212,11 +336,12 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(i) * 100 / iMessagesCount));
                 bMessageLoaded = false;
                 const QString path = view.folder + names.at(i - 1);
-                const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(path);
-                bMessageLoaded = header.Loads;
+                ListedHeader& entry = listed[static_cast<size_t>(i - 1)];
+                if (!entry.read) headerRead(static_cast<size_t>(i - 1));
+                bMessageLoaded = entry.file.Loads;
                 if (!bMessageLoaded) continue;
-                if (!EMailHeaderTextRead(header.Text, path)) {
-                    if (unreadableDates++ == 0) firstUnreadableDate = mMail::EMailHeaderValuesGet(header.Text).Date;
+                if (!headerValuesRead(CurrentStruc, entry.values, path, entry.date)) {
+                    if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
                 }
                 try {
                     const QString contentFile = mMail::EMailHeaderFileName(path, 2);
@@ -224,15 +349,26 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                     const std::int32_t number = clampToLong(mMail::EMailMessageNumberFromName(
                         contentFile, rowsBefore + static_cast<qint64>(batch.size()) + 1));
                     ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile, QStringLiteral("FOLDER_VIEW"),
-                                                          number, header.OnServer ? 1 : 0);
-                    storedStateApply(row, contentFile);
+                                                          number, entry.file.OnServer ? 1 : 0);
+                    storedStateApply(row, entry);
+                    if (sentSub >= 0 && sentSub < row.subItems.size()) {
+                        mListView::DateCell date = entry.dateCell && entry.date == row.subItems.at(sentSub)
+                                                       ? *entry.dateCell
+                                                       : mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
+                        if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
+                        sortKeys << std::move(date.key);
+                    }
                     batch.push_back(std::move(row));
                 } catch (...) {
                     UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
                 }
             }
             std::vector<int> refused;
-            const std::vector<ListItem> added = ListViewMessages->AddRows(batch, &refused);
+            sortedFill = sentColumn >= 1 && sortKeys.size() == static_cast<qsizetype>(batch.size());
+            const std::vector<ListItem> added =
+                sortedFill ? ListViewMessages->AddRowsSorted(batch, sentColumn, sortKeys, ListView::SortDescending, &refused)
+                           : ListViewMessages->AddRows(batch, &refused);
+            filledRows = ListViewMessages->Count();
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
                 ListItem row = added.at(static_cast<size_t>(k));
@@ -262,12 +398,17 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             }
         }
 
-        // 12. Newest first: ascending, then the sorter's toggle.
-        ListViewMessages->SetSortOrder(ListView::SortAscending);
-        std::int32_t kind = mListView::SortDate;
+        // 12. Newest first: ascending, then the sorter's toggle. The rows went
+        // in in that order; a sort or a change made while messages ran is
+        // sorted again.
         ListUpdatesOff updatesOff(ListViewMessages);
-        mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
-                                        kSortNumberFormat, kSortDateFormat);
+        if (!(sortedFill && ListViewMessages->SortKey() == sentColumn &&
+              ListViewMessages->SortOrder() == ListView::SortDescending && ListViewMessages->Count() == filledRows)) {
+            ListViewMessages->SetSortOrder(ListView::SortAscending);
+            std::int32_t kind = mListView::SortDate;
+            mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
+                                            kSortNumberFormat, kSortDateFormat);
+        }
 
         // 13.
         panels.Item("TEXT").SetText(QString());
@@ -486,24 +627,7 @@ QVariant fMail::EmailMessageGetItem(const QString& pTag, std::uint8_t pWhatToRet
 // ---- Stored headers and the current message ----------------------------------------------------
 
 bool fMail::EMailHeaderTextRead(const QString& pText, const QString& pFile) {
-    // Every field is set afresh, so nothing of the previous message stays.
-    CurrentStruc = tMessageHeader{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral(" "), false};
-    const mMail::HeaderValues values = mMail::EMailHeaderValuesGet(pText);
-    bool dateRead = false;
-    CurrentStruc.Subject = values.Subject;
-    if (Vb::Trim(values.Date).isEmpty()) {
-        // No Date line is no fault: the message is dated by its receipt.
-        const QString receipt = mMail::EMailStampDateOfName(pFile);
-        if (!receipt.isEmpty()) CurrentStruc.Date = receipt;
-        dateRead = true;
-    } else {
-        CurrentStruc.Date = mMail::EMailDateNormalizeChecked(values.Date, dateRead);
-    }
-    CurrentStruc.From = values.From;
-    CurrentStruc.To = values.To;
-    CurrentStruc.Size = values.Size;
-    CurrentStruc.HasAttachments = values.HasAttachments;
-    return dateRead;
+    return headerValuesRead(CurrentStruc, mMail::EMailHeaderValuesGet(pText), pFile);
 }
 
 void fMail::EMailHeaderFileRead(const QString& pFile) {

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <map>
 
 // The window's state and private procedures, for these tests.
 struct fMailFoldersTestAccess {
@@ -451,6 +452,60 @@ TEST_F(FolderViewTest, UnreadableDatesKeepTheirTextWithOneQuietLogEntry) {
     w->EMailFolderView(s("INBOX"));
     EXPECT_EQ(errorLog().count("**------------------------------------------**"), 2);
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(FolderViewTest, ALargeFolderListsInItsOrderPastFilesThatDoNotLoadOrAreGone) {
+    // Enough header files for the listing to read them on several threads.
+    // Three messages a minute (the list shows no seconds), two sent at the
+    // same second, some with a date that does not read, some names whose
+    // file is gone (a dangling link) or does not load.
+    constexpr int kFiles = 700;
+    const QDateTime start(QDate(2024, 1, 2), QTime(10, 0));
+    const auto sentAt = [&](int n) { return start.addSecs(20LL * (n == 401 ? 400 : n)); };
+    const auto gone = [](int n) { return n % 97 == 0; };
+    const auto noLoad = [](int n) { return n % 89 == 0; };
+    const auto badDate = [](int n) { return n % 50 == 25; };
+    std::vector<int> undated, dated;
+    std::map<int, int> itemOf;
+    int loaded = 0;
+    for (int n = 1; n <= kFiles; ++n) {
+        const QString stamp = FormatDate(start.addSecs(n), s("ddMMyyyyHHmmss"));
+        const QString header = mMail::InboxFolder + s("INBX_H_bob_") + stamp + s("_") + QString::number(n) + s(".822");
+        if (gone(n)) {
+            ASSERT_TRUE(QFile::link(header + s(".gone"), header));
+            continue;
+        }
+        if (noLoad(n)) {
+            testsupport::WriteFile(header, prefixed(" \x01\x02"));
+            continue;
+        }
+        const QString date = badDate(n) ? s("someday") : FormatDate(sentAt(n), s("ddd, dd MMM yyyy HH:mm:ss")) + s(" +0000");
+        inbox(stamp, n, block(s("a@x.test"), s("bob@x.test"), QString::number(n), date), 1);
+        itemOf[n] = ++loaded;
+        (badDate(n) ? undated : dated).push_back(n);
+    }
+    // Dates that do not read stand first (their text sorts after the digits),
+    // in folder order; then newest first, the two of one second in folder order.
+    std::sort(dated.begin(), dated.end(), [&](int a, int b) {
+        return sentAt(a) != sentAt(b) ? sentAt(a) > sentAt(b) : a < b;
+    });
+    std::vector<int> expected = undated;
+    expected.insert(expected.end(), dated.begin(), dated.end());
+
+    w->EMailFolderView(s("INBOX"));
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(list->Count(), static_cast<int>(expected.size()));
+    for (int i = 1; i <= list->Count(); ++i) {
+        const int n = expected[static_cast<size_t>(i - 1)];
+        const ListItem row = list->Item(i);
+        ASSERT_EQ(row.SubItem(2), QString::number(n)) << "row " << i;
+        EXPECT_EQ(row.Tag(), QStringLiteral("TRUE;MSG:%1;ITEM:%2;").arg(n).arg(itemOf[n])) << "row " << i;
+        EXPECT_EQ(row.SubItem(3), badDate(n) ? s("someday") : FormatDate(sentAt(n), s("ddd, dd/MM/yyyy HH:mm"))) << "row " << i;
+    }
+    const QByteArray log = errorLog();
+    EXPECT_EQ(log.count("**------------------------------------------**"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QByteArray::number(static_cast<int>(undated.size())) + " message date(s) could not be read"))
+        << log.toStdString();
 }
 
 TEST_F(FolderViewTest, ListingLeavesOtherWorkAloneAndIgnoresASecondListing) {
