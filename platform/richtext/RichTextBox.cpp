@@ -740,7 +740,15 @@ bool RichTextBox::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::Drop:
         case QEvent::InputMethod:
-            CompleteFill();
+            try {
+                CompleteFill();
+            } catch (...) {
+                // As in a step: a finder that failed colours no more, and
+                // the rest of the text still goes in before the event.
+                qWarning("RichTextBox: colouring the rest of the text failed");
+                m_painters.clear();
+                CompleteFill();
+            }
             break;
         default:
             break;
