@@ -23,76 +23,162 @@
 namespace {
 
 enum Role : int {
-    IdRole = Qt::UserRole + 1,
-    KeyRole,
-    TagRole,
-    IconRole,
-    BoldRole,
-    GhostedRole,
-    CheckedRole,  // the state ItemCheck last reported
+    AlignmentRole = Qt::UserRole + 1,  // a column's alignment, on the header
+    CheckedRole = Qt::UserRole + 7,    // the state ItemCheck last reported
 };
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
+class Row;
+
 // How a row looks, read when it is drawn: the list's font, in bold for a bold
 // row; the list's greyed text colour for a ghosted row; each column's
 // alignment as its header gives it.
-QVariant rowLook(const QTreeWidgetItem& row, int column, int role) {
+QVariant rowLook(const QTreeWidgetItem& row, bool bold, bool ghosted, int column, int role) {
     const QTreeWidget* tree = row.treeWidget();
     if (!tree || column < 0 || column >= std::max(1, tree->columnCount())) return QVariant();
     switch (role) {
     case Qt::FontRole: {
-        if (!row.data(0, BoldRole).toBool()) return tree->font();
-        QFont bold = tree->font();
-        bold.setBold(true);
-        return bold;
+        if (!bold) return tree->font();
+        QFont font = tree->font();
+        font.setBold(true);
+        return font;
     }
     case Qt::ForegroundRole:
-        if (!row.data(0, GhostedRole).toBool()) return QVariant();
+        if (!ghosted) return QVariant();
         return tree->palette().brush(QPalette::Disabled, QPalette::Text);
     default:
         if (column >= tree->columnCount()) return QVariant();
-        return QVariant::fromValue(Qt::Alignment(tree->headerItem()->data(column, KeyRole).toInt()) | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::Alignment(tree->headerItem()->data(column, AlignmentRole).toInt()) |
+                                   Qt::AlignVCenter);
     }
 }
 
 // A row of the list: sorts by the text of the sort column, letter case
 // ignored; during SortRowsByKeys by the key given for it instead. Its font,
 // colour and alignment follow its bold and ghosted states and its list.
+//
+// The texts and the picture a row is made with are held here, the texts in
+// one list, and answered from here; a text or picture changed afterwards is
+// handed to the tree item's own store, which reports the change to the view
+// as it always does. The list's own values (id, key, tag, picture key, bold,
+// ghosted) are plain members; setting one to a new value redraws the row and
+// raises the widget's change signal for column 0.
 class Row : public QTreeWidgetItem {
 public:
+    static constexpr int kHeldColumns = 64;
+
+    explicit Row(quint64 rowId) : id(rowId) {}
+
     bool operator<(const QTreeWidgetItem& other) const override {
         const Row& that = static_cast<const Row&>(other);
         if (sortKey && that.sortKey) return QString::compare(*sortKey, *that.sortKey, Qt::CaseInsensitive) < 0;
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
+
     QVariant data(int column, int role) const override {
-        if (column == 0 && role >= IdRole && role <= GhostedRole) return m_own[role - IdRole];
-        if (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
-            return rowLook(*this, column, role);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            if (holdsText(column)) return column == 0 ? m_text : m_subItems.at(column - 1);
+            break;
+        case Qt::DecorationRole:
+            if (column == 0 && m_iconHeld) return m_icon;
+            break;
+        case Qt::FontRole:
+        case Qt::ForegroundRole:
+        case Qt::TextAlignmentRole:
+            return rowLook(*this, m_bold, m_ghosted, column, role);
+        default:
+            break;
+        }
         return QTreeWidgetItem::data(column, role);
     }
-    // The list's own values of a row are held here: setting one costs no
-    // copy of the row's other values.
+
     void setData(int column, int role, const QVariant& value) override {
-        if (column != 0 || role < IdRole || role > GhostedRole) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && holdsText(column)) {
+            if (data(column, role) == value) return;  // unchanged: no report, as the item's own store does
+            m_textsGiven &= ~(quint64(1) << column);
+        } else if (role == Qt::DecorationRole && column == 0 && m_iconHeld) {
+            m_iconHeld = false;
+            m_icon = QIcon();
         }
-        QVariant& own = m_own[role - IdRole];
-        if (own == value) return;
-        own = value;
-        emitDataChanged();
+        QTreeWidgetItem::setData(column, role, value);
     }
-    // The row is drawn again in every column.
-    void lookChanged() { emitDataChanged(); }
+
+    // What the row is made with, before it joins a list: its text, its
+    // sub-items (columns 1, 2, ...) and its picture.
+    template <class Text, class SubItems>
+    void hold(Text&& text, SubItems&& subItems) {
+        m_text = std::forward<Text>(text);
+        m_subItems = std::forward<SubItems>(subItems);
+        const qsizetype held = std::min<qsizetype>(m_subItems.size() + 1, kHeldColumns);
+        m_textsGiven = held == kHeldColumns ? ~quint64(0) : (quint64(1) << held) - 1;
+        // Sub-items past the held columns go to the item's own store.
+        for (qsizetype c = held; c <= m_subItems.size(); ++c)
+            QTreeWidgetItem::setData(static_cast<int>(c), Qt::DisplayRole, m_subItems.at(c - 1));
+    }
+    void holdIcon(const QIcon& icon) {
+        m_icon = icon;
+        m_iconHeld = true;
+    }
+
+    // The list's own values.
+    const quint64 id;
+    const QString& key() const { return m_key; }
+    void setKey(const QString& value) { own(m_key, value, KeySet); }
+    const QString& tag() const { return m_tag; }
+    void setTag(const QString& value) { own(m_tag, value, TagSet); }
+    const QString& iconKey() const { return m_iconKey; }
+    void setIconKey(const QString& value) { own(m_iconKey, value, IconKeySet); }
+    bool bold() const { return m_bold; }
+    void setBold(bool value) { own(m_bold, value, BoldSet); }
+    bool ghosted() const { return m_ghosted; }
+    void setGhosted(bool value) { own(m_ghosted, value, GhostedSet); }
+    // The same, for a row not yet in a list (nothing to report).
+    template <class Key, class Tag, class IconKey>
+    void holdOwn(Key&& key, Tag&& tag, IconKey&& iconKey, bool bold, bool ghosted) {
+        m_key = std::forward<Key>(key);
+        m_tag = std::forward<Tag>(tag);
+        m_iconKey = std::forward<IconKey>(iconKey);
+        m_bold = bold;
+        m_ghosted = ghosted;
+        m_set = KeySet | TagSet | IconKeySet | BoldSet | GhostedSet;
+    }
 
     const QString* sortKey = nullptr;
 
 private:
-    QVariant m_own[GhostedRole - IdRole + 1];
+    enum : quint8 { KeySet = 1, TagSet = 2, IconKeySet = 4, BoldSet = 8, GhostedSet = 16 };
+
+    bool holdsText(int column) const {
+        return column >= 0 && column < kHeldColumns && (m_textsGiven >> column & 1) != 0;
+    }
+    // A value never set counts as changed by any setting, as an empty one.
+    template <class T>
+    void own(T& field, const T& value, quint8 flag) {
+        const bool changed = !(m_set & flag) || !(field == value);
+        field = value;
+        m_set |= flag;
+        if (changed) emitDataChanged();
+    }
+
+    QString m_text;
+    QStringList m_subItems;
+    quint64 m_textsGiven = 0;  // bit c: column c shows the text held here
+    QIcon m_icon;
+    QString m_key;
+    QString m_tag;
+    QString m_iconKey;
+    bool m_iconHeld = false;
+    bool m_bold = false;
+    bool m_ghosted = false;
+    quint8 m_set = 0;
 };
+
+const Row* asRow(const QTreeWidgetItem* item) { return static_cast<const Row*>(item); }
+Row* asRow(QTreeWidgetItem* item) { return static_cast<Row*>(item); }
 
 // The rows' widget: tells its list when a key moved the current row and when
 // a mouse button went down or up, each at the right moment around Qt's own
@@ -154,19 +240,19 @@ void ListItem::SetText(const QString& text) {
 
 QString ListItem::Key() const {
     QTreeWidgetItem* r = row();
-    return r ? r->data(0, KeyRole).toString() : QString();
+    return r ? asRow(r)->key() : QString();
 }
 
 void ListItem::SetKey(const QString& key) {
     QTreeWidgetItem* r = row();
     if (!r) return;
     ListView* v = m_view.data();
-    const QString old = r->data(0, KeyRole).toString();
+    const QString old = asRow(r)->key();
     if (key == old) return;
     if (!key.isEmpty() && v->m_keys.contains(key))
         throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     if (!old.isEmpty()) v->m_keys.remove(old);
-    r->setData(0, KeyRole, key);
+    asRow(r)->setKey(key);
     if (!key.isEmpty()) v->m_keys.insert(key, m_id);
 }
 
@@ -185,49 +271,41 @@ void ListItem::SetSubItem(int index, const QString& text) {
 
 QString ListItem::Tag() const {
     QTreeWidgetItem* r = row();
-    return r ? r->data(0, TagRole).toString() : QString();
+    return r ? asRow(r)->tag() : QString();
 }
 
 void ListItem::SetTag(const QString& tag) {
-    if (QTreeWidgetItem* r = row()) r->setData(0, TagRole, tag);
+    if (QTreeWidgetItem* r = row()) asRow(r)->setTag(tag);
 }
 
 QString ListItem::SmallIcon() const {
     QTreeWidgetItem* r = row();
-    return r ? r->data(0, IconRole).toString() : QString();
+    return r ? asRow(r)->iconKey() : QString();
 }
 
 void ListItem::SetSmallIcon(const QString& key) {
     if (QTreeWidgetItem* r = row()) {
-        r->setData(0, IconRole, key);
+        asRow(r)->setIconKey(key);
         m_view->applyIcon(r);
     }
 }
 
 bool ListItem::Bold() const {
     QTreeWidgetItem* r = row();
-    return r && r->data(0, BoldRole).toBool();
+    return r && asRow(r)->bold();
 }
 
 void ListItem::SetBold(bool bold) {
-    if (QTreeWidgetItem* r = row()) {
-        const bool was = r->data(0, BoldRole).toBool();
-        r->setData(0, BoldRole, bold);
-        if (was != bold) static_cast<Row*>(r)->lookChanged();
-    }
+    if (QTreeWidgetItem* r = row()) asRow(r)->setBold(bold);
 }
 
 bool ListItem::Ghosted() const {
     QTreeWidgetItem* r = row();
-    return r && r->data(0, GhostedRole).toBool();
+    return r && asRow(r)->ghosted();
 }
 
 void ListItem::SetGhosted(bool ghosted) {
-    if (QTreeWidgetItem* r = row()) {
-        const bool was = r->data(0, GhostedRole).toBool();
-        r->setData(0, GhostedRole, ghosted);
-        if (was != ghosted) static_cast<Row*>(r)->lookChanged();
-    }
+    if (QTreeWidgetItem* r = row()) asRow(r)->setGhosted(ghosted);
 }
 
 bool ListItem::Checked() const {
@@ -290,7 +368,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this))
     // A column may be as narrow as its width says (an icon column of a few pixels).
     m_tree->header()->setMinimumSectionSize(0);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* r, int) {
-        Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
+        Q_EMIT ItemClick(ListItem(this, asRow(r)->id));
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { Q_EMIT DblClick(); });
     wireInputEvents();
@@ -300,7 +378,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_tree(new RowTree(this))
         const Qt::CheckState state = r->checkState(0);
         if (state == r->data(0, CheckedRole).value<Qt::CheckState>()) return;
         r->setData(0, CheckedRole, state);
-        Q_EMIT ItemCheck(ListItem(this, r->data(0, IdRole).toULongLong()));
+        Q_EMIT ItemCheck(ListItem(this, asRow(r)->id));
     });
     // A committed edit has raised AfterLabelEdit before its editor closes.
     connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { labelEditClosed(); });
@@ -320,7 +398,7 @@ void ListView::AddColumn(const QString& key, const QString& text, int widthTwips
     QTreeWidgetItem* header = m_tree->headerItem();
     header->setText(column, text);
     header->setTextAlignment(column, alignment | Qt::AlignVCenter);
-    header->setData(column, KeyRole, static_cast<int>(alignment));
+    header->setData(column, AlignmentRole, static_cast<int>(alignment));
     m_tree->setColumnWidth(column, TwipsToPixels(widthTwips));
 }
 
@@ -376,11 +454,10 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
         throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     if (index < 0 || index > Count() + 1) indexOutOfBounds();
     const quint64 id = m_nextId++;
-    auto* r = new Row;
-    r->setData(0, IdRole, id);
-    r->setData(0, KeyRole, key);
-    r->setData(0, IconRole, smallIcon);
-    r->setText(0, text);
+    auto* r = new Row(id);
+    r->setKey(key);
+    r->setIconKey(smallIcon);
+    r->hold(text, QStringList());
     if (index == 0)
         m_tree->addTopLevelItem(r);
     else
@@ -398,7 +475,7 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     return ListItem(this, id);
 }
 
-QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows, std::vector<int>& refused,
+QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows, bool take, std::vector<int>& refused,
                                           std::vector<ListItem>& handles) {
     const int columns = ColumnCount();
     for (const ListRowData& data : rows)
@@ -410,8 +487,12 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
     handles.reserve(handles.size() + rows.size());
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
+    // Rows of a batch mostly share a few pictures: the last one found is kept.
+    QString lastIconKey;
+    QIcon lastIcon;
     for (size_t n = 0; n < rows.size(); ++n) {
-        const ListRowData& data = rows[n];
+        // A batch handed over is taken apart: its texts move into the rows.
+        ListRowData& data = const_cast<ListRowData&>(rows[n]);
         const quint64 id = m_nextId++;
         // One look-up finds a taken key or takes a free one (ids start at 1).
         bool taken = false;
@@ -421,17 +502,24 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
             if (!taken) holder = id;
         }
         if (taken) refused.push_back(static_cast<int>(n));
-        auto* r = new Row;
-        r->setData(0, IdRole, id);
-        r->setText(0, data.text);
-        if (!taken) {
-            r->setData(0, KeyRole, data.key);
-            r->setData(0, IconRole, data.smallIcon);
-            r->setData(0, TagRole, data.tag);
-            r->setData(0, BoldRole, data.bold);
-            r->setData(0, GhostedRole, data.ghosted);
-            for (qsizetype c = 0; c < data.subItems.size(); ++c) r->setText(static_cast<int>(c + 1), data.subItems.at(c));
-            if (!data.smallIcon.isEmpty()) r->setIcon(0, iconFor(data.smallIcon));
+        auto* r = new Row(id);
+        if (taken) {
+            r->hold(data.text, QStringList());
+        } else {
+            if (!data.smallIcon.isEmpty()) {
+                if (data.smallIcon != lastIconKey) {
+                    lastIcon = iconFor(data.smallIcon);
+                    lastIconKey = data.smallIcon;
+                }
+                r->holdIcon(lastIcon);
+            }
+            if (take) {
+                r->hold(std::move(data.text), std::move(data.subItems));
+                r->holdOwn(std::move(data.key), std::move(data.tag), std::move(data.smallIcon), data.bold, data.ghosted);
+            } else {
+                r->hold(data.text, data.subItems);
+                r->holdOwn(data.key, data.tag, data.smallIcon, data.bold, data.ghosted);
+            }
         }
         m_rows.insert(id, r);
         items << r;
@@ -441,9 +529,17 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
 }
 
 std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused) {
+    return addRows(rows, false, refused);
+}
+
+std::vector<ListItem> ListView::AddRows(std::vector<ListRowData>&& rows, std::vector<int>* refused) {
+    return addRows(rows, true, refused);
+}
+
+std::vector<ListItem> ListView::addRows(const std::vector<ListRowData>& rows, bool take, std::vector<int>* refused) {
     std::vector<ListItem> handles;
     std::vector<int> refusedHere;
-    const QList<QTreeWidgetItem*> items = makeRows(rows, refusedHere, handles);
+    const QList<QTreeWidgetItem*> items = makeRows(rows, take, refusedHere, handles);
     if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
     const bool updates = m_tree->updatesEnabled();
     m_tree->setUpdatesEnabled(false);
@@ -455,6 +551,16 @@ std::vector<ListItem> ListView::AddRows(const std::vector<ListRowData>& rows, st
 
 std::vector<ListItem> ListView::AddRowsSorted(const std::vector<ListRowData>& rows, int column, const QStringList& keys,
                                               int order, std::vector<int>* refused) {
+    return addRowsSorted(rows, false, column, keys, order, refused);
+}
+
+std::vector<ListItem> ListView::AddRowsSorted(std::vector<ListRowData>&& rows, int column, const QStringList& keys,
+                                              int order, std::vector<int>* refused) {
+    return addRowsSorted(rows, true, column, keys, order, refused);
+}
+
+std::vector<ListItem> ListView::addRowsSorted(const std::vector<ListRowData>& rows, bool take, int column,
+                                              const QStringList& keys, int order, std::vector<int>* refused) {
     if (keys.size() != static_cast<qsizetype>(rows.size())) indexOutOfBounds();
     if (Count() > 0 || m_sorted || column < 0 || column >= m_tree->columnCount() ||
         (order != SortAscending && order != SortDescending)) {
@@ -462,7 +568,7 @@ std::vector<ListItem> ListView::AddRowsSorted(const std::vector<ListRowData>& ro
         // their texts.
         std::vector<int> refusedHere;
         const int before = Count();
-        std::vector<ListItem> handles = AddRows(rows, &refusedHere);
+        std::vector<ListItem> handles = addRows(rows, take, &refusedHere);
         QStringList all;
         all.reserve(Count());
         for (int i = 0; i < before; ++i) all << m_tree->topLevelItem(i)->text(column);
@@ -474,7 +580,7 @@ std::vector<ListItem> ListView::AddRowsSorted(const std::vector<ListRowData>& ro
     }
     std::vector<ListItem> handles;
     std::vector<int> refusedHere;
-    const QList<QTreeWidgetItem*> items = makeRows(rows, refusedHere, handles);
+    const QList<QTreeWidgetItem*> items = makeRows(rows, take, refusedHere, handles);
     if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
     // A refused row sorts by the text it shows.
     std::vector<const QString*> keyOf(rows.size());
@@ -513,7 +619,7 @@ QTreeWidgetItem* ListView::rowAt(int index) const {
 
 ListItem ListView::Item(int index) const {
     QTreeWidgetItem* r = rowAt(index);
-    return ListItem(const_cast<ListView*>(this), r->data(0, IdRole).toULongLong());
+    return ListItem(const_cast<ListView*>(this), asRow(r)->id);
 }
 
 ListItem ListView::Item(const QString& key) const {
@@ -529,10 +635,10 @@ ListItem ListView::Find(const QString& key) const {
 }
 
 void ListView::forget(QTreeWidgetItem* r) {
-    const quint64 id = r->data(0, IdRole).toULongLong();
+    const quint64 id = asRow(r)->id;
     if (id == m_editing) m_editing = 0;  // its editor goes with it, unanswered
     m_rows.remove(id);
-    const QString key = r->data(0, KeyRole).toString();
+    const QString& key = asRow(r)->key();
     if (!key.isEmpty()) m_keys.remove(key);
 }
 
@@ -593,11 +699,11 @@ ListItem ListView::FindItem(const QString& text, int where, int start, int match
         if (where == FindText) {
             hit = matches(r->text(0));
         } else if (where == FindTag) {
-            hit = matches(r->data(0, TagRole).toString());
+            hit = matches(asRow(r)->tag());
         } else {
             for (int c = 1; c < ColumnCount() && !hit; ++c) hit = matches(r->text(c));
         }
-        if (hit) return ListItem(const_cast<ListView*>(this), r->data(0, IdRole).toULongLong());
+        if (hit) return ListItem(const_cast<ListView*>(this), asRow(r)->id);
     }
     return ListItem();
 }
@@ -626,9 +732,9 @@ void ListView::SortRowsByKeys(int column, const QStringList& keys, int order) {
     SetSortOrder(order);
     const bool updates = m_tree->updatesEnabled();
     m_tree->setUpdatesEnabled(false);
-    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = &keys.at(i);
+    for (int i = 0; i < keys.size(); ++i) asRow(m_tree->topLevelItem(i))->sortKey = &keys.at(i);
     m_tree->sortItems(m_sortKey, m_sortOrder == SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    for (int i = 0; i < keys.size(); ++i) static_cast<Row*>(m_tree->topLevelItem(i))->sortKey = nullptr;
+    for (int i = 0; i < keys.size(); ++i) asRow(m_tree->topLevelItem(i))->sortKey = nullptr;
     m_tree->setUpdatesEnabled(updates);
 }
 
@@ -672,7 +778,7 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
 
 void ListView::wireInputEvents() {
     auto* tree = static_cast<RowTree*>(m_tree);
-    tree->keyMovedTo = [this](QTreeWidgetItem* r) { Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong())); };
+    tree->keyMovedTo = [this](QTreeWidgetItem* r) { Q_EMIT ItemClick(ListItem(this, asRow(r)->id)); };
     const auto args = [](const QMouseEvent* e, Qt::MouseButtons buttons, auto emitter) {
         const QPoint at = e->position().toPoint();
         emitter(MouseCode::Button(buttons), MouseCode::Shift(e->modifiers()), static_cast<float>(PixelsToTwips(at.x())),
@@ -691,7 +797,7 @@ bool ListView::MultiSelect() const { return m_tree->selectionMode() == QAbstract
 ListItem ListView::SelectedItem() const {
     QTreeWidgetItem* r = m_tree->currentItem();
     if (!r) return ListItem();
-    return ListItem(const_cast<ListView*>(this), r->data(0, IdRole).toULongLong());
+    return ListItem(const_cast<ListView*>(this), asRow(r)->id);
 }
 
 void ListView::SetSelectedItem(const ListItem& item) {
@@ -716,7 +822,7 @@ QIcon ListView::iconFor(const QString& key) const {
     return *icon;
 }
 
-void ListView::applyIcon(QTreeWidgetItem* r) const { r->setIcon(0, iconFor(r->data(0, IconRole).toString())); }
+void ListView::applyIcon(QTreeWidgetItem* r) const { r->setIcon(0, iconFor(asRow(r)->iconKey())); }
 
 // ---------------------------------------------------------------- whole-list selection and view modes
 
@@ -756,7 +862,7 @@ void ListView::SetView(int view) {
         layout()->addWidget(m_iconView);
         connect(m_iconView, &QListView::clicked, this, [this](const QModelIndex& index) {
             if (QTreeWidgetItem* r = m_tree->topLevelItem(index.row()))
-                Q_EMIT ItemClick(ListItem(this, r->data(0, IdRole).toULongLong()));
+                Q_EMIT ItemClick(ListItem(this, asRow(r)->id));
         });
         connect(m_iconView, &QListView::doubleClicked, this, [this](const QModelIndex&) { Q_EMIT DblClick(); });
         m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -798,7 +904,7 @@ void ListView::SetView(int view) {
 bool ListView::StartLabelEdit() {
     QTreeWidgetItem* r = m_tree->currentItem();
     if (!r) return false;
-    const quint64 id = r->data(0, IdRole).toULongLong();
+    const quint64 id = asRow(r)->id;
     bool cancel = false;
     Q_EMIT BeforeLabelEdit(&cancel);
     r = rowById(id);  // the handler may have removed it
@@ -820,7 +926,7 @@ bool ListView::StartLabelEdit() {
 }
 
 void ListView::labelChanged(QTreeWidgetItem* r, int column) {
-    const quint64 id = r->data(0, IdRole).toULongLong();
+    const quint64 id = asRow(r)->id;
     if (column != 0 || id == 0 || id != m_editing) return;
     labelEditClosed();
     const QString newText = r->text(0);

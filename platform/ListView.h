@@ -157,12 +157,16 @@ public:
     // for raises RuntimeError 35600 before any row is added. Returns the new
     // rows' handles in order.
     std::vector<ListItem> AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused = nullptr);
+    // The same, taking the rows' texts over (rows is left with empty texts).
+    std::vector<ListItem> AddRows(std::vector<ListRowData>&& rows, std::vector<int>* refused = nullptr);
     // AddRows and then SortRowsByKeys(column, keys, order) in one step, the
     // rows going in at their places: keys holds one text per row of rows (a
     // refused row sorts by the text it shows in column; rows listed before
     // by their texts in column). Returns the new rows' handles in the order
     // of rows.
     std::vector<ListItem> AddRowsSorted(const std::vector<ListRowData>& rows, int column, const QStringList& keys, int order,
+                                        std::vector<int>* refused = nullptr);
+    std::vector<ListItem> AddRowsSorted(std::vector<ListRowData>&& rows, int column, const QStringList& keys, int order,
                                         std::vector<int>* refused = nullptr);
     int Count() const;
     ListItem Item(int index) const;           // 1-based; RuntimeError 35600 out of range
@@ -258,9 +262,13 @@ private:
     QIcon iconFor(const QString& key) const;
     void applyIcon(QTreeWidgetItem* row) const;
     // New rows, not yet in the list, their keys and ids taken; the positions
-    // (from 0) of rows whose key was taken go to refused.
-    QList<QTreeWidgetItem*> makeRows(const std::vector<ListRowData>& rows, std::vector<int>& refused,
+    // (from 0) of rows whose key was taken go to refused. With take, the
+    // rows' texts are moved out of rows (which the caller handed over).
+    QList<QTreeWidgetItem*> makeRows(const std::vector<ListRowData>& rows, bool take, std::vector<int>& refused,
                                      std::vector<ListItem>& handles);
+    std::vector<ListItem> addRows(const std::vector<ListRowData>& rows, bool take, std::vector<int>* refused);
+    std::vector<ListItem> addRowsSorted(const std::vector<ListRowData>& rows, bool take, int column,
+                                        const QStringList& keys, int order, std::vector<int>* refused);
     void forget(QTreeWidgetItem* row);
     void sortRows();
     // The key and mouse events of the rows' widget.
