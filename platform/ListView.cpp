@@ -29,6 +29,15 @@ enum Role : int {
 
 [[noreturn]] void indexOutOfBounds() { throw RuntimeError(Err::IndexOutOfBounds, QStringLiteral("Index out of bounds")); }
 
+// True when no character of text changes under case folding (ASCII without
+// capitals): such texts order the same with letter case counted or ignored.
+bool foldsToItself(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 && !(u >= u'A' && u <= u'Z');
+    });
+}
+
 class Row;
 
 // How a row looks, read when it is drawn: the list's font, in bold for a bold
@@ -592,8 +601,12 @@ std::vector<ListItem> ListView::addRowsSorted(const std::vector<ListRowData>& ro
     // The order the list's own sort gives: stable, letter case ignored.
     std::vector<qsizetype> sequence(rows.size());
     std::iota(sequence.begin(), sequence.end(), qsizetype(0));
+    // Keys without a letter that folds (dates, numbers) compare alike with
+    // letter case counted, which is quicker.
+    const bool foldFree = std::all_of(keyOf.cbegin(), keyOf.cend(), [](const QString* key) { return foldsToItself(*key); });
+    const Qt::CaseSensitivity sensitivity = foldFree ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const auto less = [&](qsizetype a, qsizetype b) {
-        return QString::compare(*keyOf[static_cast<size_t>(a)], *keyOf[static_cast<size_t>(b)], Qt::CaseInsensitive) < 0;
+        return QString::compare(*keyOf[static_cast<size_t>(a)], *keyOf[static_cast<size_t>(b)], sensitivity) < 0;
     };
     if (order == SortAscending) std::stable_sort(sequence.begin(), sequence.end(), less);
     else std::stable_sort(sequence.begin(), sequence.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
