@@ -366,8 +366,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             std::vector<int> refused;
             sortedFill = sentColumn >= 1 && sortKeys.size() == static_cast<qsizetype>(batch.size());
             const std::vector<ListItem> added =
-                sortedFill ? ListViewMessages->AddRowsSorted(batch, sentColumn, sortKeys, ListView::SortDescending, &refused)
-                           : ListViewMessages->AddRows(batch, &refused);
+                sortedFill ? ListViewMessages->AddRowsSorted(std::move(batch), sentColumn, sortKeys, ListView::SortDescending, &refused)
+                           : ListViewMessages->AddRows(std::move(batch), &refused);
             filledRows = ListViewMessages->Count();
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
