@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
@@ -371,4 +372,200 @@ TEST(ListViewStandIn, LabelEditingFromCodeOnly) {
     list.Remove(s("/b"));
     EXPECT_TRUE(testsupport::WaitFor([&] { return !list.IsEditingLabel(); }));
     EXPECT_EQ(afterCount, 0);
+}
+
+namespace {
+
+// Everything a row shows and carries, through the list and through the rows'
+// widget (texts, whether a cell has a text at all, look, picture).
+std::string RowStates(const ListView& list) {
+    QStringList out;
+    const QTreeWidget* tree = list.Widget();
+    for (int i = 1; i <= list.Count(); ++i) {
+        const ListItem row = list.Item(i);
+        QStringList cells{row.Key(), row.Text(), row.Tag(), row.SmallIcon(), row.Bold() ? s("bold") : s("plain"),
+                          row.Ghosted() ? s("ghosted") : s("normal")};
+        const QTreeWidgetItem* item = tree->topLevelItem(i - 1);
+        for (int c = 0; c < list.ColumnCount(); ++c) {
+            const QVariant shown = item->data(c, Qt::DisplayRole);
+            cells << (shown.isValid() ? s("[") + shown.toString() + s("]") : s("-"));
+            if (c > 0) cells << row.SubItem(c);
+            cells << QString::number(item->font(c).bold()) << item->foreground(c).color().name()
+                  << QString::number(int(item->textAlignment(c)));
+        }
+        const QIcon icon = item->icon(0);
+        cells << (icon.isNull() ? s("no picture") : QString::number(icon.pixmap(16, 16).toImage().pixel(3, 3), 16));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+struct BatchRow {
+    const char* key;
+    const char* text;
+    const char* icon;
+    std::vector<const char*> subItems;
+    const char* tag;
+    bool bold;
+    bool ghosted;
+};
+
+// Rows of every kind: full, short of sub-items, without key, without icon,
+// ghosted, and one whose key an earlier row holds.
+const BatchRow kBatch[] = {
+    {"/x/report.pdf", "report.pdf", "FILE", {"Wed, 16/12/2026 10:00", "48,213", "PDF"}, "T;1;", false, false},
+    {"/x/notes.txt", "Notes.txt", "FILE", {"Thu, 17/12/2026 09:30"}, "", true, false},
+    {"", "no key", "", {"", "7"}, "T;3;", false, false},
+    {"/x/old.doc", "old.doc", "", {}, "", false, true},
+    {"/x/report.pdf", "taken key", "FILE", {"Fri, 18/12/2026 08:00", "1"}, "T;5;", true, true},
+    {"/x/ÄÖ.txt", "Ünïcode", "FILE", {"Sat, 19/12/2026 23:59", "0", "Text"}, "T;6;", false, false},
+};
+
+std::vector<ListRowData> BatchData() {
+    std::vector<ListRowData> rows;
+    for (const BatchRow& r : kBatch) {
+        ListRowData data;
+        data.key = s(r.key);
+        data.text = s(r.text);
+        data.smallIcon = s(r.icon);
+        for (const char* sub : r.subItems) data.subItems << s(sub);
+        data.tag = s(r.tag);
+        data.bold = r.bold;
+        data.ghosted = r.ghosted;
+        rows.push_back(data);
+    }
+    return rows;
+}
+
+// The same rows as a batch gives them, added one at a time: a row whose key
+// is taken goes in without key, with its text alone.
+void AddOneByOne(ListView& list) {
+    for (const BatchRow& r : kBatch) {
+        if (list.Find(s(r.key)).IsValid()) {
+            list.Add(QString(), s(r.text));
+            continue;
+        }
+        ListItem row = list.Add(s(r.key), s(r.text), s(r.icon));
+        for (size_t c = 0; c < r.subItems.size(); ++c) row.SetSubItem(static_cast<int>(c + 1), s(r.subItems[c]));
+        row.SetTag(s(r.tag));
+        row.SetBold(r.bold);
+        row.SetGhosted(r.ghosted);
+    }
+}
+
+void ReportColumns(ListView& list, const ImageList& icons) {
+    list.resize(520, 200);
+    list.SetSmallIcons(&icons);
+    list.AddColumn(s("Name"), s("Name"), 2000);
+    list.AddColumn(s("Date"), s("Date"), 2600);
+    list.AddColumn(s("Size"), s("Size"), 900, Qt::AlignRight);
+    list.AddColumn(s("Type"), s("Type"), 900);
+}
+
+}  // namespace
+
+// Rows given as a batch (copied or handed over, sorted or not) show and carry
+// what the same rows added one at a time do, before and after later changes,
+// and a later change is reported for its own column (once, and not at all
+// when nothing changes).
+TEST(ListView, ABatchShowsWhatRowsAddedOneByOneShow) {
+    ImageList icons;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkBlue);
+    icons.Add(s("FILE"), pixmap);
+    pixmap.fill(Qt::darkRed);
+    icons.Add(s("OPEN"), pixmap);
+
+    ListView single;
+    ReportColumns(single, icons);
+
+    enum Way { Copied, HandedOver, SortedCopied, SortedHandedOver };
+    for (const Way way : {Copied, HandedOver, SortedCopied, SortedHandedOver}) {
+        SCOPED_TRACE(way);
+        const bool sorted = way == SortedCopied || way == SortedHandedOver;
+        QStringList order;  // the keys to sort by: the rows stay where they are,
+        for (int i = 0; i < 6; ++i) order << QString::number(i);
+        // but for the one refused, which sorts by its text and goes last
+        single.Clear();
+        AddOneByOne(single);
+        if (sorted) single.SortRowsByKeys(0, QStringList(order).replaceInStrings(s("4"), s("taken key")), ListView::SortAscending);
+        const std::string expected = RowStates(single);
+        ASSERT_EQ(single.Count(), 6);
+        ListView list;
+        ReportColumns(list, icons);
+        std::vector<ListRowData> rows = BatchData();
+        std::vector<int> refused;
+        std::vector<ListItem> added;
+        switch (way) {
+        case Copied: added = list.AddRows(rows, &refused); break;
+        case HandedOver: added = list.AddRows(std::move(rows), &refused); break;
+        case SortedCopied: added = list.AddRowsSorted(rows, 0, order, ListView::SortAscending, &refused); break;
+        case SortedHandedOver:
+            added = list.AddRowsSorted(std::move(rows), 0, order, ListView::SortAscending, &refused);
+            break;
+        }
+        EXPECT_EQ(refused, std::vector<int>{4});
+        ASSERT_EQ(added.size(), 6u);
+        EXPECT_EQ(RowStates(list), expected);
+
+        // The same changes on both lists; each list reports the changed
+        // column of the changed row.
+        std::vector<std::pair<int, int>> reported;
+        QObject::connect(list.Widget(), &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int column) {
+            const std::pair<int, int> change(list.Widget()->indexOfTopLevelItem(item) + 1, column);
+            if (reported.empty() || reported.back() != change) reported.push_back(change);
+        });
+        for (ListView* target : {&single, &list}) {
+            ListItem first = target->Item(1), second = target->Item(2), fourth = target->Item(4);
+            first.SetSubItem(1, s("Wed, 16/12/2026 10:00"));  // unchanged
+            first.SetText(s("report.pdf"));                   // unchanged
+            first.SetSubItem(2, s("48,214"));
+            second.SetText(s("notes (1).txt"));
+            second.SetSubItem(3, s("Text"));
+            fourth.SetSubItem(1, s("Mon, 21/12/2026 12:00"));
+            fourth.SetSmallIcon(s("OPEN"));
+            first.SetSmallIcon(QString());
+            target->Item(6).SetBold(true);
+        }
+        EXPECT_EQ(RowStates(list), RowStates(single));
+        // (A change that redraws the whole row may be reported more than once.)
+        const std::vector<std::pair<int, int>> changes{{1, 2}, {2, 0}, {2, 3}, {4, 1}, {4, 0}, {1, 0}, {6, 0}};
+        EXPECT_EQ(reported, changes);
+    }
+}
+
+// A batch sorted as it goes in takes the order the list's own sort gives the
+// same rows added and then sorted: stable, letter case ignored, either way.
+TEST(ListView, ABatchSortedAsItGoesInTakesTheListsOwnOrder) {
+    const std::vector<QStringList> keySets{
+        split("2024/01/02 10:00:00|2024/01/01 09:00:00|2024/01/02 10:00:00|2023/12/31 23:59:59|2024/01/01 09:00:00"),
+        split("b|A|a|B|ab|Ab|aB"),
+        split("é|E|e|É|ê|Z|1"),
+        split("10|9|010|9 |"),
+    };
+    for (const QStringList& keys : keySets) {
+        for (const int order : {ListView::SortAscending, ListView::SortDescending}) {
+            SCOPED_TRACE((keys.join(QLatin1Char(',')) + QString::number(order)).toStdString());
+            std::vector<ListRowData> rows;
+            for (int i = 0; i < keys.size(); ++i) {
+                ListRowData data;
+                data.key = QString::number(i);
+                data.text = s("row ") + QString::number(i);
+                data.subItems << s("shown ") + QString::number(i);
+                rows.push_back(data);
+            }
+            ListView sortedIn, sortedAfter;
+            for (ListView* list : {&sortedIn, &sortedAfter}) {
+                list->AddColumn(s("Name"), s("Name"));
+                list->AddColumn(s("Sent"), s("Sent"));
+            }
+            sortedIn.AddRowsSorted(rows, 1, keys, order);
+            sortedAfter.AddRows(rows);
+            sortedAfter.SortRowsByKeys(1, keys, order);
+            EXPECT_EQ(testsupport::RowKeys(sortedIn), testsupport::RowKeys(sortedAfter));
+            EXPECT_EQ(sortedIn.SortKey(), 1);
+            EXPECT_EQ(sortedIn.SortOrder(), order);
+            EXPECT_EQ(sortedIn.Item(1).SubItem(1), s("shown ") + sortedIn.Item(1).Key());
+        }
+    }
 }
