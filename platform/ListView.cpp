@@ -258,11 +258,11 @@ void ListItem::SetKey(const QString& key) {
     ListView* v = m_view.data();
     const QString old = asRow(r)->key();
     if (key == old) return;
-    if (!key.isEmpty() && v->m_keys.contains(key))
+    if (!key.isEmpty() && v->idOfKey(key) != 0)
         throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
-    if (!old.isEmpty()) v->m_keys.remove(old);
+    if (!old.isEmpty()) v->keyFreed(old, m_id);
     asRow(r)->setKey(key);
-    if (!key.isEmpty()) v->m_keys.insert(key, m_id);
+    if (!key.isEmpty()) v->keyTaken(key, m_id);
 }
 
 QString ListItem::SubItem(int index) const {
@@ -459,7 +459,7 @@ ColumnHeader ListView::Column(const QString& key) const {
 }
 
 ListItem ListView::Add(const QString& key, const QString& text, const QString& smallIcon, int index) {
-    if (!key.isEmpty() && m_keys.contains(key))
+    if (!key.isEmpty() && idOfKey(key) != 0)
         throw RuntimeError(Err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     if (index < 0 || index > Count() + 1) indexOutOfBounds();
     const quint64 id = m_nextId++;
@@ -472,7 +472,7 @@ ListItem ListView::Add(const QString& key, const QString& text, const QString& s
     else
         m_tree->insertTopLevelItem(index - 1, r);
     m_rows.insert(id, r);
-    if (!key.isEmpty()) m_keys.insert(key, id);
+    if (!key.isEmpty()) keyTaken(key, id);
     applyIcon(r);
     if (m_checkboxes) {
         const QScopedValueRollback<bool> quiet(m_settingCheck, true);
@@ -503,13 +503,9 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
         // A batch handed over is taken apart: its texts move into the rows.
         ListRowData& data = const_cast<ListRowData&>(rows[n]);
         const quint64 id = m_nextId++;
-        // One look-up finds a taken key or takes a free one (ids start at 1).
-        bool taken = false;
-        if (!data.key.isEmpty()) {
-            quint64& holder = m_keys[data.key];
-            taken = holder != 0;
-            if (!taken) holder = id;
-        }
+        // A key an earlier row (of the list or the batch) holds is refused.
+        const bool taken = !data.key.isEmpty() && idOfKey(data.key) != 0;
+        if (!data.key.isEmpty() && !taken) keyTaken(data.key, id);
         if (taken) refused.push_back(static_cast<int>(n));
         auto* r = new Row(id);
         if (taken) {
@@ -642,9 +638,9 @@ ListItem ListView::Item(const QString& key) const {
 }
 
 ListItem ListView::Find(const QString& key) const {
-    const auto it = m_keys.constFind(key);
-    if (key.isEmpty() || it == m_keys.constEnd()) return ListItem();
-    return ListItem(const_cast<ListView*>(this), it.value());
+    const quint64 id = key.isEmpty() ? 0 : idOfKey(key);
+    if (id == 0) return ListItem();
+    return ListItem(const_cast<ListView*>(this), id);
 }
 
 void ListView::forget(QTreeWidgetItem* r) {
@@ -652,8 +648,23 @@ void ListView::forget(QTreeWidgetItem* r) {
     if (id == m_editing) m_editing = 0;  // its editor goes with it, unanswered
     m_rows.remove(id);
     const QString& key = asRow(r)->key();
-    if (!key.isEmpty()) m_keys.remove(key);
+    if (!key.isEmpty()) keyFreed(key, id);
 }
+
+// Keys are found by their hashes, the row's own key telling apart two keys
+// of one hash: the index holds no copies of the keys.
+quint64 ListView::idOfKey(const QString& key) const {
+    const auto [first, last] = m_keys.equal_range(qHash(key, QHashSeed::globalSeed()));
+    for (auto it = first; it != last; ++it) {
+        const QTreeWidgetItem* r = rowById(it.value());
+        if (r && asRow(r)->key() == key) return it.value();
+    }
+    return 0;
+}
+
+void ListView::keyTaken(const QString& key, quint64 id) { m_keys.insert(qHash(key, QHashSeed::globalSeed()), id); }
+
+void ListView::keyFreed(const QString& key, quint64 id) { m_keys.remove(qHash(key, QHashSeed::globalSeed()), id); }
 
 void ListView::Remove(int index) {
     QTreeWidgetItem* r = rowAt(index);

@@ -270,6 +270,10 @@ private:
     std::vector<ListItem> addRowsSorted(const std::vector<ListRowData>& rows, bool take, int column,
                                         const QStringList& keys, int order, std::vector<int>* refused);
     void forget(QTreeWidgetItem* row);
+    // The row with that key (not empty), 0 when none has it.
+    quint64 idOfKey(const QString& key) const;
+    void keyTaken(const QString& key, quint64 id);
+    void keyFreed(const QString& key, quint64 id);
     void sortRows();
     // The key and mouse events of the rows' widget.
     void wireInputEvents();
@@ -282,7 +286,8 @@ private:
     QPointer<const ImageList> m_smallIcons;
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;
-    QHash<QString, quint64> m_keys;
+    // The rows' keys by their hashes (a hash may stand for several keys).
+    QMultiHash<size_t, quint64> m_keys;
     mutable QHash<qint64, QIcon> m_icons;  // by the picture's cache key
     quint64 m_nextId = 1;
     int m_sortKey = 0;
