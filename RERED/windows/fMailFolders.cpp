@@ -139,6 +139,7 @@ struct ListedHeader {
     mMail::HeaderValues values;
     std::optional<QString> date;            // the Date line read directly
     std::optional<mListView::DateCell> dateCell;  // and its cell in the list
+    QString content;      // the content file's name
     bool stored = false;  // the content file is there
     qint64 storedSize = 0;
     bool storedAtt = false;  // and its ".Att" list
@@ -233,6 +234,34 @@ private:
     std::thread m_thread;
 };
 
+// A thread of the caller's, waited for at join() or when the holder goes.
+// Work that throws, or a thread that cannot start, leaves what the work sets
+// as it was.
+class ThreadJoined {
+public:
+    ThreadJoined() = default;
+    ~ThreadJoined() { join(); }
+    ThreadJoined(const ThreadJoined&) = delete;
+    ThreadJoined& operator=(const ThreadJoined&) = delete;
+    void start(std::function<void()> work) {
+        try {
+            m_thread = std::thread([work = std::move(work)] {
+                try {
+                    work();
+                } catch (...) {
+                }
+            });
+        } catch (...) {
+        }
+    }
+    void join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 std::int32_t clampToLong(qint64 value) {
     return static_cast<std::int32_t>(std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
                                                         std::numeric_limits<std::int32_t>::max()));
@@ -263,70 +292,40 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         iResumeIndex = 0;
         iListIndex = 0;
 
-        // 2.
-        ListViewMessages->Clear();
-        bColumnsFitted = false;
-        iMessageNumber = 0;
-        ProgressBarState->setValue(0);
-        txtBodyMessage->SetText(QString());
-        lblBodyFrom->setText(QString());
-        lblBodySubject->setText(QString());
-        lblBodySent->setText(QString());
-        lblBodyRecive->setText(QString());
-        ListViewAttachments->Clear();
-
-        // 3.
-        sFolderKey = key;
-        StatusPanels& panels = StatusBarState->Panels();
-        panels.Item("ACCOUNT").SetText(mMail::EmailAddress);
-
-        // 4.
-        oMimeMessage->SetAttachmentDir(mMail::AttachmentsFolder);
-        oMimeMessage->SetOverwrite(true);
-
-        // 5.
+        // The folder is read, and its header files with it, on other threads
+        // while the list is emptied and laid out (nothing there lets window
+        // messages run or touches the folder). The Outbox, and a folder that
+        // holds what a cut-off write left, is read after those steps as below.
         const FolderView view = folderViewOf(key);
         const QString pattern =
             view.known ? mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre) : QString();
-        if (view.known) {
-            ModuleStatus = view.moduleStatus;
-            if (!view.fromCaption.isEmpty()) lblBodyFromCaption->setText(view.fromCaption);
-            StatusPanel image = panels.Item("IMAGE");
-            image.SetText(view.imageText);
-            if (view.sideButton > 0) image.SetPicture((*btnSelect)(view.sideButton)->Picture());
-        }
-
-        // 6.
-        lblListCaption->setText(QStringLiteral(" ") + panels.Item("IMAGE").Text() + QStringLiteral(" List"));
-
-        // 7.
-        WindowLayout();
-        EMailListMessagesSetColumns(key);
-
-        // 8. One read of the folder gives the header names listed (and so
-        // their count) and the names the second pass looks up.
         QStringList names;
         QStringList present;  // every name of the folder, in order
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
-        // What writes cut off by a kill left is mended first: an Outbox
-        // message without its header file gets one, half-written files go
-        // (looked for only when the folder holds one).
         const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
-        if (!patternFolder.isEmpty() && outbox) PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
-        if (!pattern.isEmpty()) {
+        // Reads the names; false when a leftover was found and mend was not asked for.
+        const auto folderRead = [&](bool mend) {
+            // What writes cut off by a kill left is mended first: an Outbox
+            // message without its header file gets one, half-written files go
+            // (looked for only when the folder holds one).
+            if (mend && !patternFolder.isEmpty() && outbox)
+                PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
+            if (pattern.isEmpty()) return true;
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
             const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
             QStringList& all = present;
             all = mMail::gFileSystem->FolderFileNames(folder);
             if (!patternFolder.isEmpty() && !outbox &&
                 std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
+                if (!mend) return false;
                 PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
                 all = mMail::gFileSystem->FolderFileNames(folder);
             }
             for (const QString& name : all)
                 if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
-        }
+            return true;
+        };
         const FolderHandle folderFd(patternFolder);
         // A message's stored state: its content file's length and whether an
         // ".Att" list lies beside it (looked up in the same read of the folder).
@@ -357,23 +356,30 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 row.bold = true;
             }
         };
-        // The column of the dates (from 0) and its place among a row's sub-items.
-        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
-        const qsizetype sentSub = sentColumn - 1;
+        // The column of the dates (from 0) and its place among a row's sub-items;
+        // the folder's kind of rows.
+        const auto sentColumnNow = [&] { return ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1; };
+        int sentColumn = sentColumnNow();
+        qsizetype sentSub = sentColumn - 1;
+        const std::int32_t moduleStatus = view.known ? view.moduleStatus : ModuleStatus;
         // Each header file read and its fields taken, on a few threads; the
-        // rows are made from them in order here.
+        // rows are made from them in order in the first pass.
         FreedAside freedAside;
-        std::vector<ListedHeader> listed(static_cast<size_t>(names.size()));
+        std::vector<ListedHeader> listed;
+        const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
         const auto headerRead = [&](size_t n) {
             ListedHeader& entry = listed[n];
             const QString path = view.folder + names.at(static_cast<qsizetype>(n));
-            entry.file = mMail::EMailHeaderFileLoad(path);
+            // Opened by its name in the open folder when it lies there.
+            entry.file = headersInFolder ? mMail::EMailHeaderFileLoadAt(folderFd.get(), names.at(static_cast<qsizetype>(n)))
+                                         : mMail::EMailHeaderFileLoad(path);
             if (entry.file.Loads) {
                 entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
                 if (!Vb::Trim(entry.values.Date).isEmpty()) entry.date = mMail::EMailDateNormalizeDirect(entry.values.Date);
                 if (entry.date && sentColumn >= 1)
                     entry.dateCell = mListView::DateCellForSort(*entry.date, sentColumn, kSortDateFormat);
-                storedStateRead(entry, mMail::EMailHeaderFileName(path, 2));
+                entry.content = mMail::EMailHeaderFileName(path, 2);
+                storedStateRead(entry, entry.content);
             }
             // The text is not needed past its fields; it goes on the thread that read it.
             entry.file.Text = QString();
@@ -381,7 +387,6 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         };
         // Where nothing can fail or log, the reading thread makes the row too;
         // every other row is made in the first pass as it always was.
-        const std::int32_t moduleStatus = ModuleStatus;
         const auto dateApply = [&](ListRowData& row, const ListedHeader& entry) -> std::optional<QString> {
             if (sentSub < 0 || sentSub >= row.subItems.size()) return std::nullopt;
             mListView::DateCell date = entry.dateCell && entry.date == row.subItems.at(sentSub)
@@ -395,7 +400,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             // A date in another form is read on the window's thread (its reader logs).
             if (!entry.file.Loads || !entry.date || !entry.dateCell) return;
             const QString path = view.folder + names.at(static_cast<qsizetype>(n));
-            const QString contentFile = mMail::EMailHeaderFileName(path, 2);
+            const QString& contentFile = entry.content;
             // A name without its number is numbered by its place among the rows.
             if (!UtilsMdl::PathGetFileName(contentFile).contains(QLatin1Char('_'))) return;
             tMessageHeader record;
@@ -408,10 +413,70 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             entry.record = std::move(record);
             entry.row = std::move(row);
         };
-        onThreads(listed.size(), [&](size_t n) {
-            headerRead(n);
-            rowPrepare(n);
+        const auto headersRead = [&] {
+            listed.resize(static_cast<size_t>(names.size()));
+            onThreads(listed.size(), [&](size_t n) {
+                headerRead(n);
+                rowPrepare(n);
+            });
+        };
+        bool readEarly = false;
+        ThreadJoined early;
+        if (!outbox && !pattern.isEmpty()) early.start([&] {
+            if (!folderRead(false)) return;
+            headersRead();
+            readEarly = true;
         });
+
+        // 2.
+        ListViewMessages->Clear();
+        bColumnsFitted = false;
+        iMessageNumber = 0;
+        ProgressBarState->setValue(0);
+        txtBodyMessage->SetText(QString());
+        lblBodyFrom->setText(QString());
+        lblBodySubject->setText(QString());
+        lblBodySent->setText(QString());
+        lblBodyRecive->setText(QString());
+        ListViewAttachments->Clear();
+
+        // 3.
+        sFolderKey = key;
+        StatusPanels& panels = StatusBarState->Panels();
+        panels.Item("ACCOUNT").SetText(mMail::EmailAddress);
+
+        // 4.
+        oMimeMessage->SetAttachmentDir(mMail::AttachmentsFolder);
+        oMimeMessage->SetOverwrite(true);
+
+        // 5.
+        if (view.known) {
+            ModuleStatus = view.moduleStatus;
+            if (!view.fromCaption.isEmpty()) lblBodyFromCaption->setText(view.fromCaption);
+            StatusPanel image = panels.Item("IMAGE");
+            image.SetText(view.imageText);
+            if (view.sideButton > 0) image.SetPicture((*btnSelect)(view.sideButton)->Picture());
+        }
+
+        // 6.
+        lblListCaption->setText(QStringLiteral(" ") + panels.Item("IMAGE").Text() + QStringLiteral(" List"));
+
+        // 7.
+        WindowLayout();
+        EMailListMessagesSetColumns(key);
+
+        // 8. One read of the folder gives the header names listed (and so
+        // their count) and the names the first pass looks up.
+        early.join();
+        if (!readEarly || sentColumnNow() != sentColumn || ModuleStatus != moduleStatus) {
+            names.clear();
+            present.clear();
+            listed.clear();
+            sentColumn = sentColumnNow();
+            sentSub = sentColumn - 1;
+            folderRead(true);
+            headersRead();
+        }
         iMessagesCount = clampToLong(names.size());
         panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
 

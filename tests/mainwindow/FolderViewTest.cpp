@@ -510,7 +510,8 @@ TEST_F(FolderViewTest, ALargeFolderListsInItsOrderPastFilesThatDoNotLoadOrAreGon
 
 TEST_F(FolderViewTest, RowsAreAlikeWhicheverWayTheirDatesRead) {
     // The same folder twice: first with Date lines in the usual form, then
-    // each followed by a comment, which only the general date reader takes.
+    // each followed by a comment, which only the general date reader takes,
+    // and a leftover file.
     // Every row, its look, its order and what the window keeps afterwards
     // must come out the same.
     constexpr int kFiles = 300;
@@ -564,8 +565,13 @@ TEST_F(FolderViewTest, RowsAreAlikeWhicheverWayTheirDatesRead) {
     ASSERT_EQ(usual.rows.size(), kFiles);
     EXPECT_TRUE(usual.rows.first().contains(s("|TRUE;MSG:")));
     EXPECT_EQ(usual.items, s("300 Items"));
+    // This time a cut-off write left a file behind, which the listing clears
+    // before it reads the folder.
     write(s(" (CET)"));
+    const QString leftover = mMail::InboxFolder + s(".orvane-INBX_H_bob_1.822.a1b2c3.part");
+    testsupport::WriteFile(leftover, "cut");
     const Listed other = listing();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
     for (qsizetype i = 0; i < std::min(usual.rows.size(), other.rows.size()); ++i)
         EXPECT_EQ(other.rows.at(i), usual.rows.at(i)) << "row " << i + 1;
     EXPECT_EQ(other.rows.size(), usual.rows.size());
