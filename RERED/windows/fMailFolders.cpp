@@ -150,10 +150,14 @@ struct ListedHeader {
     tMessageHeader record;           // what the row was made from
 };
 
-// A message row's tag up to its item number.
+// A message row's tag up to its item number, with room for the number.
 QString messageTagHead(bool received, std::int32_t number) {
-    return (received ? QStringLiteral("FALSE") : QStringLiteral("TRUE")) + QStringLiteral(";MSG:") +
-           QString::number(number) + QStringLiteral(";ITEM:");
+    char head[48];
+    const int length = std::snprintf(head, sizeof head, "%s;MSG:%d;ITEM:", received ? "FALSE" : "TRUE", number);
+    QString tag;
+    tag.reserve(length + 12);
+    tag.append(QLatin1StringView(head, length));
+    return tag;
 }
 
 // Ends a tag made by messageTagHead with the item number.
