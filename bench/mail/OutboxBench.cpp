@@ -1,7 +1,7 @@
 // Sends an Outbox of 500 messages to a real SMTP server on loopback, then has
 // libcurl's easy interface send the same 500 files over one connection to the
 // same server inside this program, and prints how fast the upload is beside
-// libcurl (libcurl's time / ours; 1 = as fast). Each side runs three times,
+// libcurl (libcurl's time / ours; 1 = as fast). Each side runs five times,
 // the sides taking turns (the Outbox is filled again before each of its
 // runs); the best time counts.
 
@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kMessages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 }  // namespace
 
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
             testsupport::WriteFile(path, bench::OutboxMessageText(i));
             mMail::EMailOutboxHeaderWrite(path);
         }
-        for (const QString& f : QDir(mMail::SentItemsFolder).entryList(QDir::Files))
-            QFile::remove(mMail::SentItemsFolder + f);
+        return bench::SentItemsSetAside(mMail::SentItemsFolder);
     };
 
     Smtp smtp;
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     };
     // The Outbox upload, the Outbox filled before the clock starts.
     const auto upload = [&] {
-        fillOutbox();
+        if (!fillOutbox()) return false;
         QElapsedTimer clock;
         clock.start();
         const bool ok = mail.EmailDARTUploadOutbox();

@@ -8,7 +8,7 @@
 //   send    500 Outbox messages to aiosmtpd through the window's send (status
 //           texts and the final listing included), beside the engine's
 //           upload alone and beside libcurl sending the same files, the three
-//           taking turns, best of three each. Goals: window / engine <= 1.1,
+//           taking turns, best of five each. Goals: window / engine <= 1.1,
 //           libcurl / window >= 0.8.
 //   server  1,000 messages deleted on Dovecot through the window (each one's
 //           identity checked), beside plain deletes by number in one
@@ -139,7 +139,7 @@ bool runLocal(int rows) {
 // ---- send ----
 
 constexpr int kMessages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 bool runSend() {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
@@ -164,9 +164,7 @@ bool runSend() {
             testsupport::WriteFile(path, bench::OutboxMessageText(i));
             mMail::EMailOutboxHeaderWrite(path);
         }
-        for (const QString& f : QDir(mMail::SentItemsFolder).entryList(QDir::Files))
-            QFile::remove(mMail::SentItemsFolder + f);
-        return true;
+        return bench::SentItemsSetAside(mMail::SentItemsFolder);
     };
     size_t expected = 0;
     fMail* w = openWindow();
@@ -175,7 +173,7 @@ bool runSend() {
     mail.oMailBuilderSMTP = &smtp;
     double window = 1e9, engine = 1e9, peer = 1e9;
     const auto sendThroughWindow = [&] {
-        fillOutbox();
+        if (!fillOutbox()) return false;
         QElapsedTimer clock;
         clock.start();
         A::Send(*w);
@@ -183,7 +181,7 @@ bool runSend() {
         return w->ListViewMessages->Count() == 0;
     };
     const auto sendThroughEngine = [&] {
-        fillOutbox();
+        if (!fillOutbox()) return false;
         QElapsedTimer clock;
         clock.start();
         const bool ok = mail.EmailDARTUploadOutbox();
