@@ -749,7 +749,7 @@ public:
         seq = queued.seq;
         taken = queued.request;
         const bool declined = queued.declined;
-        reports = std::move(queued.reports);
+        for (const Report& r : queued.reports) reports.push_back(r);
         queued = Queued{};
         beginWaiting();
         if (declined) {
@@ -757,7 +757,10 @@ public:
             loop.post([e = engine, r = taken] { e->start(r); });
         }
         queue(then);
+        // A handler of these may delete the control.
+        QPointer<Smtp> guard(q);
         deliver();
+        if (!guard) return 0;
         return wait();
     }
 
