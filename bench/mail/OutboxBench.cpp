@@ -114,20 +114,14 @@ int main(int argc, char** argv) {
         keepBest(curlMs, clock);
         return ok;
     };
-    // The three take turns, each round in another order, so that a change of
-    // the machine's load or of the server's pace during the run falls on
-    // each of them alike; the best time of each counts.
-    for (int round = 0; round < kRounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
-            const int side = (round + turn) % 3;
-            const bool ok = side == 0 ? upload() : side == 1 ? control() : peer();
-            expected += kMessages;
-            if (!ok || server.received().size() != expected) {
-                std::fprintf(stderr, "an upload failed: %zu of %zu messages arrived\n", server.received().size(),
-                             expected);
-                return 1;
-            }
-        }
+    // The best time of each counts.
+    const bool ok = bench::TakeTurns(kRounds, {upload, control, peer}, [&] {
+        expected += kMessages;
+        return server.received().size() == expected;
+    });
+    if (!ok) {
+        std::fprintf(stderr, "an upload failed: %zu of %zu messages arrived\n", server.received().size(), expected);
+        return 1;
     }
 
     std::printf("Outbox upload of %d messages: %.1f ms; libcurl, same files: %.1f ms\n", kMessages, oursMs, curlMs);

@@ -195,17 +195,12 @@ bool runSend() {
         peer = std::min(peer, seconds(clock));
         return ok;
     };
-    // The three take turns, each round in another order, so that a change of
-    // the machine's load or of the server's pace during the run falls on
-    // each of them alike; the best time of each counts.
-    for (int round = 0; round < kRounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
-            const int side = (round + turn) % 3;
-            const bool ok = side == 0 ? sendThroughWindow() : side == 1 ? sendThroughEngine() : sendThroughLibcurl();
-            expected += kMessages;
-            if (!ok || server.received().size() != expected) return false;
-        }
-    }
+    // The best time of each counts.
+    const bool ok = bench::TakeTurns(kRounds, {sendThroughWindow, sendThroughEngine, sendThroughLibcurl}, [&] {
+        expected += kMessages;
+        return server.received().size() == expected;
+    });
+    if (!ok) return false;
     std::printf("send %d: window %.3f s, engine alone %.3f s, libcurl %.3f s\n", kMessages, window, engine, peer);
     std::printf("  ratio window/engine %.2f (goal <= 1.1), libcurl/window %.2f (goal >= 0.8)\n", window / engine,
                 peer / window);
