@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -99,6 +100,10 @@ struct Request {
     QString file;
     QByteArray sender;
     QList<QByteArray> recipients;
+    // A message started before its own call: its last byte, and with it the
+    // end of the message, is held back until that call claims it, so that a
+    // message the caller no longer wants is never delivered.
+    bool held = false;
 };
 
 // What the engine reports, in order: progress and failures while an exchange
@@ -189,13 +194,29 @@ public:
     // `after` has already ended that way it starts now; otherwise it is
     // declined.
     void follow(Request r, quint64 after) {
-        if (running && cur.seq == after) {
+        // An empty message has no last byte to hold: it waits for its call.
+        if (QFileInfo(r.file).size() <= 0) {
+            decline(r);
+        } else if (running && cur.seq == after) {
             next = r;
         } else if (!running && endedSeq == after && endedKept) {
             next = r;
             chain(true);
         } else {
             decline(r);
+        }
+    }
+
+    // The session's call for queued message `seq` has come: its end is no
+    // longer held.
+    void claim(quint64 seq) {
+        claimedSeq = seq;
+        if (!running || cur.seq != seq || !cur.held) return;
+        cur.held = false;
+        if (pausedAtEnd) {
+            pausedAtEnd = false;
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+            loop.drive();
         }
     }
 
@@ -206,13 +227,15 @@ public:
             wipe(*next);
             next.reset();
         }
+        // The connection goes first: a message taken out of libcurl's hands
+        // mid-way would otherwise be ended by it, and delivered cut short.
+        dropConnection();
         if (running && cur.seq <= seq) {
             loop.stop(easy);
             running = false;
             closeMessage();
             forget();
         }
-        dropConnection();
     }
 
     // The session no longer wants queued message `seq`: it does not start,
@@ -238,11 +261,11 @@ public:
             wipe(*next);
             next.reset();
         }
+        dropConnection();
         if (running) {
             loop.stop(easy);
             running = false;
         }
-        dropConnection();
         closeMessage();
         forget();
         loop.forgetConnections();
@@ -260,6 +283,8 @@ private:
     Request cur;
     bool running = false;
     std::optional<Request> next;
+    quint64 claimedSeq = 0;   // the last queued message the session claimed
+    bool pausedAtEnd = false;  // a held message waits with its last byte unsent
     quint64 endedSeq = 0;
     bool endedKept = false;
     QFile file;
@@ -310,6 +335,7 @@ private:
             return;
         }
         watch.begin(static_cast<int>(r.timeout));
+        r.held = claimedSeq != r.seq;
         start(r);
         wipe(r);
     }
@@ -337,7 +363,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = pausedAtEnd = false;
         percent = 0;
         closeMessage();
     }
@@ -381,6 +407,18 @@ private:
     void finish(CURLcode result) {
         running = false;
         closeMessage();
+        if (cur.held && result != CURLE_OK) {
+            // Nothing of it was delivered: the session starts it afresh, on a
+            // new connection, when its call comes.
+            dropConnection();
+            Request r = cur;
+            forget();
+            endedSeq = cur.seq;
+            endedKept = false;
+            decline(r);
+            chain(false);
+            return;
+        }
         const Op o = cur.op;
         if (authMissing || (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated)) {
             dropConnection();
@@ -436,7 +474,16 @@ private:
 
     static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
         auto* e = static_cast<Engine*>(userp);
-        const qint64 n = e->file.read(buffer, static_cast<qint64>(size * count));
+        qint64 want = static_cast<qint64>(size * count);
+        if (e->cur.held) {
+            const qint64 left = e->file.size() - e->file.pos();
+            if (left <= 1) {
+                e->pausedAtEnd = true;
+                return CURL_READFUNC_PAUSE;
+            }
+            want = std::min(want, left - 1);
+        }
+        const qint64 n = e->file.read(buffer, want);
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
 
@@ -650,8 +697,14 @@ public:
             if (r.seq == seq) {
                 reports.push_back(r);
             } else if (queued.seq != 0 && r.seq == queued.seq) {
-                if (r.kind == Report::Declined) queued.declined = true;
-                else queued.reports.push_back(r);
+                if (r.kind == Report::Declined) {
+                    // What it reported before it was given up is not raised:
+                    // it starts again from the beginning.
+                    queued.declined = true;
+                    queued.reports.clear();
+                } else {
+                    queued.reports.push_back(r);
+                }
             }
             // The others belong to an exchange given up.
         }
@@ -752,6 +805,7 @@ public:
         for (const Report& r : queued.reports) reports.push_back(r);
         queued = Queued{};
         beginWaiting();
+        if (!declined) loop.post([e = engine, s = seq] { e->claim(s); });
         if (declined) {
             engine->watch.begin(static_cast<int>(taken.timeout));
             loop.post([e = engine, r = taken] { e->start(r); });

@@ -297,10 +297,10 @@ TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
     const QStringList first = steps();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.last().startsWith(QLatin1String("1 250"))) << first.join(QLatin1Char('|')).toStdString();
-    // The second is sent before its call, and raises nothing meanwhile, not
-    // even once its end has come back.
-    ASSERT_TRUE(WaitFor([&] { return srv.received().size() == 2; }));
+    // The second goes out before its call, all but its end: the server has
+    // not taken it, and nothing is raised meanwhile.
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(srv.received().size(), 1u);
     EXPECT_TRUE(rec.progress.empty());
     EXPECT_TRUE(rec.exceptions.empty());
 
@@ -314,6 +314,35 @@ TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
     const auto got = srv.received();
     ASSERT_EQ(got.size(), 3u);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(got[n].data, texts[n]);
+}
+
+// A message named to follow that its call never claims (the caller stopped,
+// logged out or gave up) is never delivered: the server sees its text but not
+// its end, and the message stays the caller's to send again.
+TEST_F(SmtpTest, AMessageNamedToFollowIsNotDeliveredWhenItsCallNeverComes) {
+    const QList<QByteArray> texts = {simpleMessage("jane@example.com", "bob@example.net", "One\r\n"),
+                                     simpleMessage("jane@example.com", "bob@example.net", "Two\r\n")};
+    const QStringList files = {message(QStringLiteral("1.822"), texts[0]), message(QStringLiteral("2.822"), texts[1])};
+    for (const char* next : {"SvrLogout", "Abort", "Mail of another", "destroyed"}) {
+        SCOPED_TRACE(next);
+        SmtpServer srv(kUser, kPassword);
+        ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
+        {
+            Smtp smtp;
+            ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+            ASSERT_EQ(smtp.Mail(files[0], files[1]), 1);
+            WaitFor([] { return false; }, std::chrono::milliseconds(200));
+            const QByteArray what(next);
+            if (what == "SvrLogout") EXPECT_EQ(smtp.SvrLogout(), 1);
+            else if (what == "Abort") smtp.Abort();
+            else if (what == "Mail of another") EXPECT_EQ(smtp.Mail(files[0]), 1);
+        }
+        WaitFor([] { return false; }, std::chrono::milliseconds(200));
+        const auto got = srv.received();
+        const bool again = QByteArray(next) == "Mail of another";
+        ASSERT_EQ(got.size(), again ? 2u : 1u);
+        for (const auto& m : got) EXPECT_EQ(m.data, texts[0]);
+    }
 }
 
 // A message named to follow that the server does not take (it stops answering
