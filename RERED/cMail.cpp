@@ -186,7 +186,8 @@ bool cMail::uploadOutbox() {
             path = messages.at(i - 1);
             Smtp* smtp = oMailBuilderSMTP.get();
             if (!smtp) throw ObjectNotSetError();
-            sent = smtp->Mail(path) != 0;
+            // The next message may go out while this one's result is taken.
+            sent = smtp->Mail(path, i < m_uploadCount ? messages.at(i) : QString()) != 0;
             if (m_uploadStopped && !sent) return false;
         } catch (...) {
             if (m_uploadStopped) return false;

@@ -139,6 +139,9 @@ QDateTime EMailDateRead(const QString& text) {
 namespace {
 
 QString normalizedForm(const QDateTime& when) {
+    // One format where the year has four digits (the two give the same text).
+    if (when.date().year() >= 1000 && when.date().year() <= 9999)
+        return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm:ss"));
     return FormatDate(when, QStringLiteral("ddd, dd/MM/yyyy HH:mm")) + FormatDate(when, QStringLiteral(":ss"));
 }
 

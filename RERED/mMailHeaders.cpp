@@ -69,9 +69,11 @@ QString EMailHeaderTextShown(const QString& value) {
     return decoded.left(cut) + QChar(0x2026);
 }
 
-HeaderFile EMailHeaderFileLoad(const QString& path) {
+HeaderFile EMailHeaderFileLoad(const QString& path) { return EMailHeaderFileLoadAt(AT_FDCWD, path); }
+
+HeaderFile EMailHeaderFileLoadAt(int folderFd, const QString& path) {
     HeaderFile file;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folderFd, QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return file;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -44,5 +44,8 @@ struct HeaderFile {
 // Opens the file, reads the on-server mark from the open file's mode, reads
 // it whole and closes it.
 HeaderFile EMailHeaderFileLoad(const QString& path);
+// The same for a name in an open folder (a path that is absolute, or
+// folderFd AT_FDCWD, reads as EMailHeaderFileLoad does).
+HeaderFile EMailHeaderFileLoadAt(int folderFd, const QString& path);
 
 }  // namespace mMail

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <algorithm>
 #include <dirent.h>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -128,6 +130,8 @@ QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
     DIR* dir = ::opendir(native.constData());
     if (!dir) return names;
     const int dirFd = ::dirfd(dir);
+    std::vector<std::string> found;
+    bool ascii = true;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -137,10 +141,17 @@ QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
             // A link counts as what it points to; a broken one as a file.
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (!isFolder) names << QFile::decodeName(name);
+        if (isFolder) continue;
+        found.emplace_back(name);
+        for (const char* c = name; *c && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    // ASCII names sort as their bytes do; any other name sorts as text.
+    if (ascii) std::sort(found.begin(), found.end());
+    names.reserve(static_cast<qsizetype>(found.size()));
+    for (const std::string& name : found)
+        names << (ascii ? QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) : QFile::decodeName(name.c_str()));
+    if (!ascii) std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -90,7 +90,8 @@ bool formatDateDirect(const QDateTime& when, QStringView format, QString& out) {
         } else if (ch == 'H' && run == 2) two(time.hour());
         else if (ch == 'm' && run == 2) two(time.minute());
         else if (ch == 's' && run == 2) two(time.second());
-        else if (ch == ',' || ch == ' ' || ch == '/' || ch == ':' || ch == '-' || ch == '.') out += QString(run, c);
+        else if (ch == ',' || ch == ' ' || ch == '/' || ch == ':' || ch == '-' || ch == '.')
+            for (qsizetype k = 0; k < run; ++k) out += c;
         else return false;
         i += run;
     }

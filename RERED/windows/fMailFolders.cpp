@@ -24,6 +24,7 @@
 #include "mMailStore.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -137,10 +139,53 @@ struct ListedHeader {
     mMail::HeaderValues values;
     std::optional<QString> date;            // the Date line read directly
     std::optional<mListView::DateCell> dateCell;  // and its cell in the list
+    QString content;      // the content file's name
     bool stored = false;  // the content file is there
     qint64 storedSize = 0;
     bool storedAtt = false;  // and its ".Att" list
+    // A row made on a reading thread, for a header whose row nothing can
+    // fail or log on: all but its item number, which its tag ends waiting for.
+    std::optional<ListRowData> row;
+    std::optional<QString> sortKey;  // its place key when the list sorts
+    tMessageHeader record;           // what the row was made from
 };
+
+// A message row's tag up to its item number, with room for the number.
+QString messageTagHead(bool received, std::int32_t number) {
+    char head[48];
+    const int length = std::snprintf(head, sizeof head, "%s;MSG:%d;ITEM:", received ? "FALSE" : "TRUE", number);
+    QString tag;
+    tag.reserve(length + 12);
+    tag.append(QLatin1StringView(head, length));
+    return tag;
+}
+
+// Ends a tag made by messageTagHead with the item number.
+void messageTagEnd(QString& tag, std::int32_t item) {
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%d;", item);
+    tag.append(QLatin1StringView(digits, length));
+}
+
+// What a message row shows: the record's texts, the tag, the icon and looks.
+// pOnServer 1 or 0 is the header file's mark; -1 reads it from the header file.
+ListRowData messageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile, const QString& pContentFile,
+                           bool pReceived, std::int32_t pNumber, std::int32_t pModuleStatus, int pOnServer) {
+    ListRowData row;
+    row.key = pContentFile;
+    row.text = pRecord.From;
+    row.tag = messageTagHead(pReceived, pNumber);
+    row.smallIcon = pRecord.HasAttachments ? QStringLiteral("MESSAGE_ATTACHMENT_CLOSE") : QStringLiteral("MESSAGE_CLOSE");
+    if (pReceived) {
+        row.bold = true;
+        row.ghosted = true;
+    } else if (pModuleStatus == 8) {
+        row.ghosted = pOnServer >= 0 ? pOnServer == 1 : mMail::EMailIsOnServer(mMail::EMailHeaderFileName(pHeaderFile, 1));
+    }
+    row.subItems = QStringList{pRecord.To, pRecord.Subject, pRecord.Date,
+                               FormatNumber(static_cast<double>(pRecord.Size), kSizeFormat)};
+    return row;
+}
 
 // The current message's record from a stored header's fields; false when its
 // Date line does not read (the record keeps the text).
@@ -168,6 +213,58 @@ bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values,
     record.HasAttachments = values.HasAttachments;
     return dateRead;
 }
+
+// Lets go of what a listing no longer needs on a thread of its own, while the
+// window goes on; the thread is waited for when the holder goes.
+class FreedAside {
+public:
+    FreedAside() = default;
+    ~FreedAside() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    FreedAside(const FreedAside&) = delete;
+    FreedAside& operator=(const FreedAside&) = delete;
+    template <class... Parts>
+    void give(Parts&&... parts) {
+        if (m_thread.joinable()) m_thread.join();
+        try {
+            m_thread = std::thread([... held = std::move(parts)]() mutable { (held.clear(), ...); });
+        } catch (...) {
+            // No thread: the parts go here.
+        }
+    }
+
+private:
+    std::thread m_thread;
+};
+
+// A thread of the caller's, waited for at join() or when the holder goes.
+// Work that throws, or a thread that cannot start, leaves what the work sets
+// as it was.
+class ThreadJoined {
+public:
+    ThreadJoined() = default;
+    ~ThreadJoined() { join(); }
+    ThreadJoined(const ThreadJoined&) = delete;
+    ThreadJoined& operator=(const ThreadJoined&) = delete;
+    void start(std::function<void()> work) {
+        try {
+            m_thread = std::thread([work = std::move(work)] {
+                try {
+                    work();
+                } catch (...) {
+                }
+            });
+        } catch (...) {
+        }
+    }
+    void join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 std::int32_t clampToLong(qint64 value) {
     return static_cast<std::int32_t>(std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(),
@@ -199,6 +296,142 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         iResumeIndex = 0;
         iListIndex = 0;
 
+        // The folder is read, and its header files with it, on other threads
+        // while the list is emptied and laid out (nothing there lets window
+        // messages run or touches the folder). The Outbox, and a folder that
+        // holds what a cut-off write left, is read after those steps as below.
+        const FolderView view = folderViewOf(key);
+        const QString pattern =
+            view.known ? mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre) : QString();
+        QStringList names;
+        QStringList present;  // every name of the folder, in order
+        const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+        const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
+        const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
+        // Reads the names; false when a leftover was found and mend was not asked for.
+        const auto folderRead = [&](bool mend) {
+            // What writes cut off by a kill left is mended first: an Outbox
+            // message without its header file gets one, half-written files go
+            // (looked for only when the folder holds one).
+            if (mend && !patternFolder.isEmpty() && outbox)
+                PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
+            if (pattern.isEmpty()) return true;
+            const QStringView namePattern = QStringView(pattern).mid(slash + 1);
+            const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
+            QStringList& all = present;
+            all = mMail::gFileSystem->FolderFileNames(folder);
+            if (!patternFolder.isEmpty() && !outbox &&
+                std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
+                if (!mend) return false;
+                PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
+                all = mMail::gFileSystem->FolderFileNames(folder);
+            }
+            for (const QString& name : all)
+                if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
+            return true;
+        };
+        const FolderHandle folderFd(patternFolder);
+        // A message's stored state: its content file's length and whether an
+        // ".Att" list lies beside it (looked up in the same read of the folder).
+        const auto storedStateRead = [&](ListedHeader& entry, const QString& content) {
+            const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
+            const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
+            const auto exists = [&](const QString& path) {
+                return sameFolder ? std::binary_search(present.cbegin(), present.cend(), QStringView(path).mid(cut + 1))
+                                  : QFileInfo(path).isFile();
+            };
+            struct stat st {};
+            const auto statted = [&] {
+                if (sameFolder && folderFd.get() >= 0)
+                    return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
+                return ::stat(QFile::encodeName(content).constData(), &st) == 0;
+            };
+            entry.stored = exists(content) && statted();
+            entry.storedSize = entry.stored ? static_cast<qint64>(st.st_size) : 0;
+            entry.storedAtt = entry.stored && exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension));
+        };
+        // The row shows it: the length and the OPEN icon (chosen by the ".Att"
+        // list) when the content is stored, else bold.
+        const auto storedStateApply = [&](ListRowData& row, const ListedHeader& entry) {
+            if (entry.stored) {
+                row.subItems[3] = FormatNumber(static_cast<double>(entry.storedSize), kSizeFormat);
+                row.smallIcon = entry.storedAtt ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN") : QStringLiteral("MESSAGE_OPEN");
+            } else {
+                row.bold = true;
+            }
+        };
+        // The column of the dates (from 0) and its place among a row's sub-items;
+        // the folder's kind of rows.
+        const auto sentColumnNow = [&] { return ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1; };
+        int sentColumn = sentColumnNow();
+        qsizetype sentSub = sentColumn - 1;
+        const std::int32_t moduleStatus = view.known ? view.moduleStatus : ModuleStatus;
+        // Each header file read and its fields taken, on a few threads; the
+        // rows are made from them in order in the first pass.
+        FreedAside freedAside;
+        std::vector<ListedHeader> listed;
+        const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
+        const auto headerRead = [&](size_t n) {
+            ListedHeader& entry = listed[n];
+            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            // Opened by its name in the open folder when it lies there.
+            entry.file = headersInFolder ? mMail::EMailHeaderFileLoadAt(folderFd.get(), names.at(static_cast<qsizetype>(n)))
+                                         : mMail::EMailHeaderFileLoad(path);
+            if (entry.file.Loads) {
+                entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
+                if (!Vb::Trim(entry.values.Date).isEmpty()) entry.date = mMail::EMailDateNormalizeDirect(entry.values.Date);
+                if (entry.date && sentColumn >= 1)
+                    entry.dateCell = mListView::DateCellForSort(*entry.date, sentColumn, kSortDateFormat);
+                entry.content = mMail::EMailHeaderFileName(path, 2);
+                storedStateRead(entry, entry.content);
+            }
+            // The text is not needed past its fields; it goes on the thread that read it.
+            entry.file.Text = QString();
+            entry.read = true;
+        };
+        // Where nothing can fail or log, the reading thread makes the row too;
+        // every other row is made in the first pass as it always was.
+        const auto dateApply = [&](ListRowData& row, const ListedHeader& entry) -> std::optional<QString> {
+            if (sentSub < 0 || sentSub >= row.subItems.size()) return std::nullopt;
+            mListView::DateCell date = entry.dateCell && entry.date == row.subItems.at(sentSub)
+                                           ? *entry.dateCell
+                                           : mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
+            if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
+            return std::move(date.key);
+        };
+        const auto rowPrepare = [&](size_t n) {
+            ListedHeader& entry = listed[n];
+            // A date in another form is read on the window's thread (its reader logs).
+            if (!entry.file.Loads || !entry.date || !entry.dateCell) return;
+            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            const QString& contentFile = entry.content;
+            // A name without its number is numbered by its place among the rows.
+            if (!UtilsMdl::PathGetFileName(contentFile).contains(QLatin1Char('_'))) return;
+            tMessageHeader record;
+            if (!headerValuesRead(record, entry.values, path, entry.date)) return;
+            ListRowData row = messageRowMake(record, path, contentFile, false,
+                                             clampToLong(mMail::EMailMessageNumberFromName(contentFile, 0)), moduleStatus,
+                                             entry.file.OnServer ? 1 : 0);
+            storedStateApply(row, entry);
+            entry.sortKey = dateApply(row, entry);
+            entry.record = std::move(record);
+            entry.row = std::move(row);
+        };
+        const auto headersRead = [&] {
+            listed.resize(static_cast<size_t>(names.size()));
+            onThreads(listed.size(), [&](size_t n) {
+                headerRead(n);
+                rowPrepare(n);
+            });
+        };
+        bool readEarly = false;
+        ThreadJoined early;
+        if (!outbox && !pattern.isEmpty()) early.start([&] {
+            if (!folderRead(false)) return;
+            headersRead();
+            readEarly = true;
+        });
+
         // 2.
         ListViewMessages->Clear();
         bColumnsFitted = false;
@@ -221,9 +454,6 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         oMimeMessage->SetOverwrite(true);
 
         // 5.
-        const FolderView view = folderViewOf(key);
-        const QString pattern =
-            view.known ? mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre) : QString();
         if (view.known) {
             ModuleStatus = view.moduleStatus;
             if (!view.fromCaption.isEmpty()) lblBodyFromCaption->setText(view.fromCaption);
@@ -240,80 +470,17 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         EMailListMessagesSetColumns(key);
 
         // 8. One read of the folder gives the header names listed (and so
-        // their count) and the names the second pass looks up.
-        QStringList names;
-        QSet<QString> present;
-        const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
-        const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
-        // What writes cut off by a kill left is mended first: an Outbox
-        // message without its header file gets one, half-written files go
-        // (looked for only when the folder holds one).
-        const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
-        if (!patternFolder.isEmpty() && outbox) PassOver([&] { mMail::EMailOutboxHeadersRepair(patternFolder); });
-        if (!pattern.isEmpty()) {
-            const QStringView namePattern = QStringView(pattern).mid(slash + 1);
-            const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
-            QStringList all = mMail::gFileSystem->FolderFileNames(folder);
-            if (!patternFolder.isEmpty() && !outbox &&
-                std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
-                PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
-                all = mMail::gFileSystem->FolderFileNames(folder);
-            }
-            present.reserve(all.size());
-            for (const QString& name : all) {
-                present.insert(name);
-                if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
-            }
+        // their count) and the names the first pass looks up.
+        early.join();
+        if (!readEarly || sentColumnNow() != sentColumn || ModuleStatus != moduleStatus) {
+            names.clear();
+            present.clear();
+            listed.clear();
+            sentColumn = sentColumnNow();
+            sentSub = sentColumn - 1;
+            folderRead(true);
+            headersRead();
         }
-        const FolderHandle folderFd(patternFolder);
-        // A message's stored state: its content file's length and whether an
-        // ".Att" list lies beside it (looked up in the same read of the folder).
-        const auto storedStateRead = [&](ListedHeader& entry, const QString& content) {
-            const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
-            const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
-            const auto exists = [&](const QString& path) {
-                return sameFolder ? present.contains(path.mid(cut + 1)) : QFileInfo(path).isFile();
-            };
-            struct stat st {};
-            const auto statted = [&] {
-                if (sameFolder && folderFd.get() >= 0)
-                    return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
-                return ::stat(QFile::encodeName(content).constData(), &st) == 0;
-            };
-            entry.stored = exists(content) && statted();
-            entry.storedSize = entry.stored ? static_cast<qint64>(st.st_size) : 0;
-            entry.storedAtt = entry.stored && exists(mMail::EMailCompanionFileName(content, mMail::kAttExtension));
-        };
-        // The row shows it: the length and the OPEN icon (chosen by the ".Att"
-        // list) when the content is stored, else bold.
-        const auto storedStateApply = [&](ListRowData& row, const ListedHeader& entry) {
-            if (entry.stored) {
-                row.subItems[3] = FormatNumber(static_cast<double>(entry.storedSize), kSizeFormat);
-                row.smallIcon = entry.storedAtt ? QStringLiteral("MESSAGE_ATTACHMENT_OPEN") : QStringLiteral("MESSAGE_OPEN");
-            } else {
-                row.bold = true;
-            }
-        };
-        // The column of the dates (from 0) and its place among a row's sub-items.
-        const int sentColumn = ListViewMessages->ColumnIndex(QStringLiteral("Sent")) - 1;
-        const qsizetype sentSub = sentColumn - 1;
-        // Each header file read and its fields taken, on a few threads; the
-        // rows are made from them in order here.
-        std::vector<ListedHeader> listed(static_cast<size_t>(names.size()));
-        const auto headerRead = [&](size_t n) {
-            ListedHeader& entry = listed[n];
-            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
-            entry.file = mMail::EMailHeaderFileLoad(path);
-            if (entry.file.Loads) {
-                entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
-                if (!Vb::Trim(entry.values.Date).isEmpty()) entry.date = mMail::EMailDateNormalizeDirect(entry.values.Date);
-                if (entry.date && sentColumn >= 1)
-                    entry.dateCell = mListView::DateCellForSort(*entry.date, sentColumn, kSortDateFormat);
-                storedStateRead(entry, mMail::EMailHeaderFileName(path, 2));
-            }
-            entry.read = true;
-        };
-        onThreads(listed.size(), headerRead);
         iMessagesCount = clampToLong(names.size());
         panels.Item("ITEMS").SetText(QString::number(iMessagesCount) + QStringLiteral(" Items"));
 
@@ -330,45 +497,75 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             QStringList sortKeys;
             sortKeys.reserve(iMessagesCount);
             const int rowsBefore = ListViewMessages->Count();
-            for (std::int32_t i = 1; i <= iMessagesCount; ++i) {
-                text.SetText(QStringLiteral("Listing Message No. ") + QString::number(i) + QStringLiteral(" of ") +
+            // No window message runs in this pass, so its status text and the
+            // current record are set once, for the message it stopped at, and
+            // before a box can show them; the progress bar, which paints at
+            // once, moves at most once a frame.
+            std::int32_t at = 0;
+            const tMessageHeader* recordPending = nullptr;  // made on a thread, not yet current
+            QElapsedTimer sinceProgress;
+            sinceProgress.start();
+            const auto passShown = [&] {
+                if (at < 1) return;
+                text.SetText(QStringLiteral("Listing Message No. ") + QString::number(at) + QStringLiteral(" of ") +
                              QString::number(iMessagesCount) + QStringLiteral(" ..."));
-                ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(i) * 100 / iMessagesCount));
-                bMessageLoaded = false;
-                const QString path = view.folder + names.at(i - 1);
-                ListedHeader& entry = listed[static_cast<size_t>(i - 1)];
-                if (!entry.read) headerRead(static_cast<size_t>(i - 1));
-                bMessageLoaded = entry.file.Loads;
-                if (!bMessageLoaded) continue;
-                if (!headerValuesRead(CurrentStruc, entry.values, path, entry.date)) {
-                    if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
-                }
-                try {
-                    const QString contentFile = mMail::EMailHeaderFileName(path, 2);
-                    ++iItemCounter;
-                    const std::int32_t number = clampToLong(mMail::EMailMessageNumberFromName(
-                        contentFile, rowsBefore + static_cast<qint64>(batch.size()) + 1));
-                    ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile, QStringLiteral("FOLDER_VIEW"),
-                                                          number, entry.file.OnServer ? 1 : 0);
-                    storedStateApply(row, entry);
-                    if (sentSub >= 0 && sentSub < row.subItems.size()) {
-                        mListView::DateCell date = entry.dateCell && entry.date == row.subItems.at(sentSub)
-                                                       ? *entry.dateCell
-                                                       : mListView::DateCellForSort(row.subItems.at(sentSub), sentColumn, kSortDateFormat);
-                        if (date.shown) row.subItems[sentSub] = std::move(*date.shown);
-                        sortKeys << std::move(date.key);
+                ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(at) * 100 / iMessagesCount));
+                if (recordPending) CurrentStruc = *recordPending;
+                recordPending = nullptr;
+            };
+            try {
+                for (at = 1; at <= iMessagesCount; ++at) {
+                    if (sinceProgress.elapsed() >= 16) {
+                        ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(at) * 100 / iMessagesCount));
+                        sinceProgress.restart();
                     }
-                    batch.push_back(std::move(row));
-                } catch (...) {
-                    UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
+                    bMessageLoaded = false;
+                    ListedHeader& entry = listed[static_cast<size_t>(at - 1)];
+                    if (!entry.read) headerRead(static_cast<size_t>(at - 1));
+                    bMessageLoaded = entry.file.Loads;
+                    if (!bMessageLoaded) continue;
+                    if (entry.row) {
+                        ++iItemCounter;
+                        messageTagEnd(entry.row->tag, iItemCounter);
+                        if (entry.sortKey) sortKeys << std::move(*entry.sortKey);
+                        batch.push_back(std::move(*entry.row));
+                        recordPending = &entry.record;
+                        continue;
+                    }
+                    const QString path = view.folder + names.at(at - 1);
+                    recordPending = nullptr;
+                    if (!headerValuesRead(CurrentStruc, entry.values, path, entry.date)) {
+                        if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
+                    }
+                    try {
+                        const QString contentFile = mMail::EMailHeaderFileName(path, 2);
+                        ++iItemCounter;
+                        const std::int32_t number = clampToLong(mMail::EMailMessageNumberFromName(
+                            contentFile, rowsBefore + static_cast<qint64>(batch.size()) + 1));
+                        ListRowData row = EMailMessageRowMake(CurrentStruc, path, contentFile,
+                                                              QStringLiteral("FOLDER_VIEW"), number,
+                                                              entry.file.OnServer ? 1 : 0);
+                        storedStateApply(row, entry);
+                        if (std::optional<QString> key = dateApply(row, entry)) sortKeys << std::move(*key);
+                        batch.push_back(std::move(row));
+                    } catch (...) {
+                        passShown();
+                        UtilsMdl::ErrorLog(CurrentError(), QString(), QString(), true);
+                    }
                 }
+                at = iMessagesCount;
+            } catch (...) {
+                passShown();
+                throw;
             }
+            passShown();
             std::vector<int> refused;
             sortedFill = sentColumn >= 1 && sortKeys.size() == static_cast<qsizetype>(batch.size());
             const std::vector<ListItem> added =
                 sortedFill ? ListViewMessages->AddRowsSorted(std::move(batch), sentColumn, sortKeys, ListView::SortDescending, &refused)
                            : ListViewMessages->AddRows(std::move(batch), &refused);
             filledRows = ListViewMessages->Count();
+            freedAside.give(std::move(listed), std::move(batch), std::move(sortKeys));
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
                 ListItem row = added.at(static_cast<size_t>(k));
@@ -388,13 +585,14 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         {
             // What is stored of each message (its content's length, its icon, bold
             // when nothing is stored) was read with the rows, from the same read
-            // of the folder; this pass reports its progress.
-            StatusPanel text = panels.Item("TEXT");
+            // of the folder; this pass reports its progress (no window message
+            // runs in it, so only its last step is ever seen).
             const int rows = ListViewMessages->Count();
-            for (int i = 1; i <= rows; ++i) {
-                text.SetText(QStringLiteral("Set Icon to Message No. ") + QString::number(i) + QStringLiteral(" of ") +
-                             QString::number(iMessagesCount) + QStringLiteral(" ..."));
-                ProgressBarState->setValue(static_cast<int>(static_cast<double>(i) / rows * 100));
+            if (rows >= 1) {
+                panels.Item("TEXT").SetText(QStringLiteral("Set Icon to Message No. ") + QString::number(rows) +
+                                            QStringLiteral(" of ") + QString::number(iMessagesCount) +
+                                            QStringLiteral(" ..."));
+                ProgressBarState->setValue(100);
             }
         }
 
@@ -503,21 +701,9 @@ void fMail::EMailMessageListItemAdd(const tMessageHeader& pRecord, QString& pFil
 ListRowData fMail::EMailMessageRowMake(const tMessageHeader& pRecord, const QString& pHeaderFile,
                                        const QString& pContentFile, const QString& pMode, std::int32_t pNumber,
                                        int pOnServer) {
-    ListRowData row;
-    row.key = pContentFile;
-    row.text = pRecord.From;
-    const bool received = pMode == QLatin1String("RECIVE");
-    row.tag = (received ? QStringLiteral("FALSE") : QStringLiteral("TRUE")) + QStringLiteral(";MSG:") +
-              QString::number(pNumber) + QStringLiteral(";ITEM:") + QString::number(iItemCounter) + QLatin1Char(';');
-    row.smallIcon = pRecord.HasAttachments ? QStringLiteral("MESSAGE_ATTACHMENT_CLOSE") : QStringLiteral("MESSAGE_CLOSE");
-    if (received) {
-        row.bold = true;
-        row.ghosted = true;
-    } else if (ModuleStatus == 8) {
-        row.ghosted = pOnServer >= 0 ? pOnServer == 1 : mMail::EMailIsOnServer(mMail::EMailHeaderFileName(pHeaderFile, 1));
-    }
-    row.subItems = QStringList{pRecord.To, pRecord.Subject, pRecord.Date,
-                               FormatNumber(static_cast<double>(pRecord.Size), kSizeFormat)};
+    ListRowData row = messageRowMake(pRecord, pHeaderFile, pContentFile, pMode == QLatin1String("RECIVE"), pNumber,
+                                     ModuleStatus, pOnServer);
+    messageTagEnd(row.tag, iItemCounter);
     return row;
 }
 

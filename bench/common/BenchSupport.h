@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace bench {
 
@@ -21,6 +23,18 @@ double BestOf(int rounds, F&& run) {
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return best;
+}
+
+// Runs each of `sides` `rounds` times, the sides taking turns and each round
+// starting with the next one, so that a change of the machine's load or of a
+// server's pace during the run falls on each of them alike; `checked` is
+// asked after every run. False as soon as a run or a check fails.
+template <class Check>
+bool TakeTurns(int rounds, const std::vector<std::function<bool()>>& sides, Check&& checked) {
+    for (int round = 0; round < rounds; ++round)
+        for (size_t turn = 0; turn < sides.size(); ++turn)
+            if (!sides[(round + turn) % sides.size()]() || !checked()) return false;
+    return true;
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 // text both sides send.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -26,6 +27,20 @@ inline QByteArray OutboxMessageText(int n) {
            "MIME-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=us-ascii\r\n"
            "\r\n" + body;
+}
+
+// Empties the Sent Items folder (a path ending in "/") between two runs by
+// setting it aside under a new name and making it again. Deleting the files
+// would make every file created on this file system over the next half minute
+// slower (the mail server's stored messages included, whichever side sends
+// next); they are deleted with the run's folder at the end.
+inline bool SentItemsSetAside(const QString& folder) {
+    static int aside = 0;
+    QDir dir(folder);
+    const QString name = dir.dirName();
+    if (!dir.cdUp()) return false;
+    const QString moved = name + QStringLiteral(".aside%1").arg(++aside);
+    return dir.rename(name, moved) && dir.mkdir(name);
 }
 
 // The files sent over one connection by libcurl's easy interface, logged in

@@ -1,8 +1,9 @@
 // Sends an Outbox of 500 messages to a real SMTP server on loopback, then has
 // libcurl's easy interface send the same 500 files over one connection to the
 // same server inside this program, and prints how fast the upload is beside
-// libcurl (libcurl's time / ours; 1 = as fast). Each side runs three times
-// (the Outbox is filled again before each of its runs); the best time counts.
+// libcurl (libcurl's time / ours; 1 = as fast). Each side runs five times,
+// the sides taking turns (the Outbox is filled again before each of its
+// runs); the best time counts.
 
 #include "BenchSupport.h"
 #include "SmtpPeer.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kMessages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 }  // namespace
 
@@ -72,42 +73,54 @@ int main(int argc, char** argv) {
             testsupport::WriteFile(path, bench::OutboxMessageText(i));
             mMail::EMailOutboxHeaderWrite(path);
         }
-        for (const QString& f : QDir(mMail::SentItemsFolder).entryList(QDir::Files))
-            QFile::remove(mMail::SentItemsFolder + f);
+        return bench::SentItemsSetAside(mMail::SentItemsFolder);
     };
 
     Smtp smtp;
     cMail mail;
     mail.oMailBuilderSMTP = &smtp;
     size_t expected = 0;
-    double oursMs = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < kRounds; ++round) {
-        fillOutbox();
-        QElapsedTimer ours;
-        ours.start();
+    const double inf = std::numeric_limits<double>::infinity();
+    double oursMs = inf, controlMs = inf, curlMs = inf;
+    const auto keepBest = [](double& best, const QElapsedTimer& clock) {
+        best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    };
+    // The Outbox upload, the Outbox filled before the clock starts.
+    const auto upload = [&] {
+        if (!fillOutbox()) return false;
+        QElapsedTimer clock;
+        clock.start();
         const bool ok = mail.EmailDARTUploadOutbox();
-        oursMs = std::min(oursMs, static_cast<double>(ours.nsecsElapsed()) / 1e6);
-        expected += kMessages;
-        if (!ok || server.received().size() != expected) {
-            std::fprintf(stderr, "upload failed: %zu of %zu messages arrived\n", server.received().size(), expected);
-            return 1;
-        }
-    }
-
-    // The control alone: the same files in one session, without the Outbox's
-    // store work around each message.
-    const double controlMs = bench::BestOf(kRounds, [&](int) {
+        keepBest(oursMs, clock);
+        return ok;
+    };
+    // The control alone: the same files in one session, without the
+    // Outbox's store work around each message.
+    const auto control = [&] {
+        QElapsedTimer clock;
+        clock.start();
         Smtp alone;
         if (alone.SvrLogin(mMail::SMTPServerAddress, mMail::MailUserName, mMail::MailUserPassword) != 1) return false;
         for (const QString& f : curlFiles)
             if (alone.Mail(f) != 1) return false;
-        return alone.SvrLogout() == 1;
+        const bool ok = alone.SvrLogout() == 1;
+        keepBest(controlMs, clock);
+        return ok;
+    };
+    const auto peer = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = bench::SmtpPeerSend(server.port(), curlFiles);
+        keepBest(curlMs, clock);
+        return ok;
+    };
+    // The best time of each counts.
+    const bool ok = bench::TakeTurns(kRounds, {upload, control, peer}, [&] {
+        expected += kMessages;
+        return server.received().size() == expected;
     });
-    expected += kRounds * kMessages;
-    const double curlMs = bench::BestOf(kRounds, [&](int) { return bench::SmtpPeerSend(server.port(), curlFiles); });
-    expected += kRounds * kMessages;
-    if (controlMs < 0 || curlMs < 0 || server.received().size() != expected) {
-        std::fprintf(stderr, "an upload failed\n");
+    if (!ok) {
+        std::fprintf(stderr, "an upload failed: %zu of %zu messages arrived\n", server.received().size(), expected);
         return 1;
     }
 

@@ -7,8 +7,9 @@
 //           20,000. Ratio window / renames; goal <= 2.
 //   send    500 Outbox messages to aiosmtpd through the window's send (status
 //           texts and the final listing included), beside the engine's
-//           upload alone and beside libcurl sending the same files. Goals:
-//           window / engine <= 1.1, libcurl / window >= 0.8.
+//           upload alone and beside libcurl sending the same files, the three
+//           taking turns, best of five each. Goals: window / engine <= 1.1,
+//           libcurl / window >= 0.8.
 //   server  1,000 messages deleted on Dovecot through the window (each one's
 //           identity checked), beside plain deletes by number in one
 //           session. Ratio window / plain; goal <= 1.2.
@@ -138,7 +139,7 @@ bool runLocal(int rows) {
 // ---- send ----
 
 constexpr int kMessages = 500;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 bool runSend() {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
@@ -163,37 +164,43 @@ bool runSend() {
             testsupport::WriteFile(path, bench::OutboxMessageText(i));
             mMail::EMailOutboxHeaderWrite(path);
         }
-        for (const QString& f : QDir(mMail::SentItemsFolder).entryList(QDir::Files))
-            QFile::remove(mMail::SentItemsFolder + f);
-        return true;
+        return bench::SentItemsSetAside(mMail::SentItemsFolder);
     };
     size_t expected = 0;
     fMail* w = openWindow();
-    double window = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        fillOutbox();
+    Smtp smtp;
+    cMail mail;
+    mail.oMailBuilderSMTP = &smtp;
+    double window = 1e9, engine = 1e9, peer = 1e9;
+    const auto sendThroughWindow = [&] {
+        if (!fillOutbox()) return false;
         QElapsedTimer clock;
         clock.start();
         A::Send(*w);
         window = std::min(window, seconds(clock));
-        expected += kMessages;
-        if (server.received().size() != expected || w->ListViewMessages->Count() != 0) return false;
-    }
-    Smtp smtp;
-    cMail mail;
-    mail.oMailBuilderSMTP = &smtp;
-    double engine = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        fillOutbox();
+        return w->ListViewMessages->Count() == 0;
+    };
+    const auto sendThroughEngine = [&] {
+        if (!fillOutbox()) return false;
         QElapsedTimer clock;
         clock.start();
-        if (!mail.EmailDARTUploadOutbox()) return false;
+        const bool ok = mail.EmailDARTUploadOutbox();
         engine = std::min(engine, seconds(clock));
+        return ok;
+    };
+    const auto sendThroughLibcurl = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = bench::SmtpPeerSend(server.port(), peerFiles);
+        peer = std::min(peer, seconds(clock));
+        return ok;
+    };
+    // The best time of each counts.
+    const bool ok = bench::TakeTurns(kRounds, {sendThroughWindow, sendThroughEngine, sendThroughLibcurl}, [&] {
         expected += kMessages;
-    }
-    const double peer = bench::BestOf(kRounds, [&](int) { return bench::SmtpPeerSend(server.port(), peerFiles); }) / 1000;
-    expected += kRounds * kMessages;
-    if (peer < 0 || server.received().size() != expected) return false;
+        return server.received().size() == expected;
+    });
+    if (!ok) return false;
     std::printf("send %d: window %.3f s, engine alone %.3f s, libcurl %.3f s\n", kMessages, window, engine, peer);
     std::printf("  ratio window/engine %.2f (goal <= 1.1), libcurl/window %.2f (goal >= 0.8)\n", window / engine,
                 peer / window);

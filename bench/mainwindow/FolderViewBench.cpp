@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // ORV_FOLDERS_REPEAT=n lists the Inbox n more times, so a profiler
+    // attached to the run sees the listing rather than the set-up.
+    for (int r = qEnvironmentVariableIntValue("ORV_FOLDERS_REPEAT"); r > 0; --r) w->EMailFolderView(QStringLiteral("INBOX"));
+
     // "--no-large" leaves the large Inbox out (for profiling the listing).
     if (app.arguments().contains(QStringLiteral("--no-large"))) return 0;
     constexpr int kLarge = 33000;

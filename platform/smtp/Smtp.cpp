@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -98,12 +100,17 @@ struct Request {
     QString file;
     QByteArray sender;
     QList<QByteArray> recipients;
+    // A message started before its own call: its last byte, and with it the
+    // end of the message, is held back until that call claims it, so that a
+    // message the caller no longer wants is never delivered.
+    bool held = false;
 };
 
 // What the engine reports, in order: progress and failures while an exchange
-// runs, then its end.
+// runs, then its end. A message queued to follow another that it did not
+// start is reported Declined instead.
 struct Report {
-    enum Kind { Progress, Exception, Finished };
+    enum Kind { Progress, Exception, Finished, Declined };
     Kind kind = Progress;
     quint64 seq = 0;
     int first = 0;  // Progress: operation; Exception: code; Finished: the call's result
@@ -126,8 +133,9 @@ public:
         easy = curl_easy_init();
     }
 
-    // An exchange given up by the session: the engine stops it at its next
-    // chance, even from inside one of libcurl's own waits.
+    // The exchanges given up by the session (every one up to this number):
+    // the engine stops them at its next chance, even from inside one of
+    // libcurl's own waits.
     std::atomic<quint64> abandoned{0};
     // The running exchange's time limit, asked by the session.
     ExchangeWatch watch;
@@ -181,15 +189,65 @@ public:
         loop.drive();
     }
 
-    // Stops the given-up exchange (if it still runs) and drops its connection.
+    // Queues message `r` to start as soon as exchange `after` ends with the
+    // session still open, without waiting for the session's next call. When
+    // `after` has already ended that way it starts now; otherwise it is
+    // declined.
+    void follow(Request r, quint64 after) {
+        // An empty message has no last byte to hold: it waits for its call.
+        if (QFileInfo(r.file).size() <= 0) {
+            decline(r);
+        } else if (running && cur.seq == after) {
+            next = r;
+        } else if (!running && endedSeq == after && endedKept) {
+            next = r;
+            chain(true);
+        } else {
+            decline(r);
+        }
+    }
+
+    // The session's call for queued message `seq` has come: its end is no
+    // longer held.
+    void claim(quint64 seq) {
+        claimedSeq = seq;
+        if (!running || cur.seq != seq || !cur.held) return;
+        cur.held = false;
+        if (pausedAtEnd) {
+            pausedAtEnd = false;
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+            loop.drive();
+        }
+    }
+
+    // Stops the given-up exchanges (every one up to `seq`: the running one,
+    // the one queued to follow it) and drops the connection.
     void abort(quint64 seq) {
-        if (running && cur.seq == seq) {
+        if (next && next->seq <= seq) {
+            wipe(*next);
+            next.reset();
+        }
+        // The connection goes first: a message taken out of libcurl's hands
+        // mid-way would otherwise be ended by it, and delivered cut short.
+        dropConnection();
+        if (running && cur.seq <= seq) {
             loop.stop(easy);
             running = false;
             closeMessage();
             forget();
         }
-        dropConnection();
+    }
+
+    // The session no longer wants queued message `seq`: it does not start,
+    // and if it already runs it stops and its connection goes (the next
+    // exchange opens a new one).
+    void cancel(quint64 seq) {
+        if (next && next->seq == seq) {
+            wipe(*next);
+            next.reset();
+        } else if (running && cur.seq == seq) {
+            abort(seq);
+        }
     }
 
     // Shuts down every connection libcurl has open, from any thread. A
@@ -199,11 +257,15 @@ public:
 
     // The last call on the driver's thread: everything of libcurl goes.
     void cleanup() {
+        if (next) {
+            wipe(*next);
+            next.reset();
+        }
+        dropConnection();
         if (running) {
             loop.stop(easy);
             running = false;
         }
-        dropConnection();
         closeMessage();
         forget();
         loop.forgetConnections();
@@ -216,9 +278,15 @@ private:
     std::function<void(const Report&)> m_report;
     CURL* easy = nullptr;
 
-    // The running exchange.
+    // The running exchange, the message queued to follow it, and how the
+    // last one ended.
     Request cur;
     bool running = false;
+    std::optional<Request> next;
+    quint64 claimedSeq = 0;   // the last queued message the session claimed
+    bool pausedAtEnd = false;  // a held message waits with its last byte unsent
+    quint64 endedSeq = 0;
+    bool endedKept = false;
     QFile file;
     curl_slist* recipients = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -250,13 +318,43 @@ private:
         r.failCode = failCode;
         report(r);
         forget();
+        endedSeq = cur.seq;
+        endedKept = keepSession;
+        chain(keepSession);
+    }
+
+    // The message queued to follow the exchange that just ended goes out
+    // now, while the session takes that one's end; it is declined when the
+    // session closed or the session gave it up.
+    void chain(bool sessionOpen) {
+        if (!next) return;
+        Request r = std::move(*next);
+        next.reset();
+        if (!sessionOpen || abandoned.load() >= r.seq) {
+            decline(r);
+            return;
+        }
+        watch.begin(static_cast<int>(r.timeout));
+        r.held = claimedSeq != r.seq;
+        start(r);
+        wipe(r);
+    }
+
+    void decline(Request& r) {
+        wipe(r);
+        Report declined;
+        declined.kind = Report::Declined;
+        declined.seq = r.seq;
+        report(declined);
+    }
+
+    static void wipe(Request& r) {
+        r.password.fill(0);
+        r.password.clear();
     }
 
     // The credentials are kept no longer than the exchange.
-    void forget() {
-        cur.password.fill(0);
-        cur.password.clear();
-    }
+    void forget() { wipe(cur); }
 
     void resetExchange() {
         running = false;
@@ -265,7 +363,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = pausedAtEnd = false;
         percent = 0;
         closeMessage();
     }
@@ -309,6 +407,18 @@ private:
     void finish(CURLcode result) {
         running = false;
         closeMessage();
+        if (cur.held && result != CURLE_OK) {
+            // Nothing of it was delivered: the session starts it afresh, on a
+            // new connection, when its call comes.
+            dropConnection();
+            Request r = cur;
+            forget();
+            endedSeq = cur.seq;
+            endedKept = false;
+            decline(r);
+            chain(false);
+            return;
+        }
         const Op o = cur.op;
         if (authMissing || (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated)) {
             dropConnection();
@@ -364,13 +474,22 @@ private:
 
     static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
         auto* e = static_cast<Engine*>(userp);
-        const qint64 n = e->file.read(buffer, static_cast<qint64>(size * count));
+        qint64 want = static_cast<qint64>(size * count);
+        if (e->cur.held) {
+            const qint64 left = e->file.size() - e->file.pos();
+            if (left <= 1) {
+                e->pausedAtEnd = true;
+                return CURL_READFUNC_PAUSE;
+            }
+            want = std::min(want, left - 1);
+        }
+        const qint64 n = e->file.read(buffer, want);
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
 
     static int progressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
         auto* e = static_cast<Engine*>(userp);
-        if (e->abandoned.load() == e->cur.seq) return 1;  // stops the exchange
+        if (e->abandoned.load() >= e->cur.seq) return 1;  // stops the exchange
         if (e->cur.op == Op::Mail && e->dataStarted && ultotal > 0) {
             const int pct = static_cast<int>(std::min<curl_off_t>(99, ulnow * 100 / ultotal));
             if (pct > e->percent) {
@@ -505,7 +624,8 @@ public:
 
     ~Private() {
         if (waitLoop) waitLoop->quit();
-        engine->abandoned.store(seq);
+        engine->abandoned.store(counter);
+        forgetQueued();
         engine->dropConnection();
         loop.call([e = engine] { e->cleanup(); });
         delete engine;
@@ -534,6 +654,18 @@ public:
     QString failText;
 
     std::deque<Report> reports;
+    // The message the caller named to send next, handed to the engine to
+    // follow the running one: its reports wait here until the call for it.
+    struct Queued {
+        quint64 seq = 0;
+        QString file;
+        Request request;
+        bool declined = false;
+        std::deque<Report> reports;
+    } queued;
+    // The queued message once its call took it over, kept until it ends in
+    // case the engine declined it.
+    Request taken;
     // Reports from the driver's thread not yet taken.
     std::mutex inboxMutex;
     std::deque<Report> inbox;
@@ -561,8 +693,21 @@ public:
             arrived.swap(inbox);
             wakePending = false;
         }
-        for (const Report& r : arrived)
-            if (r.seq == seq) reports.push_back(r);  // the others belong to an exchange given up
+        for (const Report& r : arrived) {
+            if (r.seq == seq) {
+                reports.push_back(r);
+            } else if (queued.seq != 0 && r.seq == queued.seq) {
+                if (r.kind == Report::Declined) {
+                    // What it reported before it was given up is not raised:
+                    // it starts again from the beginning.
+                    queued.declined = true;
+                    queued.reports.clear();
+                } else {
+                    queued.reports.push_back(r);
+                }
+            }
+            // The others belong to an exchange given up.
+        }
         deliver();
     }
 
@@ -583,9 +728,17 @@ public:
             case Report::Exception:
                 Q_EMIT q->OnException(r.first, r.text);
                 break;
+            case Report::Declined:
+                // The engine did not start the message taken over from the
+                // queue: it starts now, as any other.
+                engine->watch.begin(static_cast<int>(taken.timeout));
+                loop.post([e = engine, r = taken] { e->start(r); });
+                break;
             case Report::Finished:
                 running = false;
                 watchTimer.stop();
+                taken.password.fill(0);
+                taken = Request{};
                 outcome = r.first;
                 sessionFailed = r.sessionFailed;
                 failCode = r.failCode;
@@ -611,22 +764,152 @@ public:
         return 0;
     }
 
-    // Hands the exchange to the engine; when blocking, waits for its end.
-    int run(Request r) {
-        r.seq = seq = ++counter;
+    // Fills in the session's part of an exchange.
+    Request withSession(Request r) {
         r.url = url;
         r.user = user;
         r.password = password;
         r.timeout = std::max(0, q->Timeout);
+        return r;
+    }
+
+    void beginWaiting() {
         running = true;
         outcome = 0;
         sessionFailed = false;
         failCode = 0;
         failText.clear();
-        engine->watch.begin(r.timeout);
         watchTimer.start();
+    }
+
+    // Hands the exchange to the engine; when blocking, waits for its end.
+    // `then` names the message the caller sends next (see Mail).
+    int run(Request r, const QString& then = QString()) {
+        r = withSession(r);
+        r.seq = seq = ++counter;
+        beginWaiting();
+        engine->watch.begin(static_cast<int>(r.timeout));
         loop.post([e = engine, r] { e->start(r); });
         if (!q->Blocking) return 1;
+        queue(then);
+        return wait();
+    }
+
+    // Takes over the queued message, which the engine started (or is about
+    // to start, or declined) when the one before it ended; its reports so far
+    // are raised now, from inside the call, as they would have been.
+    int runQueued(const QString& then) {
+        seq = queued.seq;
+        taken = queued.request;
+        const bool declined = queued.declined;
+        for (const Report& r : queued.reports) reports.push_back(r);
+        queued = Queued{};
+        beginWaiting();
+        if (!declined) loop.post([e = engine, s = seq] { e->claim(s); });
+        if (declined) {
+            engine->watch.begin(static_cast<int>(taken.timeout));
+            loop.post([e = engine, r = taken] { e->start(r); });
+        }
+        queue(then);
+        // A handler of these may delete the control.
+        QPointer<Smtp> guard(q);
+        deliver();
+        if (!guard) return 0;
+        return wait();
+    }
+
+    // What the message's first lines say the envelope is, or the refusal
+    // (code and text) when they do not make one that can be sent.
+    struct Envelope {
+        int refusal = 0;
+        QString text;
+        QByteArray sender;
+        QList<QByteArray> recipients;
+    };
+    static Envelope envelopeOf(const QString& messageFile) {
+        Envelope out;
+        QFile file(messageFile);
+        if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            out.refusal = SmtpError::FileNotReadable;
+            out.text = QStringLiteral("The message file cannot be read: ") + messageFile;
+            return out;
+        }
+        const QByteArray header = headerBlock(file);
+        file.close();
+        const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
+        out.refusal = SmtpError::UnsafeAddress;
+        if (env.unsafe) {
+            out.text = QStringLiteral("The message's sender or recipients hold a line break or NUL character.");
+            return out;
+        }
+        if (env.malformed) {
+            out.text = QStringLiteral("The message's sender or recipients hold an address that cannot be read.");
+            return out;
+        }
+        if (env.sender.isEmpty()) {
+            out.refusal = SmtpError::NoSender;
+            out.text = QStringLiteral("The message has no sender (From).");
+            return out;
+        }
+        if (env.recipients.isEmpty()) {
+            out.refusal = SmtpError::NoRecipients;
+            out.text = QStringLiteral("The message has no recipient (To or Cc).");
+            return out;
+        }
+        QList<QByteArray> all = env.recipients;
+        all.prepend(env.sender);
+        all += env.otherSenders;
+        for (const QByteArray& a : all) {
+            if (!SmtpAddressIsSafe(a)) {
+                out.text = QStringLiteral("The message holds an address that cannot be used: ") + printable(a);
+                return out;
+            }
+        }
+        out.refusal = 0;
+        out.text.clear();
+        out.sender = env.sender;
+        out.recipients = env.recipients;
+        return out;
+    }
+
+    // Hands the message the caller sends next to the engine, to follow the
+    // running exchange as soon as the server accepted (or refused) it. A
+    // message that would be refused is not queued: its own call refuses it.
+    void queue(const QString& then) {
+        if (then.isEmpty() || !running) return;
+        const Envelope env = envelopeOf(then);
+        if (env.refusal != 0) return;
+        Request r;
+        r.op = Op::Mail;
+        r.file = then;
+        r.sender = env.sender;
+        r.recipients = env.recipients;
+        r = withSession(r);
+        r.seq = ++counter;
+        queued.seq = r.seq;
+        queued.file = then;
+        queued.request = r;
+        loop.post([e = engine, r, after = seq] { e->follow(r, after); });
+    }
+
+    // A queued message the caller did not ask for next is not sent: it is
+    // stopped, whether or not it started.
+    void dropQueued() {
+        if (queued.seq == 0) return;
+        const quint64 given = queued.seq;
+        forgetQueued();
+        loop.post([e = engine, given] { e->cancel(given); });
+    }
+
+    void forgetQueued() {
+        queued.request.password.fill(0);
+        queued = Queued{};
+        taken.password.fill(0);
+        taken = Request{};
+    }
+
+    // Waits for the running exchange to end and raises what it reports.
+    int wait() {
         QPointer<Smtp> guard(q);
         if (running) {
             QEventLoop loop;
@@ -641,12 +924,19 @@ public:
     }
 
     void abort() {
+        // The queued message goes with the running one.
+        const quint64 given = counter;
+        const bool queuedAlso = queued.seq != 0;
+        forgetQueued();
         if (!running) {
+            if (queuedAlso) {
+                engine->abandoned.store(given);
+                loop.post([e = engine, given] { e->abort(given); });
+            }
             engine->dropConnection();
             endSession();
             return;
         }
-        const quint64 given = seq;
         engine->abandoned.store(given);
         engine->dropConnection();  // ends any wait of libcurl's at once
         loop.post([e = engine, given] { e->abort(given); });
@@ -671,6 +961,7 @@ int Smtp::SvrLogin(const QString& server, const QString& user, const QString& pa
     QByteArray url;
     if (breaksCommand(server) || !serverUrl(server, url))
         return d->refuse(SmtpError::InvalidArgument, QStringLiteral("The server address is not valid."));
+    d->dropQueued();
     d->endSession();
     d->url = url;
     d->user = user.toUtf8();
@@ -680,51 +971,35 @@ int Smtp::SvrLogin(const QString& server, const QString& user, const QString& pa
     return d->run(r);
 }
 
-int Smtp::Mail(const QString& messageFile) {
+int Smtp::Mail(const QString& messageFile, const QString& thenFile) {
     if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
     QPointer<Smtp> guard(this);
     auto raiseIfSession = [&](int result) {
         if (guard && result == 0 && Blocking && d->sessionFailed) throw RuntimeError(d->failCode, d->failText);
         return result;
     };
-    if (!d->connected)
+    if (!d->connected) {
+        d->dropQueued();
         return raiseIfSession(d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."), true));
+    }
+    if (d->queued.seq != 0 && d->queued.file == messageFile && Blocking) return raiseIfSession(d->runQueued(thenFile));
+    d->dropQueued();
 
-    QFile file(messageFile);
-    if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return d->refuse(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
-    const QByteArray header = headerBlock(file);
-    file.close();
-    const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
-    if (env.unsafe)
-        return d->refuse(SmtpError::UnsafeAddress,
-                         QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
-    if (env.malformed)
-        return d->refuse(SmtpError::UnsafeAddress,
-                         QStringLiteral("The message's sender or recipients hold an address that cannot be read."));
-    if (env.sender.isEmpty()) return d->refuse(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
-    if (env.recipients.isEmpty())
-        return d->refuse(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
-    QList<QByteArray> all = env.recipients;
-    all.prepend(env.sender);
-    all += env.otherSenders;
-    for (const QByteArray& a : all)
-        if (!SmtpAddressIsSafe(a))
-            return d->refuse(SmtpError::UnsafeAddress,
-                             QStringLiteral("The message holds an address that cannot be used: ") + printable(a));
-
+    const Private::Envelope env = Private::envelopeOf(messageFile);
+    if (env.refusal != 0) return d->refuse(env.refusal, env.text);
     Request r;
     r.op = Op::Mail;
     r.file = messageFile;
     r.sender = env.sender;
     r.recipients = env.recipients;
-    return raiseIfSession(d->run(r));
+    return raiseIfSession(d->run(r, thenFile));
 }
 
 bool Smtp::SvrConnected() const { return d->connected; }
 
 int Smtp::SvrLogout() {
     if (d->running) return d->refuse(SmtpError::Busy, QStringLiteral("Another operation is still running."));
+    d->dropQueued();
     if (!d->connected) return d->refuse(SmtpError::NotConnected, QStringLiteral("Not logged in to a server."));
     Request r;
     r.op = Op::Logout;

@@ -84,7 +84,17 @@ public:
     // the server refused it (the session goes on). When the session itself
     // fails (not logged in, connection lost, no answer in time) it raises
     // RuntimeError with the code and text also given to OnException.
-    int Mail(const QString& messageFile);
+    //
+    // thenFile (blocking mode only) names the message file the caller will
+    // send with its next call, when it has one. That message may then start
+    // as soon as the server has answered this one, while the caller still
+    // takes this call's result, with this call's settings (Timeout); its
+    // events are held and raised by the call that sends it, in their order,
+    // as if it had started there. It starts
+    // only while the session stays open, and Abort stops it. A next call
+    // other than Mail(thenFile) stops it (dropping the connection when it
+    // had started; the session goes on over a new one).
+    int Mail(const QString& messageFile, const QString& thenFile = QString());
 
     // True from a successful SvrLogin until SvrLogout, Abort or a failure of
     // the session.

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <array>
 #include <mutex>
 
 namespace {
@@ -87,6 +88,37 @@ QList<QByteArray> SmtpAddressList(const QByteArray& value, bool* complete) {
     return out;
 }
 
+namespace {
+
+// The address fields of an Outbox mostly repeat from one message to the next
+// (the sender always, the recipients often): the last few lists read on this
+// thread are kept, so a run of messages reads each field value once.
+QList<QByteArray> addressListOf(const QByteArray& value, bool* complete) {
+    struct Kept {
+        bool used = false;
+        QByteArray value;
+        QList<QByteArray> list;
+        bool complete = false;
+    };
+    thread_local std::array<Kept, 8> kept;
+    thread_local size_t nextSlot = 0;
+    for (const Kept& k : kept) {
+        if (k.used && k.value == value) {
+            *complete = k.complete;
+            return k.list;
+        }
+    }
+    Kept& k = kept[nextSlot];
+    nextSlot = (nextSlot + 1) % kept.size();
+    k.list = SmtpAddressList(value, &k.complete);
+    k.value = value;
+    k.used = true;
+    *complete = k.complete;
+    return k.list;
+}
+
+}  // namespace
+
 SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header) {
     // Join folded lines; stop at the first empty line.
     QList<QByteArray> fields;
@@ -114,12 +146,12 @@ SmtpEnvelope SmtpEnvelopeFromHeader(const QByteArray& header) {
         bool complete = true;
         if (name == "from") {
             if (env.sender.isEmpty()) {
-                const QList<QByteArray> list = SmtpAddressList(value, &complete);
+                const QList<QByteArray> list = addressListOf(value, &complete);
                 if (!list.isEmpty()) env.sender = list.first();
                 env.otherSenders = list.mid(1);
             }
         } else if (name == "to" || name == "cc") {
-            for (const QByteArray& a : SmtpAddressList(value, &complete)) {
+            for (const QByteArray& a : addressListOf(value, &complete)) {
                 const QByteArray key = a.toLower();
                 if (seen.contains(key)) continue;
                 seen.append(key);

@@ -508,6 +508,81 @@ TEST_F(FolderViewTest, ALargeFolderListsInItsOrderPastFilesThatDoNotLoadOrAreGon
         << log.toStdString();
 }
 
+TEST_F(FolderViewTest, RowsAreAlikeWhicheverWayTheirDatesRead) {
+    // The same folder twice: first with Date lines in the usual form, then
+    // each followed by a comment, which only the general date reader takes,
+    // and a leftover file.
+    // Every row, its look, its order and what the window keeps afterwards
+    // must come out the same.
+    constexpr int kFiles = 300;
+    const QDateTime start(QDate(2024, 3, 30), QTime(23, 58));
+    const auto sentAt = [&](int n) { return start.addSecs(37LL * (n % 41) + (n % 7 == 0 ? 0 : n)); };
+    const auto write = [&](const QString& dateTail) {
+        QDir inboxFolder(mMail::InboxFolder);
+        for (const QString& name : inboxFolder.entryList(QDir::Files)) ASSERT_TRUE(inboxFolder.remove(name));
+        for (int n = 1; n <= kFiles; ++n) {
+            const QString stamp = FormatDate(start.addSecs(n), s("ddMMyyyyHHmmss"));
+            const QString date = n % 13 == 0 ? QString()
+                                             : FormatDate(sentAt(n), s("ddd, dd MMM yyyy HH:mm:ss")) + s(" +0100") + dateTail;
+            const QString type = n % 3 == 0 ? s("multipart/mixed; boundary=\"q\"") : s("text/plain; charset=us-ascii");
+            const QString subject = n % 5 == 0 ? s("=?UTF-8?B?w6ljaG8=?= ") + QString::number(n) : s("Re: ") + QString::number(n);
+            const QString header = inbox(stamp, n, block(s("Sender %1 <s%1@x.test>").arg(n % 17), s("bob@x.test"), subject, date, type),
+                                         1000LL * n, n % 4 != 0);
+            if (n % 2 == 0) testsupport::WriteFile(content(header), QByteArray(100 + n, 'c'));
+            if (n % 6 == 0) testsupport::WriteFile(mMail::EMailCompanionFileName(content(header), mMail::kAttExtension), "a");
+        }
+    };
+    struct Listed {
+        QStringList rows;
+        QString current;
+        QString items, text;
+        bool loaded = false;
+        int progress = -1;
+    };
+    const auto listing = [&] {
+        w->EMailFolderView(s("INBOX"));
+        Listed out;
+        for (int i = 1; i <= list->Count(); ++i) {
+            const ListItem row = list->Item(i);
+            QStringList cells{row.Key(), row.Text(), row.Tag(), row.SmallIcon(), row.Bold() ? s("bold") : s("-"),
+                              row.Ghosted() ? s("grey") : s("-")};
+            for (int c = 1; c < list->ColumnCount(); ++c) cells << row.SubItem(c);
+            out.rows << cells.join(QLatin1Char('|'));
+        }
+        // The current message is the first row's, previewed after the listing.
+        const tMessageHeader& current = A::Current(*w);
+        out.current = QStringList{current.From, current.To, current.Subject, current.Date, QString::number(current.Size),
+                                  current.HasAttachments ? s("att") : s("-")}.join(QLatin1Char('|'));
+        out.items = panel("ITEMS");
+        out.text = panel("TEXT");
+        out.loaded = A::MessageLoaded(*w);
+        out.progress = w->ProgressBarState->value();
+        return out;
+    };
+
+    write(QString());
+    const Listed usual = listing();
+    ASSERT_EQ(usual.rows.size(), kFiles);
+    EXPECT_TRUE(usual.rows.first().contains(s("|TRUE;MSG:")));
+    EXPECT_EQ(usual.items, s("300 Items"));
+    // This time a cut-off write left a file behind, which the listing clears
+    // before it reads the folder.
+    write(s(" (CET)"));
+    const QString leftover = mMail::InboxFolder + s(".orvane-INBX_H_bob_1.822.a1b2c3.part");
+    testsupport::WriteFile(leftover, "cut");
+    const Listed other = listing();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (qsizetype i = 0; i < std::min(usual.rows.size(), other.rows.size()); ++i)
+        EXPECT_EQ(other.rows.at(i), usual.rows.at(i)) << "row " << i + 1;
+    EXPECT_EQ(other.rows.size(), usual.rows.size());
+    EXPECT_EQ(other.current, usual.current);
+    EXPECT_EQ(other.items, usual.items);
+    EXPECT_EQ(other.text, usual.text);
+    EXPECT_EQ(other.loaded, usual.loaded);
+    EXPECT_EQ(other.progress, usual.progress);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST_F(FolderViewTest, ListingLeavesOtherWorkAloneAndIgnoresASecondListing) {
     inbox(s("02012024100000"), 1, block(s("a@x.test"), s("bob@x.test"), s("in"), s("Tue, 02 Jan 2024 10:00:00 +0000")), 1);
     sentHeader(mMail::OutboxFolder, s("bob"), s("02012024100000"), block(s("bob@x.test"), s("a@x.test"), s("out"), s("Tue, 02 Jan 2024 10:00:00 +0000")));

@@ -8,6 +8,7 @@
 #include "Servers.h"
 #include "Smtp.h"
 #include "ScriptedLineServer.h"
+#include "ScriptedSmtpServer.h"
 #include "SmtpEnvelope.h"
 #include "TestSupport.h"
 
@@ -262,6 +263,120 @@ TEST_F(SmtpTest, ReportsProgressFromInsideEachCall) {
     EXPECT_TRUE(logout[0].reply.startsWith(QLatin1String("221")));
     ASSERT_EQ(srv.received().size(), 1u);
     EXPECT_EQ(srv.received()[0].data, big);
+}
+
+// A message named to follow goes out as soon as the one before it was
+// accepted, while no call runs; its events wait for the call that sends it
+// and come there in the order a call of its own gives them.
+TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
+    SmtpServer srv(kUser, kPassword);
+    ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
+    QList<QByteArray> texts;
+    QStringList files;
+    for (int n = 1; n <= 3; ++n) {
+        texts << simpleMessage("jane@example.com", "bob@example.net", "Message " + QByteArray::number(n) + "\r\n");
+        files << message(QStringLiteral("%1.822").arg(n), texts.last());
+    }
+    Smtp smtp;
+    Recorder rec(smtp);
+    // What a call raised: status and reply, a run of like events counted once
+    // (how many percentages the upload reports depends on its pace).
+    const auto steps = [&] {
+        QStringList out;
+        for (const auto& p : rec.of(SmtpOperation::Mail)) {
+            const QString step = QString::number(p.status) + QLatin1Char(' ') + p.reply;
+            if (out.isEmpty() || out.last() != step) out << step;
+        }
+        rec.clear();
+        return out;
+    };
+    ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+    rec.clear();
+
+    ASSERT_EQ(smtp.Mail(files[0], files[1]), 1);
+    const QStringList first = steps();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.last().startsWith(QLatin1String("1 250"))) << first.join(QLatin1Char('|')).toStdString();
+    // The second goes out before its call, all but its end: the server has
+    // not taken it, and nothing is raised meanwhile.
+    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(srv.received().size(), 1u);
+    EXPECT_TRUE(rec.progress.empty());
+    EXPECT_TRUE(rec.exceptions.empty());
+
+    ASSERT_EQ(smtp.Mail(files[1], files[2]), 1);
+    EXPECT_EQ(steps(), first);
+    // A call for the message named, without one named after it.
+    ASSERT_EQ(smtp.Mail(files[2]), 1);
+    EXPECT_EQ(steps(), first);
+    EXPECT_EQ(smtp.SvrLogout(), 1);
+    EXPECT_TRUE(rec.exceptions.empty());
+    const auto got = srv.received();
+    ASSERT_EQ(got.size(), 3u);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(got[n].data, texts[n]);
+}
+
+// A message named to follow that its call never claims (the caller stopped,
+// logged out or gave up) is never delivered: the server sees its text but not
+// its end, and the message stays the caller's to send again.
+TEST_F(SmtpTest, AMessageNamedToFollowIsNotDeliveredWhenItsCallNeverComes) {
+    const QList<QByteArray> texts = {simpleMessage("jane@example.com", "bob@example.net", "One\r\n"),
+                                     simpleMessage("jane@example.com", "bob@example.net", "Two\r\n")};
+    const QStringList files = {message(QStringLiteral("1.822"), texts[0]), message(QStringLiteral("2.822"), texts[1])};
+    for (const char* next : {"SvrLogout", "Abort", "Mail of another", "destroyed"}) {
+        SCOPED_TRACE(next);
+        SmtpServer srv(kUser, kPassword);
+        ASSERT_TRUE(srv.ok()) << srv.error().toStdString();
+        {
+            Smtp smtp;
+            ASSERT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 1);
+            ASSERT_EQ(smtp.Mail(files[0], files[1]), 1);
+            WaitFor([] { return false; }, std::chrono::milliseconds(200));
+            const QByteArray what(next);
+            if (what == "SvrLogout") EXPECT_EQ(smtp.SvrLogout(), 1);
+            else if (what == "Abort") smtp.Abort();
+            else if (what == "Mail of another") EXPECT_EQ(smtp.Mail(files[0]), 1);
+        }
+        WaitFor([] { return false; }, std::chrono::milliseconds(200));
+        const auto got = srv.received();
+        const bool again = QByteArray(next) == "Mail of another";
+        ASSERT_EQ(got.size(), again ? 2u : 1u);
+        for (const auto& m : got) EXPECT_EQ(m.data, texts[0]);
+    }
+}
+
+// A message named to follow that the server does not take (it stops answering
+// after the first message) is stopped, not waited for, by the next call when
+// that is not the call for it; it raises no event of its own.
+TEST_F(SmtpTest, AMessageNamedToFollowStopsWhenTheNextCallIsAnother) {
+    const QString first = message(QStringLiteral("1.822"), simpleMessage("a@example.com", "b@example.com"));
+    const QString second = message(QStringLiteral("2.822"), simpleMessage("a@example.com", "c@example.com"));
+    for (const char* next : {"Abort", "SvrLogout"}) {
+        SCOPED_TRACE(next);
+        ScriptedSmtpServer srv(ScriptedSmtpServer::AfterFirstMessage::Stall);
+        Smtp smtp;
+        smtp.Timeout = 60;
+        Recorder rec(smtp);
+        ASSERT_EQ(smtp.SvrLogin(srv.address(), kUser, kPassword), 1);
+        ASSERT_EQ(smtp.Mail(first, second), 1);
+        rec.clear();
+        // The second's MAIL FROM waits unanswered.
+        WaitFor([] { return false; }, std::chrono::milliseconds(100));
+        if (QByteArray(next) == "Abort") {
+            smtp.Abort();
+            EXPECT_FALSE(smtp.SvrConnected());
+            EXPECT_THROW(smtp.Mail(second), RuntimeError);
+            ASSERT_EQ(rec.exceptions.size(), 1u);
+            EXPECT_EQ(rec.exceptions[0].code, SmtpError::NotConnected);
+        } else {
+            // The goodbye goes over a new connection.
+            EXPECT_EQ(smtp.SvrLogout(), 1);
+            EXPECT_TRUE(srv.quitSeen.load());
+            EXPECT_TRUE(rec.exceptions.empty());
+        }
+        EXPECT_TRUE(rec.of(SmtpOperation::Mail).empty());
+        EXPECT_EQ(srv.messages.load(), 1);
+    }
 }
 
 TEST_F(SmtpTest, RefusedMessageLeavesTheSessionForTheNext) {
