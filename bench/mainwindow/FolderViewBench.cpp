@@ -121,10 +121,6 @@ int main(int argc, char** argv) {
 
     qint64 bytes = 0;
     const double peer = bestOf(5, [&] { bytes = readHeadersOnce(); });
-    // ORV_LISTING_REPEAT=n lists the Inbox n times first (for profiling the
-    // listing alone, past the set-up).
-    const int repeat = qEnvironmentVariableIntValue("ORV_LISTING_REPEAT");
-    for (int r = 0; r < repeat; ++r) w->EMailFolderView(QStringLiteral("INBOX"));
     const double listing = bestOf(5, [&] { w->EMailFolderView(QStringLiteral("INBOX")); });
     const int rows = w->ListViewMessages->Count();
     std::printf("Inbox of %d messages (%lld header bytes):\n", kMessages, static_cast<long long>(bytes));
