@@ -157,7 +157,7 @@ public:
     // for raises RuntimeError 35600 before any row is added. Returns the new
     // rows' handles in order.
     std::vector<ListItem> AddRows(const std::vector<ListRowData>& rows, std::vector<int>* refused = nullptr);
-    // The same, taking the rows' texts over (rows is left with empty texts).
+    // The same, taking the rows' texts over: rows is left with texts unspecified.
     std::vector<ListItem> AddRows(std::vector<ListRowData>&& rows, std::vector<int>* refused = nullptr);
     // AddRows and then SortRowsByKeys(column, keys, order) in one step, the
     // rows going in at their places: keys holds one text per row of rows (a
