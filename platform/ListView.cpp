@@ -504,8 +504,12 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
         ListRowData& data = const_cast<ListRowData&>(rows[n]);
         const quint64 id = m_nextId++;
         // A key an earlier row (of the list or the batch) holds is refused.
-        const bool taken = !data.key.isEmpty() && idOfKey(data.key) != 0;
-        if (!data.key.isEmpty() && !taken) keyTaken(data.key, id);
+        bool taken = false;
+        if (!data.key.isEmpty()) {
+            const size_t hash = keyHash(data.key);
+            taken = idOfKey(data.key, hash) != 0;
+            if (!taken) m_keys.insert(hash, id);
+        }
         if (taken) refused.push_back(static_cast<int>(n));
         auto* r = new Row(id);
         if (taken) {
@@ -653,8 +657,12 @@ void ListView::forget(QTreeWidgetItem* r) {
 
 // Keys are found by their hashes, the row's own key telling apart two keys
 // of one hash: the index holds no copies of the keys.
-quint64 ListView::idOfKey(const QString& key) const {
-    const auto [first, last] = m_keys.equal_range(qHash(key, QHashSeed::globalSeed()));
+size_t ListView::keyHash(const QString& key) { return qHash(key, QHashSeed::globalSeed()); }
+
+quint64 ListView::idOfKey(const QString& key) const { return idOfKey(key, keyHash(key)); }
+
+quint64 ListView::idOfKey(const QString& key, size_t hash) const {
+    const auto [first, last] = m_keys.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         const QTreeWidgetItem* r = rowById(it.value());
         if (r && asRow(r)->key() == key) return it.value();
@@ -662,9 +670,9 @@ quint64 ListView::idOfKey(const QString& key) const {
     return 0;
 }
 
-void ListView::keyTaken(const QString& key, quint64 id) { m_keys.insert(qHash(key, QHashSeed::globalSeed()), id); }
+void ListView::keyTaken(const QString& key, quint64 id) { m_keys.insert(keyHash(key), id); }
 
-void ListView::keyFreed(const QString& key, quint64 id) { m_keys.remove(qHash(key, QHashSeed::globalSeed()), id); }
+void ListView::keyFreed(const QString& key, quint64 id) { m_keys.remove(keyHash(key), id); }
 
 void ListView::Remove(int index) {
     QTreeWidgetItem* r = rowAt(index);

@@ -272,6 +272,8 @@ private:
     void forget(QTreeWidgetItem* row);
     // The row with that key (not empty), 0 when none has it.
     quint64 idOfKey(const QString& key) const;
+    quint64 idOfKey(const QString& key, size_t hash) const;  // hash: keyHash(key)
+    static size_t keyHash(const QString& key);
     void keyTaken(const QString& key, quint64 id);
     void keyFreed(const QString& key, quint64 id);
     void sortRows();
