@@ -500,6 +500,16 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
     QString lastIconKey;
     QIcon lastIcon;
     for (size_t n = 0; n < rows.size(); ++n) {
+        // The key is the one text read here (for its hash): a long batch's
+        // keys are mostly out of the cache, so the key a few rows on is asked
+        // for early.
+        constexpr size_t kAhead = 8;
+        if (n + kAhead < rows.size()) {
+            const char* key = reinterpret_cast<const char*>(rows[n + kAhead].key.constData());
+            __builtin_prefetch(key);
+            __builtin_prefetch(key + 64);
+            __builtin_prefetch(key + 128);
+        }
         // A batch handed over is taken apart: its texts move into the rows.
         ListRowData& data = const_cast<ListRowData&>(rows[n]);
         const quint64 id = m_nextId++;
