@@ -40,6 +40,10 @@ const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
 // How often a receive lets window messages run and puts new rows in the list.
 constexpr qint64 kPumpMs = 80;
+// A long list is laid out again whole for each batch of rows: batches come
+// no closer than this many times the last batch's own time, so the list's
+// share of a long receive stays the same however many rows it holds.
+constexpr qint64 kRowsSpacing = 20;
 
 QByteArray blockHash(const QString& block) {
     return QCryptographicHash::hash(headerBlockForComparison(block).toLatin1(), QCryptographicHash::Sha1);
@@ -72,16 +76,20 @@ struct ReceiveRun {
     bool rowAdded = false;
     ListItem lastRow;
     // Rows made for the list and not yet in it. A row goes in at once when
-    // the last rows went in 80 ms ago or more; rows made sooner wait and go
-    // in together when that time has passed (the timer adds them while the
-    // session waits), so the list is laid out once per batch rather than
-    // once per row.
+    // the last rows went in rowsEvery ago or more (80 ms, longer for a long
+    // list); rows made sooner wait and go in together when that time has
+    // passed (the timer adds them while the session waits), so the list is
+    // laid out once per batch rather than once per row.
     std::vector<ListRowData> pending;
     // What the preview's labels show of the newest message (subject, from,
     // sent, received), put in with the rows.
     QStringList labels;
     QElapsedTimer rowsAdded;
+    qint64 rowsEvery = kPumpMs;  // the time between batches, in ms
     QTimer rowsLater;
+
+    // Whether the rows waiting are due in the list now.
+    bool rowsDue() const { return !rowsAdded.isValid() || rowsAdded.elapsed() >= rowsEvery; }
 
     QString headerName(const QString& stamp, std::int32_t number) const {
         return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
@@ -227,7 +235,7 @@ void fMail::EMailMessagesReceive() {
                              QStringLiteral(" ..."));
                 ProgressBarState->setValue(static_cast<int>(static_cast<float>(number) / last * 100));
                 if (!pumped.isValid() || pumped.elapsed() >= kPumpMs) {
-                    ReceivedRowsAdd();
+                    if (run.rowsDue()) ReceivedRowsAdd();
                     paint.Tick();
                     pump();
                     if (bClosing) return;
@@ -422,9 +430,9 @@ void fMail::EMailMessageAddHeadersToList() {
                                                        QStringLiteral("RECIVE"), number, -1));
         }
         // A message fetched whole right after its header needs its row now.
-        const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
-        if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
-        else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
+        if (mMail::DownloadMessageType == 1 || run->rowsDue()) ReceivedRowsAdd();
+        else if (!run->rowsLater.isActive())
+            run->rowsLater.start(static_cast<int>(run->rowsEvery - run->rowsAdded.elapsed()));
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
@@ -452,6 +460,9 @@ void fMail::ReceivedRowsAdd() {
     if (sFolderKey != QLatin1String(mMail::kFolderInbox)) return;
     std::erase_if(rows, [this](const ListRowData& row) { return ListViewMessages->Find(row.key).IsValid(); });
     if (rows.empty()) return;
+    QElapsedTimer took;
+    took.start();
+    const auto spacing = qScopeGuard([run, &took] { run->rowsEvery = std::max(kPumpMs, kRowsSpacing * took.elapsed()); });
     std::vector<int> refused;
     const std::vector<ListItem> added = ListViewMessages->AddRows(rows, &refused);
     for (std::size_t k = 0, r = 0; k < added.size(); ++k) {
