@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <future>
+#include <system_error>
+
 namespace {
 
 const QString kSource = QStringLiteral("fMail");
@@ -72,6 +75,9 @@ struct ReceiveRun {
     QSet<QString> unusable;   // header file names written short: written again
     std::int32_t fetched = 0;
     int unsynced = 0;  // header files written since the folder was last synced
+    // The folder's sync every 500 files runs beside the receive, one at a
+    // time; the run's end waits for it and syncs what came after.
+    std::future<void> syncing;
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
@@ -130,7 +136,10 @@ void fMail::EMailMessagesReceive() {
     const auto runEnd = qScopeGuard([this, &run] {
         m_receiveRun = nullptr;
         // However the run ended, what it wrote is made durable once.
-        if (run.unsynced > 0) PassOver([&run] { mMail::EMailFolderSync(run.folder); });
+        PassOver([&run] {
+            if (run.syncing.valid()) run.syncing.get();
+            if (run.unsynced > 0) mMail::EMailFolderSync(run.folder);
+        });
     });
     bool complete = false;
 
@@ -387,7 +396,7 @@ void fMail::EMailMessageAddHeadersToList() {
                                   QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
-        // folder durable every 500 files and at its end.
+        // folder durable every 500 files (beside the receive) and at its end.
         bool written = false;
         try {
             for (int tries = 0; !written && tries < 100; ++tries) {
@@ -412,7 +421,13 @@ void fMail::EMailMessageAddHeadersToList() {
             lblBodySent->setText(CurrentStruc.Date);
         }
         if (++run->unsynced >= 500) {
-            mMail::EMailFolderSync(run->folder);
+            // Waits only when the sync before is still running.
+            if (run->syncing.valid()) run->syncing.get();
+            try {
+                run->syncing = std::async(std::launch::async, [folder = run->folder] { mMail::EMailFolderSync(folder); });
+            } catch (const std::system_error&) {
+                mMail::EMailFolderSync(run->folder);  // no thread to be had: here, as it waits
+            }
             run->unsynced = 0;
         }
         ++iNewMessages;
