@@ -611,9 +611,10 @@ Vantor::CallGuard::~CallGuard() {
 }
 
 // One cycle of a wait: the host's pending messages run (socket events are
-// delivered then) until the socket reports something or the wake timer fires.
-// Whatever the socket reported before the cycle began has been looked at by
-// the caller already, so the cycle sleeps until there is something new.
+// delivered then), sleeping first when none is pending, until the socket, the
+// host or the wake timer has delivered something. Whatever the socket
+// reported before the cycle began has been looked at by the caller already,
+// so the cycle sleeps until there is something new.
 void Vantor::cycle() {
     if (m_abort) {
         pumpOnce();
