@@ -346,7 +346,7 @@ TEST_F(ReceiveTest, PauseResumesAtTheMessageFetchedLast) {
 TEST_F(ReceiveTest, ALongListTakesTheNewRowsInBatchesAndEndsInDateOrder) {
     testsupport::ModelessBoxes boxes;
     constexpr int kStored = 6000;
-    constexpr int kNew = 300;
+    constexpr int kNew = 600;  // past 500: the folder is synced beside the run once
     const QString user = mMail::CurrentUserForFiles();
     const QDateTime first(QDate(2026, 12, 1), QTime(8, 0));
     for (int n = 1; n <= kStored; ++n) {
