@@ -213,9 +213,7 @@ public:
         ++v->m_callDepth;
         v->m_abort = false;
     }
-    ~CallGuard() {
-        if (!m_life.expired()) --m_v->m_callDepth;
-    }
+    ~CallGuard();
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
 
@@ -582,34 +580,41 @@ void Vantor::pumpOnce() {
 
 // The nested loop of the waits and its wake timer, made once per control
 // rather than once per cycle. The wait holds its own reference, so a control
-// destroyed while it waits leaves the running loop alive until it returns.
+// destroyed while it waits leaves the loop alive until it returns.
 struct Vantor::Waiter {
     QEventLoop loop;
     QTimer wake;
-    Waiter() {
-        wake.setSingleShot(true);
-        QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
-    }
+    Waiter() { wake.setSingleShot(true); }
 };
 
+// One turn of the nested loop: it sleeps until something is delivered (a
+// socket event, a posted event, a click, a tick of the host's timers or the
+// wake timer), runs what is due, and returns. Returning after the turn wakes
+// the wait without quitting a running loop, which would cost the event loop
+// a wake-up and a second turn on every reply. The wake timer runs through the
+// whole call (it is stopped when the call ends), so the clock is looked at
+// at least every kWakeMs however busy or silent the socket is.
 void Vantor::blockUntilActivity() {
     const std::weak_ptr<int> life = m_life;
-    if (!m_waiter || m_waiter->loop.isRunning()) {
-        m_waiter = std::make_shared<Waiter>();
-        QObject::connect(m_socket, &VantorSocket::activity, &m_waiter->loop, &QEventLoop::quit);
-    }
+    if (!m_waiter) m_waiter = std::make_shared<Waiter>();
     const std::shared_ptr<Waiter> waiter = m_waiter;
-    waiter->wake.start(kWakeMs);
-    waiter->loop.exec();
-    waiter->wake.stop();
+    if (!waiter->wake.isActive()) waiter->wake.start(kWakeMs);
+    waiter->loop.processEvents(QEventLoop::WaitForMoreEvents);
     if (life.expired())
         throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
 }
 
+// The wake timer of the waits stops when the last call ends.
+Vantor::CallGuard::~CallGuard() {
+    if (m_life.expired()) return;
+    if (--m_v->m_callDepth == 0 && m_v->m_waiter) m_v->m_waiter->wake.stop();
+}
+
 // One cycle of a wait: the host's pending messages run (socket events are
-// delivered then) until the socket reports something or the wake timer fires.
-// Whatever the socket reported before the cycle began has been looked at by
-// the caller already, so the cycle sleeps until there is something new.
+// delivered then), sleeping first when none is pending, until the socket, the
+// host or the wake timer has delivered something. Whatever the socket
+// reported before the cycle began has been looked at by the caller already,
+// so the cycle sleeps until there is something new.
 void Vantor::cycle() {
     if (m_abort) {
         pumpOnce();

@@ -5,6 +5,9 @@
 #include <QHostAddress>
 #include <QMetaObject>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace {
 constexpr int kErrBadState = 40006;
 }
@@ -50,8 +53,24 @@ void VantorSocket::connectToRemote() {
 void VantorSocket::sendText(const QByteArray& bytes) {
     if (m_state != Connected || m_socket->state() != QAbstractSocket::ConnectedState)
         throw RuntimeError(kErrBadState, QStringLiteral("Wrong protocol or connection state for the requested transaction or request"));
-    m_socket->write(bytes);
-    // Out now, not at the next turn of the event loop.
+    // Out now, not at the next turn of the event loop. With nothing queued
+    // before it, the text goes straight to the connection: queueing it would
+    // switch the write notifier on and off again around every command.
+    qsizetype sent = 0;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd >= 0 && m_socket->bytesToWrite() == 0) {
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(static_cast<int>(fd), bytes.constData() + sent,
+                                     static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n > 0) sent += n;
+            else if (n < 0 && errno == EINTR) continue;
+            else break;
+        }
+    }
+    if (sent == bytes.size()) return;
+    // What the connection did not take (it is full, or failing) goes the
+    // socket's own way, which waits for room and reports the failure.
+    m_socket->write(bytes.constData() + sent, bytes.size() - sent);
     m_socket->flush();
 }
 

@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <future>
+#include <system_error>
+
 namespace {
 
 const QString kSource = QStringLiteral("fMail");
@@ -40,6 +43,10 @@ const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
 // How often a receive lets window messages run and puts new rows in the list.
 constexpr qint64 kPumpMs = 80;
+// A long list is laid out again whole for each batch of rows: batches come
+// no closer than this many times the last batch's own time, so the list's
+// share of a long receive stays the same however many rows it holds.
+constexpr qint64 kRowsSpacing = 20;
 
 QByteArray blockHash(const QString& block) {
     return QCryptographicHash::hash(headerBlockForComparison(block).toLatin1(), QCryptographicHash::Sha1);
@@ -68,20 +75,27 @@ struct ReceiveRun {
     QSet<QString> unusable;   // header file names written short: written again
     std::int32_t fetched = 0;
     int unsynced = 0;  // header files written since the folder was last synced
+    // The folder's sync every 500 files runs beside the receive, one at a
+    // time; the run's end waits for it and syncs what came after.
+    std::future<void> syncing;
     bool writeFailed = false;
     bool rowAdded = false;
     ListItem lastRow;
     // Rows made for the list and not yet in it. A row goes in at once when
-    // the last rows went in 80 ms ago or more; rows made sooner wait and go
-    // in together when that time has passed (the timer adds them while the
-    // session waits), so the list is laid out once per batch rather than
-    // once per row.
+    // the last rows went in rowsEvery ago or more (80 ms, longer for a long
+    // list); rows made sooner wait and go in together when that time has
+    // passed (the timer adds them while the session waits), so the list is
+    // laid out once per batch rather than once per row.
     std::vector<ListRowData> pending;
     // What the preview's labels show of the newest message (subject, from,
     // sent, received), put in with the rows.
     QStringList labels;
     QElapsedTimer rowsAdded;
+    qint64 rowsEvery = kPumpMs;  // the time between batches, in ms
     QTimer rowsLater;
+
+    // Whether the rows waiting are due in the list now.
+    bool rowsDue() const { return !rowsAdded.isValid() || rowsAdded.elapsed() >= rowsEvery; }
 
     QString headerName(const QString& stamp, std::int32_t number) const {
         return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
@@ -122,7 +136,10 @@ void fMail::EMailMessagesReceive() {
     const auto runEnd = qScopeGuard([this, &run] {
         m_receiveRun = nullptr;
         // However the run ended, what it wrote is made durable once.
-        if (run.unsynced > 0) PassOver([&run] { mMail::EMailFolderSync(run.folder); });
+        PassOver([&run] {
+            if (run.syncing.valid()) run.syncing.get();
+            if (run.unsynced > 0) mMail::EMailFolderSync(run.folder);
+        });
     });
     bool complete = false;
 
@@ -227,7 +244,7 @@ void fMail::EMailMessagesReceive() {
                              QStringLiteral(" ..."));
                 ProgressBarState->setValue(static_cast<int>(static_cast<float>(number) / last * 100));
                 if (!pumped.isValid() || pumped.elapsed() >= kPumpMs) {
-                    ReceivedRowsAdd();
+                    if (run.rowsDue()) ReceivedRowsAdd();
                     paint.Tick();
                     pump();
                     if (bClosing) return;
@@ -379,7 +396,7 @@ void fMail::EMailMessageAddHeadersToList() {
                                   QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
-        // folder durable every 500 files and at its end.
+        // folder durable every 500 files (beside the receive) and at its end.
         bool written = false;
         try {
             for (int tries = 0; !written && tries < 100; ++tries) {
@@ -404,7 +421,13 @@ void fMail::EMailMessageAddHeadersToList() {
             lblBodySent->setText(CurrentStruc.Date);
         }
         if (++run->unsynced >= 500) {
-            mMail::EMailFolderSync(run->folder);
+            // Waits only when the sync before is still running.
+            if (run->syncing.valid()) run->syncing.get();
+            try {
+                run->syncing = std::async(std::launch::async, [folder = run->folder] { mMail::EMailFolderSync(folder); });
+            } catch (const std::system_error&) {
+                mMail::EMailFolderSync(run->folder);  // no thread to be had: here, as it waits
+            }
             run->unsynced = 0;
         }
         ++iNewMessages;
@@ -422,9 +445,9 @@ void fMail::EMailMessageAddHeadersToList() {
                                                        QStringLiteral("RECIVE"), number, -1));
         }
         // A message fetched whole right after its header needs its row now.
-        const qint64 since = run->rowsAdded.isValid() ? run->rowsAdded.elapsed() : kPumpMs;
-        if (mMail::DownloadMessageType == 1 || since >= kPumpMs) ReceivedRowsAdd();
-        else if (!run->rowsLater.isActive()) run->rowsLater.start(static_cast<int>(kPumpMs - since));
+        if (mMail::DownloadMessageType == 1 || run->rowsDue()) ReceivedRowsAdd();
+        else if (!run->rowsLater.isActive())
+            run->rowsLater.start(static_cast<int>(run->rowsEvery - run->rowsAdded.elapsed()));
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
@@ -452,6 +475,9 @@ void fMail::ReceivedRowsAdd() {
     if (sFolderKey != QLatin1String(mMail::kFolderInbox)) return;
     std::erase_if(rows, [this](const ListRowData& row) { return ListViewMessages->Find(row.key).IsValid(); });
     if (rows.empty()) return;
+    QElapsedTimer took;
+    took.start();
+    const auto spacing = qScopeGuard([run, &took] { run->rowsEvery = std::max(kPumpMs, kRowsSpacing * took.elapsed()); });
     std::vector<int> refused;
     const std::vector<ListItem> added = ListViewMessages->AddRows(rows, &refused);
     for (std::size_t k = 0, r = 0; k < added.size(); ++k) {

@@ -9,7 +9,9 @@
 //   idle      CPU time while a call waits 10 s on a silent server
 //             (share of the wall time; goal < 2%)
 //
-// Each timing is the best of three runs after one warm-up run.
+// Each timing is the best of three runs after one warm-up run. The select
+// also prints this process's CPU time per run, ours and the bare client's,
+// which varies less with the machine's load than the wall times do.
 
 #include "Servers.h"
 #include "Vantor.h"
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     double tOurs = 0, tCurl = 0, tSelect = 0, tPoplib = 0, tBare = 0, idleWall = 1, idleCpu = 0;
+    double selectCpu = 0, bareCpu = 0;  // this process's CPU time per run
     bool idleOk = true;
 
     // Download of 64 MB.
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
     // Selecting each of 2,000 messages.
     constexpr int kCount = 2000;
     for (int n = 1; n <= kCount; ++n) server.deliver(QStringLiteral("many"), smallMessage(n));
+    const double selectCpu0 = cpuSeconds();
     tSelect = bestOfThree([&] {
         std::unique_ptr<Vantor> v(control(port, QStringLiteral("many")));
         v->Connect();
@@ -192,6 +196,7 @@ int main(int argc, char** argv) {
         v->Disconnect();
         return true;
     });
+    selectCpu = (cpuSeconds() - selectCpu0) / 4;
     // The interpreter's start is left out: poplib's session is timed as ours is.
     const QString script = QStringLiteral(
         "import poplib, sys, time\n"
@@ -217,7 +222,9 @@ int main(int argc, char** argv) {
         const double t = poplibRun();
         tPoplib = t < 0 ? -1 : std::min(tPoplib, t);
     }
+    const double bareCpu0 = cpuSeconds();
     tBare = bestOfThree([&] { return bareClient(port, kCount); });
+    bareCpu = (cpuSeconds() - bareCpu0) / 4;
 
     }
     if (runs("idle")) {
@@ -243,6 +250,7 @@ int main(int argc, char** argv) {
                 tPoplib / tSelect);
     std::printf("                 a bare blocking client %.3f s: ratio bare/ours %.2f\n", tBare,
                 tSelect > 0 ? tBare / tSelect : 0.0);
+    std::printf("                 CPU time per run: ours %.3f s, the bare client %.3f s\n", selectCpu, bareCpu);
     std::printf("idle wait        wall %.2f s  cpu %.3f s      cpu share        %.2f%% (goal < 2%%)%s\n", idleWall, idleCpu,
                 100.0 * idleCpu / idleWall, idleOk ? "" : "  [the wait did not end with code 11]");
     return (tOurs >= 0 && tCurl >= 0 && tSelect >= 0 && tPoplib >= 0 && tBare >= 0 && idleOk) ? 0 : 1;

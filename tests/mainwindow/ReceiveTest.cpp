@@ -23,8 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace mainwindowtest;
 using testsupport::DovecotServer;
@@ -334,6 +337,62 @@ TEST_F(ReceiveTest, PauseResumesAtTheMessageFetchedLast) {
     A::Receive(*w);
     EXPECT_EQ(text(), QStringLiteral("4 Messages Downloaded Succsucfuly !"));
     EXPECT_EQ(headerFiles().size(), 4);
+}
+
+// A receive into a long list: the new rows come in batches while the run
+// goes on (a long list is laid out again for each batch, so the batches come
+// further apart), and at the end each new message has one row, the list is
+// in date order, newest first, and the newest row is the one selected.
+TEST_F(ReceiveTest, ALongListTakesTheNewRowsInBatchesAndEndsInDateOrder) {
+    testsupport::ModelessBoxes boxes;
+    constexpr int kStored = 6000;
+    constexpr int kNew = 600;  // past 500: the folder is synced beside the run once
+    const QString user = mMail::CurrentUserForFiles();
+    const QDateTime first(QDate(2026, 12, 1), QTime(8, 0));
+    for (int n = 1; n <= kStored; ++n) {
+        const QDateTime sent = first.addSecs(60 * n);
+        const QString block = QStringLiteral("From: old@example.test\r\nSubject: Old %1\r\nDate: ").arg(n) +
+                              QLocale::c().toString(sent, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")) + QStringLiteral(" +0000");
+        const QString name = QStringLiteral("INBX_H_") + user + QLatin1Char('_') + mMail::EMailStamp(sent) +
+                             QStringLiteral("_%1.822").arg(n);
+        ASSERT_TRUE(mMail::EMailInboxHeaderWriteUnsynced(mMail::InboxFolder + name, block, 100));
+    }
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    ASSERT_EQ(w->ListViewMessages->Count(), kStored);
+    // Each new message a minute after the one before, all after the stored ones.
+    for (int n = 1; n <= kNew; ++n) {
+        const QDateTime sent(QDate(2026, 12, 17), QTime(0, 0).addSecs(60 * n));
+        deliver("From: alice@example.test\r\nTo: bob@example.test\r\nSubject: New " + QByteArray::number(n) +
+                "\r\nDate: " + QLocale::c().toString(sent, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() +
+                " +0000\r\nMessage-ID: <new" + QByteArray::number(n) + "@example.test>\r\n\r\nHello\r\n");
+    }
+
+    std::vector<int> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { seen.push_back(w->ListViewMessages->Count()); });
+    look.start(5);
+    A::Receive(*w);
+    look.stop();
+
+    EXPECT_EQ(text(), QStringLiteral("%1 Messages Downloaded Succsucfuly !").arg(kNew));
+    ASSERT_EQ(w->ListViewMessages->Count(), kStored + kNew);
+    // Rows went in while the run went on, not only at its end.
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int c) { return c > kStored && c < kStored + kNew; }));
+    QSet<QString> subjects;
+    QDateTime previous;
+    for (int i = 1; i <= w->ListViewMessages->Count(); ++i) {
+        const ListItem row = w->ListViewMessages->Item(i);
+        subjects.insert(row.SubItem(2));
+        const QDateTime sent = QDateTime::fromString(row.SubItem(3).mid(5), QStringLiteral("dd/MM/yyyy HH:mm"));
+        ASSERT_TRUE(sent.isValid()) << row.SubItem(3).toStdString();
+        if (i > 1) ASSERT_LE(sent, previous) << "row " << i;
+        previous = sent;
+    }
+    EXPECT_EQ(subjects.size(), kStored + kNew);
+    EXPECT_EQ(w->ListViewMessages->Item(1).SubItem(2), QStringLiteral("New %1").arg(kNew));
+    EXPECT_EQ(w->ListViewMessages->SelectedItem().Key(), w->ListViewMessages->Item(1).Key());
+    EXPECT_EQ(headerFiles().size(), kStored + kNew);
+    boxes.answer(7);
 }
 
 // A timed receive while another folder is listed: the view stays, no result
