@@ -214,33 +214,9 @@ bool headerValuesRead(tMessageHeader& record, const mMail::HeaderValues& values,
     return dateRead;
 }
 
-// Lets go of what a listing no longer needs on a thread of its own, while the
-// window goes on; the thread is waited for when the holder goes.
-class FreedAside {
-public:
-    FreedAside() = default;
-    ~FreedAside() {
-        if (m_thread.joinable()) m_thread.join();
-    }
-    FreedAside(const FreedAside&) = delete;
-    FreedAside& operator=(const FreedAside&) = delete;
-    template <class... Parts>
-    void give(Parts&&... parts) {
-        if (m_thread.joinable()) m_thread.join();
-        try {
-            m_thread = std::thread([... held = std::move(parts)]() mutable { (held.clear(), ...); });
-        } catch (...) {
-            // No thread: the parts go here.
-        }
-    }
-
-private:
-    std::thread m_thread;
-};
-
-// A thread of the caller's, waited for at join() or when the holder goes.
-// Work that throws, or a thread that cannot start, leaves what the work sets
-// as it was.
+// A thread of the caller's, waited for at join(), at the next start() or
+// when the holder goes. Work that throws, or a thread that cannot start,
+// leaves what the work sets as it was.
 class ThreadJoined {
 public:
     ThreadJoined() = default;
@@ -248,6 +224,7 @@ public:
     ThreadJoined(const ThreadJoined&) = delete;
     ThreadJoined& operator=(const ThreadJoined&) = delete;
     void start(std::function<void()> work) {
+        join();
         try {
             m_thread = std::thread([work = std::move(work)] {
                 try {
@@ -368,7 +345,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const std::int32_t moduleStatus = view.known ? view.moduleStatus : ModuleStatus;
         // Each header file read and its fields taken, on a few threads; the
         // rows are made from them in order in the first pass.
-        FreedAside freedAside;
+        // What the listing no longer needs is let go of here, while the window goes on.
+        ThreadJoined freedAside;
         std::vector<ListedHeader> listed;
         const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
         const auto headerRead = [&](size_t n) {
@@ -565,7 +543,11 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 sortedFill ? ListViewMessages->AddRowsSorted(std::move(batch), sentColumn, sortKeys, ListView::SortDescending, &refused)
                            : ListViewMessages->AddRows(std::move(batch), &refused);
             filledRows = ListViewMessages->Count();
-            freedAside.give(std::move(listed), std::move(batch), std::move(sortKeys));
+            freedAside.start([listed = std::move(listed), batch = std::move(batch), sortKeys = std::move(sortKeys)]() mutable {
+                listed.clear();
+                batch.clear();
+                sortKeys.clear();
+            });
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
                 ListItem row = added.at(static_cast<size_t>(k));

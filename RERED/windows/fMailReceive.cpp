@@ -479,7 +479,7 @@ void fMail::ReceivedRowsAdd() {
     took.start();
     const auto spacing = qScopeGuard([run, &took] { run->rowsEvery = std::max(kPumpMs, kRowsSpacing * took.elapsed()); });
     std::vector<int> refused;
-    const std::vector<ListItem> added = ListViewMessages->AddRows(rows, &refused);
+    const std::vector<ListItem> added = ListViewMessages->AddRows(std::move(rows), &refused);
     for (std::size_t k = 0, r = 0; k < added.size(); ++k) {
         if (r < refused.size() && refused[r] == static_cast<int>(k)) {
             ++r;
