@@ -100,8 +100,9 @@ struct Request {
     QString file;
     QByteArray sender;
     QList<QByteArray> recipients;
-    // A message started before its own call: its last byte, and with it the
-    // end of the message, is held back until that call claims it, so that a
+    // A message started before its own call: its text is held back (the
+    // server has its sender and recipients and waits for the text) until that
+    // call claims it, so that a
     // message the caller no longer wants is never delivered.
     bool held = false;
 };
@@ -194,7 +195,7 @@ public:
     // `after` has already ended that way it starts now; otherwise it is
     // declined.
     void follow(Request r, quint64 after) {
-        // An empty message has no last byte to hold: it waits for its call.
+        // An empty message has no text to hold: it waits for its call.
         if (QFileInfo(r.file).size() <= 0) {
             decline(r);
         } else if (running && cur.seq == after) {
@@ -207,14 +208,14 @@ public:
         }
     }
 
-    // The session's call for queued message `seq` has come: its end is no
+    // The session's call for queued message `seq` has come: its text is no
     // longer held.
     void claim(quint64 seq) {
         claimedSeq = seq;
         if (!running || cur.seq != seq || !cur.held) return;
         cur.held = false;
-        if (pausedAtEnd) {
-            pausedAtEnd = false;
+        if (pausedBeforeText) {
+            pausedBeforeText = false;
             curl_easy_pause(easy, CURLPAUSE_CONT);
             loop.drive();
         }
@@ -284,7 +285,7 @@ private:
     bool running = false;
     std::optional<Request> next;
     quint64 claimedSeq = 0;   // the last queued message the session claimed
-    bool pausedAtEnd = false;  // a held message waits with its last byte unsent
+    bool pausedBeforeText = false;  // a held message waits with none of its text sent
     quint64 endedSeq = 0;
     bool endedKept = false;
     QFile file;
@@ -363,7 +364,7 @@ private:
         lastReply.clear();
         shownReply.clear();
         lastVerb.clear();
-        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = pausedAtEnd = false;
+        inAuth = authOffered = authenticated = authMissing = dataStarted = goodbyeJustSent = pausedBeforeText = false;
         percent = 0;
         closeMessage();
     }
@@ -474,14 +475,14 @@ private:
 
     static size_t readCallback(char* buffer, size_t size, size_t count, void* userp) {
         auto* e = static_cast<Engine*>(userp);
-        qint64 want = static_cast<qint64>(size * count);
+        const qint64 want = static_cast<qint64>(size * count);
         if (e->cur.held) {
-            const qint64 left = e->file.size() - e->file.pos();
-            if (left <= 1) {
-                e->pausedAtEnd = true;
-                return CURL_READFUNC_PAUSE;
-            }
-            want = std::min(want, left - 1);
+            // Nothing of the text goes before the claim: libcurl takes the
+            // text for whole once as many bytes as the file holds went out,
+            // counting the dots it doubles, so a text held back in part could
+            // be ended early, cut short.
+            e->pausedBeforeText = true;
+            return CURL_READFUNC_PAUSE;
         }
         const qint64 n = e->file.read(buffer, want);
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);

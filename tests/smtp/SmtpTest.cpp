@@ -274,7 +274,9 @@ TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
     QList<QByteArray> texts;
     QStringList files;
     for (int n = 1; n <= 3; ++n) {
-        texts << simpleMessage("jane@example.com", "bob@example.net", "Message " + QByteArray::number(n) + "\r\n");
+        // A line that starts with a dot goes out with its dot doubled.
+        texts << simpleMessage("jane@example.com", "bob@example.net",
+                               "Message " + QByteArray::number(n) + "\r\n.dotted line\r\n");
         files << message(QStringLiteral("%1.822").arg(n), texts.last());
     }
     Smtp smtp;
@@ -297,7 +299,7 @@ TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
     const QStringList first = steps();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.last().startsWith(QLatin1String("1 250"))) << first.join(QLatin1Char('|')).toStdString();
-    // The second goes out before its call, all but its end: the server has
+    // The second starts before its call, all but its text: the server has
     // not taken it, and nothing is raised meanwhile.
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(srv.received().size(), 1u);
@@ -317,8 +319,9 @@ TEST_F(SmtpTest, AMessageNamedToFollowGoesOutEarlyWithItsEventsInItsOwnCall) {
 }
 
 // A message named to follow that its call never claims (the caller stopped,
-// logged out or gave up) is never delivered: the server sees its text but not
-// its end, and the message stays the caller's to send again.
+// logged out or gave up) is never delivered: the server has its sender and
+// recipients but none of its text, and the message stays the caller's to send
+// again.
 TEST_F(SmtpTest, AMessageNamedToFollowIsNotDeliveredWhenItsCallNeverComes) {
     const QList<QByteArray> texts = {simpleMessage("jane@example.com", "bob@example.net", "One\r\n"),
                                      simpleMessage("jane@example.com", "bob@example.net", "Two\r\n")};
