@@ -347,6 +347,8 @@ private:
     bool EMaiServerConnect(std::int16_t& pMode);
     void EMailMessageAddHeadersToList();
     void ReceivedRowsAdd();
+    void ReceivedHeaderStore();
+    bool ReceivedStoreSettle();
     void TimerCheckMailInterval_Timer();
     void TimerAutoDisconnect_Timer();
     void oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,

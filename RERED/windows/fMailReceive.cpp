@@ -31,7 +31,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <exception>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -64,6 +66,15 @@ QString stampAfter(const QString& stamp) {
 
 }  // namespace
 
+// A received header as the session gave it, kept until it is stored.
+struct ReceivedHeader {
+    std::int32_t number = 0;
+    QString block;
+    QByteArray hash;   // the block's, as the stored ones are hashed
+    QString date;      // the Date line as it came
+    tMessageHeader record;
+};
+
 // One receive: the names it stores under, taken once, and what the Inbox
 // already holds for the user, read once.
 struct ReceiveRun {
@@ -79,6 +90,10 @@ struct ReceiveRun {
     // time; the run's end waits for it and syncs what came after.
     std::future<void> syncing;
     bool writeFailed = false;
+    // The header read last, stored while the next one is fetched, and what
+    // went wrong storing one, reported by the receive.
+    std::optional<ReceivedHeader> waiting;
+    std::exception_ptr storeFailure;
     bool rowAdded = false;
     ListItem lastRow;
     // Rows made for the list and not yet in it. A row goes in at once when
@@ -232,6 +247,9 @@ void fMail::EMailMessagesReceive() {
             const auto rowsAtEnd = qScopeGuard([this] {
                 if (!bClosing) PassOver([this] { ReceivedRowsAdd(); });
             });
+            // A header still waiting is stored however the loop ends, before
+            // the rows go in.
+            const auto storeAtEnd = qScopeGuard([this] { ReceivedStoreSettle(); });
             // Window messages run on a clock, not once per message (the
             // session's own waits let them run between).
             QElapsedTimer pumped;
@@ -254,6 +272,13 @@ void fMail::EMailMessagesReceive() {
                 bool ok = oMessage->FetchHeader(number);
                 if (bClosing) return;
                 iMessageNumber = number;
+                // The header before this one was stored during the fetch: one
+                // that could not be written ends the run there.
+                if (ReceivedStoreSettle()) {
+                    text.SetText(QString());
+                    ended = true;
+                    break;
+                }
                 if (bPause) {
                     iResumeIndex = number;
                     ended = true;
@@ -291,6 +316,10 @@ void fMail::EMailMessagesReceive() {
                     PassOver([&] { alive = oMessage->ConnectStatus(); });
                     if (!alive) break;
                 }
+            }
+            if (!ended && ReceivedStoreSettle()) {
+                text.SetText(QString());
+                ended = true;
             }
         }
 
@@ -366,18 +395,54 @@ void fMail::EMailMessagesReceive() {
 void fMail::EMailMessageAddHeadersToList() {
     ReceiveRun* run = m_receiveRun;
     if (!run) return;
+    // The header before this one is stored first: it may be the same message.
+    ReceivedStoreSettle();
+    if (run->writeFailed) return;
     try {
-        const std::int32_t number = iMessageNumber;
-        const QString block = oMessage->GetHeader();
-        const QByteArray hash = blockHash(block);
+        ReceivedHeader header;
+        header.number = iMessageNumber;
+        header.block = oMessage->GetHeader();
+        header.hash = blockHash(header.block);
         // Received before: the same header block is stored, whatever number
         // the message had then.
-        if (run->stored.contains(hash)) return;
+        if (run->stored.contains(header.hash)) return;
+        // The date line is read once.
+        header.date = oMessage->GetDate();
+        EMailMessageToCurrentStruc(1);
+        header.record = CurrentStruc;
+        run->waiting = std::move(header);
+    } catch (...) {
+        if (bClosing) return;
+        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+        return;
+    }
+    // A message fetched whole right after its header needs its file and row
+    // now. Otherwise the header is stored while the session waits for the
+    // next one's replies: the turn of window messages the wait begins with
+    // takes it.
+    if (mMail::DownloadMessageType == 1) {
+        ReceivedStoreSettle();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_receiveRun && m_receiveRun->waiting) ReceivedHeaderStore();
+    }, Qt::QueuedConnection);
+}
 
-        // The date line is read once, and the receipt's time taken once.
-        const QString date = oMessage->GetDate();
+// Stores the header the receive read last and has not stored yet: its file
+// written under a free name, its row made. A failure is kept for the
+// receive to report (see ReceivedStoreSettle).
+void fMail::ReceivedHeaderStore() {
+    ReceiveRun* run = m_receiveRun;
+    if (!run || !run->waiting) return;
+    ReceivedHeader header = std::move(*run->waiting);
+    run->waiting.reset();
+    const std::int32_t number = header.number;
+    tMessageHeader& record = header.record;
+    try {
+        // The receipt's time is taken once.
         const QDateTime now = QDateTime::currentDateTime();
-        QString stamp = mMail::EMailReceivedStamp(date, block, now);
+        QString stamp = mMail::EMailReceivedStamp(header.date, header.block, now);
         QString name = run->headerName(stamp, number);
         // A name another message holds: the next free second.
         for (int guard = 0; run->taken.contains(name) && guard < 100000; ++guard) {
@@ -391,8 +456,7 @@ void fMail::EMailMessageAddHeadersToList() {
             run->unusable.remove(name);
         }
 
-        EMailMessageToCurrentStruc(1);
-        run->labels = QStringList{CurrentStruc.Subject, CurrentStruc.From, CurrentStruc.Date,
+        run->labels = QStringList{record.Subject, record.From, record.Date,
                                   QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
 
         // Written beside its name and renamed into place; the run makes the
@@ -400,7 +464,7 @@ void fMail::EMailMessageAddHeadersToList() {
         bool written = false;
         try {
             for (int tries = 0; !written && tries < 100; ++tries) {
-                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, block, CurrentStruc.Size);
+                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, header.block, record.Size);
                 if (!written) {
                     run->taken.insert(name);
                     stamp = stampAfter(stamp);
@@ -411,14 +475,14 @@ void fMail::EMailMessageAddHeadersToList() {
             if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
         } catch (...) {
             run->writeFailed = true;
-            UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+            run->storeFailure = std::current_exception();
             return;
         }
         // A message without a Date line is dated by its receipt, the stamp
         // its header file's name carries, as every listing dates it.
-        if (Vb::Trim(date).isEmpty()) {
-            CurrentStruc.Date = mMail::EMailStampDateOfName(headerFile);
-            lblBodySent->setText(CurrentStruc.Date);
+        if (Vb::Trim(header.date).isEmpty()) {
+            record.Date = mMail::EMailStampDateOfName(headerFile);
+            if (!bClosing) lblBodySent->setText(record.Date);
         }
         if (++run->unsynced >= 500) {
             // Waits only when the sync before is still running.
@@ -430,8 +494,9 @@ void fMail::EMailMessageAddHeadersToList() {
             }
             run->unsynced = 0;
         }
+        CurrentStruc = record;
         ++iNewMessages;
-        run->stored.insert(hash);
+        run->stored.insert(header.hash);
         run->taken.insert(name);
         m_sessionNumbers.insert(headerFile, number);
         sNewestMessageKey = mMail::EMailHeaderFileName(headerFile, 2);
@@ -441,17 +506,34 @@ void fMail::EMailMessageAddHeadersToList() {
         // Rows go into the list only while it lists the Inbox.
         if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
             ++iItemCounter;
-            run->pending.push_back(EMailMessageRowMake(CurrentStruc, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
+            run->pending.push_back(EMailMessageRowMake(record, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
                                                        QStringLiteral("RECIVE"), number, -1));
         }
+        if (bClosing) return;
         // A message fetched whole right after its header needs its row now.
         if (mMail::DownloadMessageType == 1 || run->rowsDue()) ReceivedRowsAdd();
         else if (!run->rowsLater.isActive())
             run->rowsLater.start(static_cast<int>(run->rowsEvery - run->rowsAdded.elapsed()));
     } catch (...) {
-        if (bClosing) return;
-        UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+        run->storeFailure = std::current_exception();
     }
+}
+
+// Stores the header still waiting, and reports once what a store could not
+// do: a header that could not be written is logged even while the window
+// closes. True when a header could not be written: the receive ends there.
+bool fMail::ReceivedStoreSettle() {
+    ReceiveRun* run = m_receiveRun;
+    if (!run) return false;
+    if (run->waiting) ReceivedHeaderStore();
+    if (std::exception_ptr failure = std::exchange(run->storeFailure, nullptr); failure && (run->writeFailed || !bClosing)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
+        }
+    }
+    return run->writeFailed;
 }
 
 // Shows the newest received message's labels and puts the rows the receive

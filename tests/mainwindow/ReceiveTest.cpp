@@ -574,6 +574,33 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     EXPECT_EQ(headerFiles().size(), 3);
 }
 
+// The same when the header that cannot be written is the mailbox's last: the
+// run still ends there, with no result text, and the next run stores it.
+TEST_F(ReceiveTest, FullDiskAtTheLastHeaderEndsTheRunThere) {
+    testsupport::ModelessBoxes boxes;
+    deliver(message("Small", 1));
+    deliver("From: alice@example.test\r\nSubject: Large\r\nX-Filler: " + QByteArray(16000, 'x') +
+            "\r\nDate: Thu, 17 Dec 2026 10:00:02 +0000\r\n\r\nBody\r\n");
+    const QString log = folder().file(QStringLiteral("Errors.Txt"));
+    const QByteArray before = testsupport::ReadFile(log);
+    {
+        testsupport::FileSizeLimit limit(8 * 1024 + before.size());
+        A::Receive(*w);
+    }
+    const QByteArray added = testsupport::ReadFile(log).mid(before.size());
+    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    EXPECT_EQ(text(), QString());
+    EXPECT_EQ(headerFiles().size(), 1);
+    EXPECT_EQ(A::NewMessages(*w), 1);
+    ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
+    EXPECT_FALSE(rowWithSubject(QStringLiteral("Large")).IsValid());
+    boxes.answer(7);
+    EXPECT_EQ(A::MailState(*w), 0);
+    A::Receive(*w);
+    EXPECT_EQ(headerFiles().size(), 2);
+    EXPECT_TRUE(rowWithSubject(QStringLiteral("Large")).IsValid());
+}
+
 // A disk that fills during a fetch (the content file may not grow past a
 // limit): one box names the Inbox folder
 // and the cause, the status does not go on showing the download, the row
