@@ -6,7 +6,8 @@
 //            estimate; written beside the final name, renamed, one sync at the
 //            end). Three rounds, the side that goes first alternating, each
 //            side on a mailbox filled for it alone (so that neither finds the
-//            server's index of the mailbox built by the other). Ratio poplib /
+//            server's index of the mailbox built by the other) and written out
+//            to disk before either starts. Ratio poplib /
 //            ours; goal >= 1.0. Then 20,000 headers the same way, once each:
 //            the receive grows linearly (goal: 20,000 cost at most 11 times
 //            2,000).
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <vector>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // The window's receive, reached as its tests reach it.
 struct fMailTestAccess {
@@ -206,8 +208,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", py.readAllStandardError().constData());
             return -1.0;
         };
+        // The delivered mail is on disk before either side starts: whichever
+        // went first would otherwise pay for writing out both mailboxes.
         const auto fill = [&](const QString& user, int count) {
             for (int n = 1; n <= count; ++n) server.deliver(user, message(n));
+            ::sync();
         };
 
         constexpr int kCount = 2000;
