@@ -1074,8 +1074,10 @@ QString Vantor::getOtherHeader(QString& name, bool) {
             from = q + 2;
         }
         if (q > 0) {
-            subWriteDebug(QStringLiteral("intposition:") + QString::number(q));
-            subWriteDebug(QStringLiteral("strtemp:") + rest);
+            if (debugOn()) {
+                subWriteDebug(QStringLiteral("intposition:") + QString::number(q));
+                subWriteDebug(QStringLiteral("strtemp:") + rest);
+            }
             rest = rest.left(q - 1);
         }
         rest.remove(kCrLf);
