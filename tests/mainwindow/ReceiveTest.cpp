@@ -84,6 +84,30 @@ protected:
             if (w->ListViewMessages->Item(i).SubItem(2) == subject) return w->ListViewMessages->Item(i);
         return ListItem();
     }
+    // A run on a disk that fills at the second message, a large one, with
+    // `more` after it: the run ends there, with one log entry and no result
+    // text, and only the first message is stored and listed. Returns what
+    // the run added to the log.
+    QByteArray receiveUntilTheDiskFills(const QList<QByteArray>& more) {
+        deliver(message("Small", 1));
+        deliver("From: alice@example.test\r\nSubject: Large\r\nX-Filler: " + QByteArray(16000, 'x') +
+                "\r\nDate: Thu, 17 Dec 2026 10:00:02 +0000\r\n\r\nBody\r\n");
+        for (const QByteArray& m : more) deliver(m);
+        const QString log = folder().file(QStringLiteral("Errors.Txt"));
+        const QByteArray before = testsupport::ReadFile(log);
+        {
+            testsupport::FileSizeLimit limit(8 * 1024 + before.size());
+            A::Receive(*w);
+        }
+        const QByteArray added = testsupport::ReadFile(log).mid(before.size());
+        EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+        EXPECT_EQ(text(), QString());
+        EXPECT_EQ(headerFiles().size(), 1);
+        EXPECT_EQ(A::NewMessages(*w), 1);
+        EXPECT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
+        EXPECT_FALSE(rowWithSubject(QStringLiteral("Large")).IsValid());
+        return added;
+    }
     // Clicks a row of the message list as the user does.
     void clickRow(const ListItem& row, Qt::KeyboardModifiers mods = {}) {
         QTreeWidget* tree = w->ListViewMessages->Widget();
@@ -546,25 +570,9 @@ TEST_F(ReceiveTest, OutboxPreviewShowsTheAddressee) {
 // could not be written, with one entry, and counts only what was stored.
 TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
     testsupport::ModelessBoxes boxes;
-    deliver(message("Small", 1));
-    deliver("From: alice@example.test\r\nSubject: Large\r\nX-Filler: " + QByteArray(16000, 'x') +
-            "\r\nDate: Thu, 17 Dec 2026 10:00:02 +0000\r\n\r\nBody\r\n");
-    deliver(message("After", 3));
-    const QString log = folder().file(QStringLiteral("Errors.Txt"));
-    const QByteArray before = testsupport::ReadFile(log);
-    {
-        testsupport::FileSizeLimit limit(8 * 1024 + before.size());
-        A::Receive(*w);
-    }
-    const QByteArray added = testsupport::ReadFile(log).mid(before.size());
-    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
+    const QByteArray added = receiveUntilTheDiskFills({message("After", 3)});
     EXPECT_TRUE(added.contains(AtomicFile::FailureText(mMail::InboxFolder + QStringLiteral("x"), EFBIG).toUtf8()))
         << added.constData();
-    EXPECT_EQ(text(), QString());
-    EXPECT_EQ(headerFiles().size(), 1);
-    EXPECT_EQ(A::NewMessages(*w), 1);
-    ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
-    EXPECT_FALSE(rowWithSubject(QStringLiteral("Large")).IsValid());
     EXPECT_FALSE(rowWithSubject(QStringLiteral("After")).IsValid());
     boxes.answer(7);
     EXPECT_EQ(A::MailState(*w), 0);
@@ -578,22 +586,7 @@ TEST_F(ReceiveTest, FullDiskEndsTheRunAtTheFailedHeader) {
 // run still ends there, with no result text, and the next run stores it.
 TEST_F(ReceiveTest, FullDiskAtTheLastHeaderEndsTheRunThere) {
     testsupport::ModelessBoxes boxes;
-    deliver(message("Small", 1));
-    deliver("From: alice@example.test\r\nSubject: Large\r\nX-Filler: " + QByteArray(16000, 'x') +
-            "\r\nDate: Thu, 17 Dec 2026 10:00:02 +0000\r\n\r\nBody\r\n");
-    const QString log = folder().file(QStringLiteral("Errors.Txt"));
-    const QByteArray before = testsupport::ReadFile(log);
-    {
-        testsupport::FileSizeLimit limit(8 * 1024 + before.size());
-        A::Receive(*w);
-    }
-    const QByteArray added = testsupport::ReadFile(log).mid(before.size());
-    EXPECT_EQ(added.count("EMailMessageAddHeadersToList"), 1) << added.constData();
-    EXPECT_EQ(text(), QString());
-    EXPECT_EQ(headerFiles().size(), 1);
-    EXPECT_EQ(A::NewMessages(*w), 1);
-    ASSERT_TRUE(rowWithSubject(QStringLiteral("Small")).IsValid());
-    EXPECT_FALSE(rowWithSubject(QStringLiteral("Large")).IsValid());
+    receiveUntilTheDiskFills({});
     boxes.answer(7);
     EXPECT_EQ(A::MailState(*w), 0);
     A::Receive(*w);
