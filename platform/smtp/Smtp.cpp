@@ -732,8 +732,7 @@ public:
             case Report::Declined:
                 // The engine did not start the message taken over from the
                 // queue: it starts now, as any other.
-                engine->watch.begin(static_cast<int>(taken.timeout));
-                loop.post([e = engine, r = taken] { e->start(r); });
+                startTaken();
                 break;
             case Report::Finished:
                 running = false;
@@ -806,17 +805,20 @@ public:
         for (const Report& r : queued.reports) reports.push_back(r);
         queued = Queued{};
         beginWaiting();
-        if (!declined) loop.post([e = engine, s = seq] { e->claim(s); });
-        if (declined) {
-            engine->watch.begin(static_cast<int>(taken.timeout));
-            loop.post([e = engine, r = taken] { e->start(r); });
-        }
+        if (declined) startTaken();
+        else loop.post([e = engine, s = seq] { e->claim(s); });
         queue(then);
         // A handler of these may delete the control.
         QPointer<Smtp> guard(q);
         deliver();
         if (!guard) return 0;
         return wait();
+    }
+
+    // Starts the message taken over from the queue afresh.
+    void startTaken() {
+        engine->watch.begin(static_cast<int>(taken.timeout));
+        loop.post([e = engine, r = taken] { e->start(r); });
     }
 
     // What the message's first lines say the envelope is, or the refusal
@@ -828,49 +830,48 @@ public:
         QList<QByteArray> recipients;
     };
     static Envelope envelopeOf(const QString& messageFile) {
-        Envelope out;
-        QFile file(messageFile);
-        if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            out.refusal = SmtpError::FileNotReadable;
-            out.text = QStringLiteral("The message file cannot be read: ") + messageFile;
+        const auto refused = [](int code, const QString& text) {
+            Envelope out;
+            out.refusal = code;
+            out.text = text;
             return out;
-        }
+        };
+        QFile file(messageFile);
+        if (messageFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return refused(SmtpError::FileNotReadable, QStringLiteral("The message file cannot be read: ") + messageFile);
         const QByteArray header = headerBlock(file);
         file.close();
         const SmtpEnvelope env = SmtpEnvelopeFromHeader(header);
-        out.refusal = SmtpError::UnsafeAddress;
-        if (env.unsafe) {
-            out.text = QStringLiteral("The message's sender or recipients hold a line break or NUL character.");
-            return out;
-        }
-        if (env.malformed) {
-            out.text = QStringLiteral("The message's sender or recipients hold an address that cannot be read.");
-            return out;
-        }
-        if (env.sender.isEmpty()) {
-            out.refusal = SmtpError::NoSender;
-            out.text = QStringLiteral("The message has no sender (From).");
-            return out;
-        }
-        if (env.recipients.isEmpty()) {
-            out.refusal = SmtpError::NoRecipients;
-            out.text = QStringLiteral("The message has no recipient (To or Cc).");
-            return out;
-        }
+        if (env.unsafe)
+            return refused(SmtpError::UnsafeAddress,
+                           QStringLiteral("The message's sender or recipients hold a line break or NUL character."));
+        if (env.malformed)
+            return refused(SmtpError::UnsafeAddress,
+                           QStringLiteral("The message's sender or recipients hold an address that cannot be read."));
+        if (env.sender.isEmpty()) return refused(SmtpError::NoSender, QStringLiteral("The message has no sender (From)."));
+        if (env.recipients.isEmpty())
+            return refused(SmtpError::NoRecipients, QStringLiteral("The message has no recipient (To or Cc)."));
         QList<QByteArray> all = env.recipients;
         all.prepend(env.sender);
         all += env.otherSenders;
-        for (const QByteArray& a : all) {
-            if (!SmtpAddressIsSafe(a)) {
-                out.text = QStringLiteral("The message holds an address that cannot be used: ") + printable(a);
-                return out;
-            }
-        }
-        out.refusal = 0;
-        out.text.clear();
+        for (const QByteArray& a : all)
+            if (!SmtpAddressIsSafe(a))
+                return refused(SmtpError::UnsafeAddress,
+                               QStringLiteral("The message holds an address that cannot be used: ") + printable(a));
+        Envelope out;
         out.sender = env.sender;
         out.recipients = env.recipients;
         return out;
+    }
+
+    // The exchange that sends a message with that envelope.
+    static Request mailRequest(const QString& messageFile, const Envelope& env) {
+        Request r;
+        r.op = Op::Mail;
+        r.file = messageFile;
+        r.sender = env.sender;
+        r.recipients = env.recipients;
+        return r;
     }
 
     // Hands the message the caller sends next to the engine, to follow the
@@ -880,12 +881,7 @@ public:
         if (then.isEmpty() || !running) return;
         const Envelope env = envelopeOf(then);
         if (env.refusal != 0) return;
-        Request r;
-        r.op = Op::Mail;
-        r.file = then;
-        r.sender = env.sender;
-        r.recipients = env.recipients;
-        r = withSession(r);
+        Request r = withSession(mailRequest(then, env));
         r.seq = ++counter;
         queued.seq = r.seq;
         queued.file = then;
@@ -988,12 +984,7 @@ int Smtp::Mail(const QString& messageFile, const QString& thenFile) {
 
     const Private::Envelope env = Private::envelopeOf(messageFile);
     if (env.refusal != 0) return d->refuse(env.refusal, env.text);
-    Request r;
-    r.op = Op::Mail;
-    r.file = messageFile;
-    r.sender = env.sender;
-    r.recipients = env.recipients;
-    return raiseIfSession(d->run(r, thenFile));
+    return raiseIfSession(d->run(Private::mailRequest(messageFile, env), thenFile));
 }
 
 bool Smtp::SvrConnected() const { return d->connected; }
