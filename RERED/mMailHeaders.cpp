@@ -1,5 +1,6 @@
 #include "mMailHeaders.h"
 
+#include "FileSystemAccess.h"
 #include "MimeHeaderText.h"
 #include "MimeMessage.h"
 #include "Vb.h"
@@ -73,7 +74,7 @@ HeaderFile EMailHeaderFileLoad(const QString& path) { return EMailHeaderFileLoad
 
 HeaderFile EMailHeaderFileLoadAt(int folderFd, const QString& path) {
     HeaderFile file;
-    const int fd = ::openat(folderFd, QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folderFd, NativeFileName(path).get(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return file;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -195,13 +196,19 @@ void loggedStep(const QString& source, const QString& procedure, F&& statement) 
 // ---------------------------------------------------------------- Names
 
 QString UserNameForFiles(const QString& userName) {
+    const auto escaped = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7F || c == QLatin1Char('%') || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+               c == QLatin1Char('*') || c == QLatin1Char('?');
+    };
+    // A name with nothing to escape is its own form (it is asked for once a
+    // file name while a folder is listed).
+    if (!userName.isEmpty() && std::none_of(userName.cbegin(), userName.cend(), escaped)) return userName;
     QString out;
     out.reserve(userName.size());
     for (const QChar c : userName) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || c == QLatin1Char('%') || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
-            c == QLatin1Char('*') || c == QLatin1Char('?'))
-            out += QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+        if (escaped(c))
+            out += QStringLiteral("%%1").arg(static_cast<int>(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
         else
             out += c;
     }
@@ -211,17 +218,32 @@ QString UserNameForFiles(const QString& userName) {
 QString CurrentUserForFiles() { return UserNameForFiles(MailUserName); }
 
 QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection) {
-    const QString folder = folderPart(pFileName);
-    const QString name = UtilsMdl::PathGetFileName(pFileName);
+    const QStringView path(pFileName);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView folder = path.left(slash + 1);
+    const QStringView name = slash < 0 ? path : path.mid(slash + 1);
     const QString user = CurrentUserForFiles();
-    const QString prefix = name.left(4);
-    const QString rest = name.mid(4);
-    const QString mark = QLatin1String(kHeaderMark);
+    const QStringView prefix = name.left(4);
+    const QStringView rest = name.mid(4);
+    const QLatin1StringView mark(kHeaderMark);
+    QString named;
+    const auto join = [&named](std::initializer_list<QStringView> texts) {
+        qsizetype size = 0;
+        for (const QStringView text : texts) size += text.size();
+        named.reserve(size);
+        for (const QStringView text : texts) named.append(text);
+        return named;
+    };
     if (pDirection == 1) {
-        if (rest.startsWith(user)) return folder + prefix + mark + user + QLatin1Char('_') + rest.mid(user.size());
+        if (rest.startsWith(user)) {
+            const QString markAndUser = mark + user + QLatin1Char('_');
+            return join({folder, prefix, markAndUser, rest.mid(user.size())});
+        }
     } else {
-        const QString head = mark + user + QLatin1Char('_');
-        if (rest.startsWith(head)) return folder + prefix + user + rest.mid(head.size());
+        const qsizetype head = mark.size() + user.size() + 1;
+        if (rest.startsWith(mark) && rest.mid(mark.size()).startsWith(user) &&
+            rest.mid(mark.size() + user.size()).startsWith(QLatin1Char('_')))
+            return join({folder, prefix, user, rest.mid(head)});
     }
     return pFileName;
 }
@@ -263,13 +285,14 @@ QString EMailOutboxMessageFileName(const QString& pOutboxPre, const QDateTime& w
 }
 
 qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback) {
-    const QString name = UtilsMdl::PathGetFileName(contentPath);
+    const QStringView path(contentPath);
+    const QStringView name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'));
     if (underscore < 0) return fallback;
-    QString digits = name.mid(underscore + 1);
+    QStringView digits = name.mid(underscore + 1);
     const qsizetype ext = digits.indexOf(QLatin1String(kMessageExtension));
     if (ext >= 0) digits.truncate(ext);
-    return static_cast<qint64>(Vb::Val(digits));
+    return static_cast<qint64>(Vb::Val(digits.toString()));
 }
 
 QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, const QString& pOutboxPre) {

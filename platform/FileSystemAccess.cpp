@@ -8,6 +8,7 @@
 #include <QMimeDatabase>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <vector>
@@ -124,13 +125,28 @@ FileCollection FileSystemAccess::FilesMatching(const QString& pattern) const {
     return result;
 }
 
+NativeFileName::NativeFileName(QStringView name) {
+    const bool shortAscii = name.size() < qsizetype(sizeof m_short) &&
+                            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; });
+    if (!shortAscii) {
+        m_long = QFile::encodeName(name.toString());
+        return;
+    }
+    char* out = m_short;
+    for (const QChar c : name) *out++ = static_cast<char>(c.unicode());
+    *out = '\0';
+}
+
 QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
     QStringList names;
     const QByteArray native = QFile::encodeName(folder);
     DIR* dir = ::opendir(native.constData());
     if (!dir) return names;
     const int dirFd = ::dirfd(dir);
-    std::vector<std::string> found;
+    // The names go end to end into one buffer (each with its terminating
+    // zero); a large folder costs no allocation per name.
+    std::string buffer;
+    std::vector<size_t> starts;
     bool ascii = true;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
@@ -142,15 +158,19 @@ QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
             isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
         if (isFolder) continue;
-        found.emplace_back(name);
+        starts.push_back(buffer.size());
+        const size_t length = std::strlen(name);
+        buffer.append(name, length + 1);
         for (const char* c = name; *c && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
     }
     ::closedir(dir);
+    const char* base = buffer.data();
     // ASCII names sort as their bytes do; any other name sorts as text.
-    if (ascii) std::sort(found.begin(), found.end());
-    names.reserve(static_cast<qsizetype>(found.size()));
-    for (const std::string& name : found)
-        names << (ascii ? QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) : QFile::decodeName(name.c_str()));
+    if (ascii)
+        std::sort(starts.begin(), starts.end(), [base](size_t a, size_t b) { return std::strcmp(base + a, base + b) < 0; });
+    names.reserve(static_cast<qsizetype>(starts.size()));
+    for (const size_t start : starts)
+        names << (ascii ? QString::fromLatin1(base + start) : QFile::decodeName(base + start));
     if (!ascii) std::sort(names.begin(), names.end());
     return names;
 }

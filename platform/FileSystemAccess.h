@@ -5,6 +5,7 @@
 
 #include "Export.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,20 @@ namespace FileAttr {
 constexpr int ReadOnly = 1;
 constexpr int Archive = 32;
 }  // namespace FileAttr
+
+// A file name in the form the system calls take. A short all-ASCII name
+// (the usual case) is written into the object itself, with no allocation.
+class ORV_PLATFORM_API NativeFileName {
+public:
+    explicit NativeFileName(QStringView name);
+    NativeFileName(const NativeFileName&) = delete;
+    NativeFileName& operator=(const NativeFileName&) = delete;
+    const char* get() const { return m_long.isNull() ? m_short : m_long.constData(); }
+
+private:
+    char m_short[256];
+    QByteArray m_long;
+};
 
 class ORV_PLATFORM_API FileEntry {
 public:

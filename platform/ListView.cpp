@@ -17,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <future>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -157,6 +160,14 @@ public:
     }
 
     const QString* sortKey = nullptr;
+
+    // Hands the texts held here to a list emptied aside; the row is about to go.
+    void giveTextsAside(ListView::ClearedRows& aside) {
+        for (QString* text : {&m_text, &m_key, &m_tag, &m_iconKey})
+            if (!text->isNull()) aside.texts.push_back(std::move(*text));
+        if (!m_subItems.isEmpty()) aside.lists.push_back(std::move(m_subItems));
+        m_textsGiven = 0;
+    }
 
 private:
     enum : quint8 { KeySet = 1, TagSet = 2, IconKeySet = 4, BoldSet = 8, GhostedSet = 16 };
@@ -496,9 +507,17 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
     handles.reserve(handles.size() + rows.size());
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    // Rows of a batch mostly share a few pictures: the last one found is kept.
-    QString lastIconKey;
-    QIcon lastIcon;
+    // Rows of a batch mostly share a few pictures: the first few found are kept.
+    constexpr size_t kIconsKept = 4;
+    std::array<std::pair<QString, QIcon>, kIconsKept> iconsKept;
+    size_t iconsFound = 0;
+    const auto iconOf = [&](const QString& key) {
+        for (size_t i = 0; i < iconsFound; ++i)
+            if (iconsKept[i].first == key) return iconsKept[i].second;
+        const QIcon icon = iconFor(key);
+        if (iconsFound < kIconsKept) iconsKept[iconsFound++] = {key, icon};
+        return icon;
+    };
     for (size_t n = 0; n < rows.size(); ++n) {
         // The key is the one text read here (for its hash): a long batch's
         // keys are mostly out of the cache, so the key a few rows on is asked
@@ -518,20 +537,14 @@ QList<QTreeWidgetItem*> ListView::makeRows(const std::vector<ListRowData>& rows,
         if (!data.key.isEmpty()) {
             const size_t hash = keyHash(data.key);
             taken = idOfKey(data.key, hash) != 0;
-            if (!taken) m_keys.insert(hash, id);
+            if (!taken) keyTaken(hash, id);
         }
         if (taken) refused.push_back(static_cast<int>(n));
         auto* r = new Row(id);
         if (taken) {
             r->hold(data.text, QStringList());
         } else {
-            if (!data.smallIcon.isEmpty()) {
-                if (data.smallIcon != lastIconKey) {
-                    lastIcon = iconFor(data.smallIcon);
-                    lastIconKey = data.smallIcon;
-                }
-                r->holdIcon(lastIcon);
-            }
+            if (!data.smallIcon.isEmpty()) r->holdIcon(iconOf(data.smallIcon));
             if (take) {
                 r->hold(std::move(data.text), std::move(data.subItems));
                 r->holdOwn(std::move(data.key), std::move(data.tag), std::move(data.smallIcon), data.bold, data.ghosted);
@@ -597,29 +610,51 @@ std::vector<ListItem> ListView::addRowsSorted(const std::vector<ListRowData>& ro
         SortRowsByKeys(column, all, order);
         return handles;
     }
-    std::vector<ListItem> handles;
-    std::vector<int> refusedHere;
-    const QList<QTreeWidgetItem*> items = makeRows(rows, take, refusedHere, handles);
-    if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
-    // A refused row sorts by the text it shows.
+    // The order the list's own sort gives: stable, letter case ignored.
     std::vector<const QString*> keyOf(rows.size());
     for (size_t n = 0; n < rows.size(); ++n) keyOf[n] = &keys.at(static_cast<qsizetype>(n));
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(refusedHere.size()));
-    for (const int k : refusedHere) shown << items.at(k)->text(column);
-    for (size_t j = 0; j < refusedHere.size(); ++j) keyOf[static_cast<size_t>(refusedHere[j])] = &shown.at(static_cast<qsizetype>(j));
-    // The order the list's own sort gives: stable, letter case ignored.
-    std::vector<qsizetype> sequence(rows.size());
-    std::iota(sequence.begin(), sequence.end(), qsizetype(0));
-    // Keys without a letter that folds (dates, numbers) compare alike with
-    // letter case counted, which is quicker.
-    const bool foldFree = std::all_of(keyOf.cbegin(), keyOf.cend(), [](const QString* key) { return foldsToItself(*key); });
-    const Qt::CaseSensitivity sensitivity = foldFree ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const auto less = [&](qsizetype a, qsizetype b) {
-        return QString::compare(*keyOf[static_cast<size_t>(a)], *keyOf[static_cast<size_t>(b)], sensitivity) < 0;
+    const auto sortedOrder = [&keyOf, order] {
+        std::vector<qsizetype> sequence(keyOf.size());
+        std::iota(sequence.begin(), sequence.end(), qsizetype(0));
+        // Keys without a letter that folds (dates, numbers) compare alike with
+        // letter case counted, which is quicker.
+        const bool foldFree = std::all_of(keyOf.cbegin(), keyOf.cend(), [](const QString* key) { return foldsToItself(*key); });
+        const Qt::CaseSensitivity sensitivity = foldFree ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const auto less = [&](qsizetype a, qsizetype b) {
+            return QString::compare(*keyOf[static_cast<size_t>(a)], *keyOf[static_cast<size_t>(b)], sensitivity) < 0;
+        };
+        if (order == SortAscending) std::stable_sort(sequence.begin(), sequence.end(), less);
+        else std::stable_sort(sequence.begin(), sequence.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+        return sequence;
     };
-    if (order == SortAscending) std::stable_sort(sequence.begin(), sequence.end(), less);
-    else std::stable_sort(sequence.begin(), sequence.end(), [&](qsizetype a, qsizetype b) { return less(b, a); });
+    // A large batch is put in order on another thread while its rows are made
+    // here (the rows are not touched there, only the keys).
+    std::future<std::vector<qsizetype>> ordered;
+    if (rows.size() >= 1000) try {
+            ordered = std::async(std::launch::async, sortedOrder);
+        } catch (...) {
+        }
+    std::vector<ListItem> handles;
+    std::vector<int> refusedHere;
+    QList<QTreeWidgetItem*> items;
+    try {
+        items = makeRows(rows, take, refusedHere, handles);
+    } catch (...) {
+        if (ordered.valid()) ordered.wait();
+        throw;
+    }
+    if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
+    std::vector<qsizetype> sequence;
+    if (ordered.valid()) sequence = ordered.get();
+    // A refused row sorts by the text it shows: the order is found again.
+    QStringList shown;
+    if (!refusedHere.empty() || sequence.size() != rows.size()) {
+        shown.reserve(static_cast<qsizetype>(refusedHere.size()));
+        for (const int k : refusedHere) shown << items.at(k)->text(column);
+        for (size_t j = 0; j < refusedHere.size(); ++j)
+            keyOf[static_cast<size_t>(refusedHere[j])] = &shown.at(static_cast<qsizetype>(j));
+        sequence = sortedOrder();
+    }
     QList<QTreeWidgetItem*> sorted;
     sorted.reserve(items.size());
     for (const qsizetype n : sequence) sorted << items.at(n);
@@ -672,17 +707,45 @@ size_t ListView::keyHash(const QString& key) { return qHash(key, QHashSeed::glob
 quint64 ListView::idOfKey(const QString& key) const { return idOfKey(key, keyHash(key)); }
 
 quint64 ListView::idOfKey(const QString& key, size_t hash) const {
-    const auto [first, last] = m_keys.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        const QTreeWidgetItem* r = rowById(it.value());
-        if (r && asRow(r)->key() == key) return it.value();
-    }
+    const auto holds = [&](quint64 id) {
+        const QTreeWidgetItem* r = rowById(id);
+        return r && asRow(r)->key() == key;
+    };
+    const auto first = m_keys.constFind(hash);
+    if (first == m_keys.cend()) return 0;
+    if (holds(first.value())) return first.value();
+    const auto [from, to] = m_moreKeys.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+        if (holds(it.value())) return it.value();
     return 0;
 }
 
-void ListView::keyTaken(const QString& key, quint64 id) { m_keys.insert(keyHash(key), id); }
+void ListView::keyTaken(const QString& key, quint64 id) { keyTaken(keyHash(key), id); }
 
-void ListView::keyFreed(const QString& key, quint64 id) { m_keys.remove(keyHash(key), id); }
+void ListView::keyTaken(size_t hash, quint64 id) {
+    if (m_keys.contains(hash))
+        m_moreKeys.insert(hash, id);
+    else
+        m_keys.insert(hash, id);
+}
+
+void ListView::keyFreed(const QString& key, quint64 id) {
+    const size_t hash = keyHash(key);
+    const auto first = m_keys.find(hash);
+    if (first == m_keys.end()) return;
+    if (first.value() != id) {
+        m_moreKeys.remove(hash, id);
+        return;
+    }
+    // Another row of the same hash takes its place.
+    const auto next = m_moreKeys.find(hash);
+    if (next == m_moreKeys.end()) {
+        m_keys.erase(first);
+    } else {
+        first.value() = next.value();
+        m_moreKeys.erase(next);
+    }
+}
 
 void ListView::Remove(int index) {
     QTreeWidgetItem* r = rowAt(index);
@@ -720,7 +783,24 @@ void ListView::Clear() {
     labelEditClosed();
     m_rows.clear();
     m_keys.clear();
+    m_moreKeys.clear();
     m_tree->clear();
+}
+
+ListView::ClearedRows ListView::ClearAside() {
+    labelEditClosed();
+    ClearedRows aside;
+    aside.rows = std::exchange(m_rows, {});
+    aside.keys = std::exchange(m_keys, {});
+    aside.moreKeys = std::exchange(m_moreKeys, {});
+    // Nothing reads a row once it is out of the selection.
+    m_tree->selectionModel()->clear();
+    const int count = m_tree->topLevelItemCount();
+    aside.texts.reserve(static_cast<size_t>(count) * 3);
+    aside.lists.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) asRow(m_tree->topLevelItem(i))->giveTextsAside(aside);
+    m_tree->clear();
+    return aside;
 }
 
 void ListView::SetSmallIcons(const ImageList* images) {

@@ -179,6 +179,18 @@ public:
     // an index is out of range, before anything is removed.
     void RemoveRows(const std::vector<int>& indexes);
     void Clear();
+    // What a list emptied by ClearAside held that can be let go of on any
+    // thread: the rows' texts and the list's look-up tables.
+    struct ClearedRows {
+        std::vector<QString> texts;
+        std::vector<QStringList> lists;
+        QHash<quint64, QTreeWidgetItem*> rows;  // of rows no longer there: never followed
+        QHash<size_t, quint64> keys;
+        QMultiHash<size_t, quint64> moreKeys;
+    };
+    // Clear(), with the rows' texts and the tables handed back rather than
+    // freed here: for a large list, freeing them is most of the work.
+    [[nodiscard]] ClearedRows ClearAside();
 
     void SetSmallIcons(const ImageList* images);
     const ImageList* SmallIcons() const { return m_smallIcons; }
@@ -275,6 +287,7 @@ private:
     quint64 idOfKey(const QString& key, size_t hash) const;  // hash: keyHash(key)
     static size_t keyHash(const QString& key);
     void keyTaken(const QString& key, quint64 id);
+    void keyTaken(size_t hash, quint64 id);  // hash: keyHash(key)
     void keyFreed(const QString& key, quint64 id);
     void sortRows();
     // The key and mouse events of the rows' widget.
@@ -288,8 +301,10 @@ private:
     QPointer<const ImageList> m_smallIcons;
     QStringList m_columnKeys;
     QHash<quint64, QTreeWidgetItem*> m_rows;
-    // The rows' keys by their hashes (a hash may stand for several keys).
-    QMultiHash<size_t, quint64> m_keys;
+    // The rows' keys by their hashes: a row for each hash, and any other row
+    // whose key has a hash already there (a hash may stand for several keys).
+    QHash<size_t, quint64> m_keys;
+    QMultiHash<size_t, quint64> m_moreKeys;
     mutable QHash<qint64, QIcon> m_icons;  // by the picture's cache key
     quint64 m_nextId = 1;
     int m_sortKey = 0;

@@ -54,6 +54,13 @@ double Val(const QString& s) {
         while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) ++i;
     }
     if (i == digitsFrom || (i == digitsFrom + 1 && s.at(digitsFrom) == QLatin1Char('.'))) return 0.0;
+    // A whole number of up to 15 digits is exact in a double: read directly.
+    if (i - digitsFrom <= 15 && !QStringView(s).sliced(digitsFrom, i - digitsFrom).contains(QLatin1Char('.'))) {
+        qint64 whole = 0;
+        for (qsizetype d = digitsFrom; d < i; ++d) whole = whole * 10 + (s.at(d).unicode() - u'0');
+        const double v = static_cast<double>(whole);
+        return digitsFrom > begin && s.at(begin) == QLatin1Char('-') ? -v : v;
+    }
     bool ok = false;
     const double v = s.mid(begin, i - begin).toDouble(&ok);
     return ok ? v : 0.0;

@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -41,6 +42,7 @@
 #include <thread>
 #include <limits>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,8 +127,15 @@ void onThreads(size_t count, const std::function<void(size_t)>& work) {
                 } catch (...) {
                 }
     };
+    // Each helper opens and closes the files it reads in a table of open
+    // files of its own: in the shared one, every open and close waits for
+    // the table's lock, and the folder's entry is counted in and out each time.
+    const auto runApart = [&] {
+        ::unshare(CLONE_FILES);
+        run();
+    };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(runApart);
     run();
     for (std::thread& helper : helpers) helper.join();
 }
@@ -163,8 +172,9 @@ QString messageTagHead(bool received, std::int32_t number) {
 // Ends a tag made by messageTagHead with the item number.
 void messageTagEnd(QString& tag, std::int32_t item) {
     char digits[16];
-    const int length = std::snprintf(digits, sizeof digits, "%d;", item);
-    tag.append(QLatin1StringView(digits, length));
+    char* end = std::to_chars(digits, digits + sizeof digits - 1, item).ptr;
+    *end++ = ';';
+    tag.append(QLatin1StringView(digits, end - digits));
 }
 
 // What a message row shows: the record's texts, the tag, the icon and looks.
@@ -263,6 +273,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
     const QString key = pMessagesDirrectoryName;
     std::int32_t unreadableDates = 0;
     QString firstUnreadableDate;
+    // What the listing no longer needs is let go of on these, while the window goes on.
+    ThreadJoined freedAside;
+    ThreadJoined clearedFreed;
 
     try {
         // 1.
@@ -320,7 +333,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             struct stat st {};
             const auto statted = [&] {
                 if (sameFolder && folderFd.get() >= 0)
-                    return ::fstatat(folderFd.get(), QFile::encodeName(content.mid(cut + 1)).constData(), &st, 0) == 0;
+                    return ::fstatat(folderFd.get(), NativeFileName(QStringView(content).mid(cut + 1)).get(), &st, 0) == 0;
                 return ::stat(QFile::encodeName(content).constData(), &st) == 0;
             };
             entry.stored = exists(content) && statted();
@@ -345,8 +358,6 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const std::int32_t moduleStatus = view.known ? view.moduleStatus : ModuleStatus;
         // Each header file read and its fields taken, on a few threads; the
         // rows are made from them in order in the first pass.
-        // What the listing no longer needs is let go of here, while the window goes on.
-        ThreadJoined freedAside;
         std::vector<ListedHeader> listed;
         const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
         const auto headerRead = [&](size_t n) {
@@ -410,8 +421,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             readEarly = true;
         });
 
-        // 2.
-        ListViewMessages->Clear();
+        // 2. The old rows' texts are let go of once the headers are read.
+        ListView::ClearedRows cleared = ListViewMessages->ClearAside();
         bColumnsFitted = false;
         iMessageNumber = 0;
         ProgressBarState->setValue(0);
@@ -450,6 +461,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         // 8. One read of the folder gives the header names listed (and so
         // their count) and the names the first pass looks up.
         early.join();
+        clearedFreed.start([cleared = std::move(cleared)]() mutable { cleared = {}; });
         if (!readEarly || sentColumnNow() != sentColumn || ModuleStatus != moduleStatus) {
             names.clear();
             present.clear();
@@ -493,7 +505,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             };
             try {
                 for (at = 1; at <= iMessagesCount; ++at) {
-                    if (sinceProgress.elapsed() >= 16) {
+                    if (at % 32 == 0 && sinceProgress.elapsed() >= 16) {
                         ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(at) * 100 / iMessagesCount));
                         sinceProgress.restart();
                     }
@@ -543,10 +555,13 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 sortedFill ? ListViewMessages->AddRowsSorted(std::move(batch), sentColumn, sortKeys, ListView::SortDescending, &refused)
                            : ListViewMessages->AddRows(std::move(batch), &refused);
             filledRows = ListViewMessages->Count();
-            freedAside.start([listed = std::move(listed), batch = std::move(batch), sortKeys = std::move(sortKeys)]() mutable {
+            freedAside.start([listed = std::move(listed), batch = std::move(batch), sortKeys = std::move(sortKeys),
+                              names = std::move(names), present = std::move(present)]() mutable {
                 listed.clear();
                 batch.clear();
                 sortKeys.clear();
+                names.clear();
+                present.clear();
             });
             for (const int k : refused) {
                 // A row without its key stands for no stored message.

@@ -569,3 +569,70 @@ TEST(ListView, ABatchSortedAsItGoesInTakesTheListsOwnOrder) {
         }
     }
 }
+
+// A large batch takes the same order, with letters of either case among its
+// keys and a row refused for a key already taken (which sorts by the text it
+// shows: none in that column).
+TEST(ListView, ALargeBatchSortedAsItGoesInTakesTheListsOwnOrder) {
+    for (const bool withRefused : {false, true}) {
+        SCOPED_TRACE(withRefused);
+        constexpr int kRows = 2500;
+        QStringList keys;
+        std::vector<ListRowData> rows;
+        for (int i = 0; i < kRows; ++i) {
+            ListRowData data;
+            data.key = i == 1234 && withRefused ? s("7") : QString::number(i);
+            data.text = s("row ") + QString::number(i);
+            data.subItems << s("shown ") + QString::number(i);
+            rows.push_back(data);
+            keys << QString::number((i * 7919) % 1000) + (i % 3 == 0 ? s("a") : s("B"));
+        }
+        QStringList keysAfter = keys;
+        if (withRefused) keysAfter[1234] = QString();
+        for (const int order : {ListView::SortAscending, ListView::SortDescending}) {
+            SCOPED_TRACE(order);
+            ListView sortedIn, sortedAfter;
+            for (ListView* list : {&sortedIn, &sortedAfter}) {
+                list->AddColumn(s("Name"), s("Name"));
+                list->AddColumn(s("Sent"), s("Sent"));
+            }
+            std::vector<int> refused;
+            sortedIn.AddRowsSorted(rows, 1, keys, order, &refused);
+            EXPECT_EQ(refused, withRefused ? std::vector<int>{1234} : std::vector<int>{});
+            sortedAfter.AddRows(rows);
+            sortedAfter.SortRowsByKeys(1, keysAfter, order);
+            ASSERT_EQ(sortedIn.Count(), kRows);
+            QStringList textsIn, textsAfter;
+            for (int i = 1; i <= kRows; ++i) {
+                textsIn << sortedIn.Item(i).Text();
+                textsAfter << sortedAfter.Item(i).Text();
+            }
+            EXPECT_EQ(textsIn, textsAfter);
+            EXPECT_EQ(testsupport::RowKeys(sortedIn), testsupport::RowKeys(sortedAfter));
+        }
+    }
+}
+
+// A list emptied aside is empty at once, as Clear leaves it: its rows and
+// keys are gone, their handles find nothing, and the same keys can be taken
+// again; what it held is handed back.
+TEST(ListView, AListEmptiedAsideIsEmptyAndItsKeysFree) {
+    ListView list;
+    list.AddColumn(s("Name"), s("Name"));
+    list.AddColumn(s("Sent"), s("Sent"));
+    ListItem first = list.Add(s("k1"), s("one"));
+    first.SetSubItem(1, s("Mon"));
+    list.Add(s("k2"), s("two"));
+    list.SetSelectedItem(first);
+    ListView::ClearedRows aside = list.ClearAside();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_FALSE(list.Find(s("k1")).IsValid());
+    EXPECT_FALSE(list.SelectedItem().IsValid());
+    EXPECT_TRUE(aside.texts.size() >= 4u);
+    const ListItem again = list.Add(s("k1"), s("one again"));
+    EXPECT_EQ(list.Item(s("k1")).Text(), s("one again"));
+    EXPECT_EQ(again.Index(), 1);
+    aside = {};
+    EXPECT_EQ(list.Count(), 1);
+}

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -118,3 +119,17 @@ TEST(FileSystem, FolderCleanUpRemovesOnlyExtractedAttachments) {
 }
 
 }  // namespace
+
+// A name handed to the system calls reads as QFile would hand it over, short
+// or long, plain or not; a file with such a name opens through it.
+TEST(FileSystem, NativeNamesAreTheEncodedNames) {
+    const QString longName = QString(300, QLatin1Char('n'));
+    for (const QString& name : {QString(), QStringLiteral("INBX_H_bob_1.txt"), QStringLiteral("caf\u00e9 \u00fc.txt"),
+                                longName, longName + QStringLiteral("\u00e9"), QString(255, QLatin1Char('a')),
+                                QString(256, QLatin1Char('a'))})
+        EXPECT_EQ(QByteArray(NativeFileName(name).get()), QFile::encodeName(name)) << name.size();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r\u00e9sum\u00e9.txt"));
+    WriteFile(path, "x");
+    EXPECT_EQ(::access(NativeFileName(path).get(), R_OK), 0);
+}

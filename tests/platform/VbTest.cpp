@@ -14,6 +14,8 @@ TEST(Vb, TrimTouchesBlanksOnly) {
 TEST(Vb, ValReadsTheLeadingNumber) {
     const struct { const char* text; double value; } cases[] = {
         {"42", 42}, {"  17abc", 17}, {"-3.5x", -3.5}, {"abc", 0}, {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"+7", 7}, {"-", 0},
+        {"007", 7}, {"-12 ", -12}, {"123456789012345", 123456789012345.0}, {"12345678901234567890", 12345678901234567890.0},
+        {"42.", 42}, {"9.75e2", 9.75},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Vb::Val(QString::fromLatin1(c.text)), c.value) << c.text;
 }
