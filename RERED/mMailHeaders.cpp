@@ -72,7 +72,7 @@ QString EMailHeaderTextShown(const QString& value) {
 
 HeaderFile EMailHeaderFileLoad(const QString& path) { return EMailHeaderFileLoadAt(AT_FDCWD, path); }
 
-HeaderFile EMailHeaderFileLoadAt(int folderFd, const QString& path) {
+HeaderFile EMailHeaderFileLoadAt(int folderFd, QStringView path) {
     HeaderFile file;
     const int fd = ::openat(folderFd, NativeFileName(path).get(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return file;

@@ -46,6 +46,6 @@ struct HeaderFile {
 HeaderFile EMailHeaderFileLoad(const QString& path);
 // The same for a name in an open folder (a path that is absolute, or
 // folderFd AT_FDCWD, reads as EMailHeaderFileLoad does).
-HeaderFile EMailHeaderFileLoadAt(int folderFd, const QString& path);
+HeaderFile EMailHeaderFileLoadAt(int folderFd, QStringView path);
 
 }  // namespace mMail

@@ -180,7 +180,7 @@ QString AtomicFile::FailureText(const QString& path, int errnum) {
     return QStringLiteral("Could not write to the folder '%1': %2").arg(folderOf(path), CauseText(errnum));
 }
 
-bool AtomicFile::IsTemporaryName(const QString& fileName) {
+bool AtomicFile::IsTemporaryName(QStringView fileName) {
     const qsizetype minimum = kPrefix.size() + 1 + kRandomChars + kSuffix.size();
     return fileName.size() > minimum && fileName.startsWith(kPrefix) && fileName.endsWith(kSuffix) &&
            fileName.at(fileName.size() - kSuffix.size() - kRandomChars - 1) == QLatin1Char('.');

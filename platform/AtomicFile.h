@@ -69,7 +69,7 @@ public:
     // it names the file's folder and the cause.
     static QString FailureText(const QString& path, int errnum);
     // True for a name (no folder) made by this class for a temporary file.
-    static bool IsTemporaryName(const QString& fileName);
+    static bool IsTemporaryName(QStringView fileName);
     // Removes the temporary files of the folder that no writer holds any more
     // (left by a run that was killed). Returns how many it removed.
     static int RemoveLeftovers(const QString& folder);

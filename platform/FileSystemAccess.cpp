@@ -138,13 +138,21 @@ NativeFileName::NativeFileName(QStringView name) {
 }
 
 QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
+    const FolderNames all = FolderFileNameViews(folder);
     QStringList names;
+    names.reserve(static_cast<qsizetype>(all.names.size()));
+    for (const QStringView name : all.names) names << name.toString();
+    return names;
+}
+
+FolderNames FileSystemAccess::FolderFileNameViews(const QString& folder) const {
+    FolderNames result;
     const QByteArray native = QFile::encodeName(folder);
     DIR* dir = ::opendir(native.constData());
-    if (!dir) return names;
+    if (!dir) return result;
     const int dirFd = ::dirfd(dir);
     // The names go end to end into one buffer (each with its terminating
-    // zero); a large folder costs no allocation per name.
+    // zero), then into one text in order.
     std::string buffer;
     std::vector<size_t> starts;
     bool ascii = true;
@@ -159,20 +167,40 @@ QStringList FileSystemAccess::FolderFileNames(const QString& folder) const {
         }
         if (isFolder) continue;
         starts.push_back(buffer.size());
-        const size_t length = std::strlen(name);
-        buffer.append(name, length + 1);
+        buffer.append(name, std::strlen(name) + 1);
         for (const char* c = name; *c && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
     }
     ::closedir(dir);
     const char* base = buffer.data();
-    // ASCII names sort as their bytes do; any other name sorts as text.
-    if (ascii)
+    std::vector<qsizetype> at;  // where each name starts in the text
+    at.reserve(starts.size() + 1);
+    if (ascii) {
+        // ASCII names sort as their bytes do.
         std::sort(starts.begin(), starts.end(), [base](size_t a, size_t b) { return std::strcmp(base + a, base + b) < 0; });
-    names.reserve(static_cast<qsizetype>(starts.size()));
-    for (const size_t start : starts)
-        names << (ascii ? QString::fromLatin1(base + start) : QFile::decodeName(base + start));
-    if (!ascii) std::sort(names.begin(), names.end());
-    return names;
+        result.text.resize(static_cast<qsizetype>(buffer.size() - starts.size()));
+        char16_t* out = reinterpret_cast<char16_t*>(result.text.data());
+        qsizetype length = 0;
+        for (const size_t start : starts) {
+            at.push_back(length);
+            for (const char* c = base + start; *c; ++c) out[length++] = static_cast<unsigned char>(*c);
+        }
+        at.push_back(length);
+    } else {
+        // Any other name sorts as text.
+        QStringList decoded;
+        decoded.reserve(static_cast<qsizetype>(starts.size()));
+        for (const size_t start : starts) decoded << QFile::decodeName(base + start);
+        std::sort(decoded.begin(), decoded.end());
+        for (const QString& name : std::as_const(decoded)) {
+            at.push_back(result.text.size());
+            result.text += name;
+        }
+        at.push_back(result.text.size());
+    }
+    result.names.reserve(starts.size());
+    const QChar* text = result.text.constData();
+    for (size_t i = 0; i + 1 < at.size(); ++i) result.names.emplace_back(text + at[i], at[i + 1] - at[i]);
+    return result;
 }
 
 bool FileSystemAccess::NameMatches(QStringView namePattern, QStringView name) {

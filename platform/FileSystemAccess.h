@@ -31,6 +31,19 @@ private:
     QByteArray m_long;
 };
 
+// The names of a folder as FolderFileNames gives them, held as views of one
+// text that owns them all (a large folder costs no allocation per name).
+// Moving it keeps the views; they live as long as the text.
+struct ORV_PLATFORM_API FolderNames {
+    FolderNames() = default;
+    FolderNames(FolderNames&&) = default;
+    FolderNames& operator=(FolderNames&&) = default;
+    FolderNames(const FolderNames&) = delete;
+    FolderNames& operator=(const FolderNames&) = delete;
+    QString text;
+    std::vector<QStringView> names;
+};
+
 class ORV_PLATFORM_API FileEntry {
 public:
     explicit FileEntry(QString path);
@@ -88,6 +101,7 @@ public:
     // read of the folder, sorted. The kind comes from the directory entry;
     // only a link or an entry of unknown kind is looked at further.
     QStringList FolderFileNames(const QString& folder) const;
+    FolderNames FolderFileNameViews(const QString& folder) const;
     // True when the name matches the wildcard pattern ("*" any run, "?" one
     // character, everything else itself, with case).
     static bool NameMatches(QStringView namePattern, QStringView name);

@@ -233,10 +233,11 @@ public:
     ~ThreadJoined() { join(); }
     ThreadJoined(const ThreadJoined&) = delete;
     ThreadJoined& operator=(const ThreadJoined&) = delete;
-    void start(std::function<void()> work) {
+    template <class Work>
+    void start(Work work) {
         join();
         try {
-            m_thread = std::thread([work = std::move(work)] {
+            m_thread = std::thread([work = std::move(work)]() mutable {
                 try {
                     work();
                 } catch (...) {
@@ -273,9 +274,10 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
     const QString key = pMessagesDirrectoryName;
     std::int32_t unreadableDates = 0;
     QString firstUnreadableDate;
-    // What the listing no longer needs is let go of on these, while the window goes on.
-    ThreadJoined freedAside;
-    ThreadJoined clearedFreed;
+    // What the listing no longer needs is let go of on these while the window
+    // goes on; the next listing's hand-over, or the program's end, waits for them.
+    static ThreadJoined freedAside;
+    static ThreadJoined clearedFreed;
 
     try {
         // 1.
@@ -293,8 +295,8 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const FolderView view = folderViewOf(key);
         const QString pattern =
             view.known ? mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre) : QString();
-        QStringList names;
-        QStringList present;  // every name of the folder, in order
+        std::vector<QStringView> names;  // of the header files listed, in present's text
+        FolderNames present;             // every name of the folder, in order
         const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
         const QString patternFolder = slash < 0 ? QString() : pattern.left(slash + 1);
         const bool outbox = key == QLatin1String(mMail::kFolderOutbox);
@@ -308,17 +310,25 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             if (pattern.isEmpty()) return true;
             const QStringView namePattern = QStringView(pattern).mid(slash + 1);
             const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
-            QStringList& all = present;
-            all = mMail::gFileSystem->FolderFileNames(folder);
+            present = mMail::gFileSystem->FolderFileNameViews(folder);
+            const std::vector<QStringView>& all = present.names;
             if (!patternFolder.isEmpty() && !outbox &&
-                std::any_of(all.cbegin(), all.cend(), [](const QString& name) { return AtomicFile::IsTemporaryName(name); })) {
+                std::any_of(all.cbegin(), all.cend(), [](QStringView name) { return AtomicFile::IsTemporaryName(name); })) {
                 if (!mend) return false;
                 PassOver([&] { AtomicFile::RemoveLeftovers(patternFolder); });
-                all = mMail::gFileSystem->FolderFileNames(folder);
+                present = mMail::gFileSystem->FolderFileNameViews(folder);
             }
-            for (const QString& name : all)
-                if (FileSystemAccess::NameMatches(namePattern, name)) names << name;
+            for (const QStringView name : present.names)
+                if (FileSystemAccess::NameMatches(namePattern, name)) names.push_back(name);
             return true;
+        };
+        // A listed header file's path.
+        const auto headerPath = [&](size_t n) {
+            QString path;
+            path.reserve(view.folder.size() + names[n].size());
+            path.append(view.folder);
+            path.append(names[n]);
+            return path;
         };
         const FolderHandle folderFd(patternFolder);
         // A message's stored state: its content file's length and whether an
@@ -327,7 +337,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             const qsizetype cut = content.lastIndexOf(QLatin1Char('/'));
             const bool sameFolder = QStringView(content).left(cut + 1) == patternFolder;
             const auto exists = [&](const QString& path) {
-                return sameFolder ? std::binary_search(present.cbegin(), present.cend(), QStringView(path).mid(cut + 1))
+                return sameFolder ? std::binary_search(present.names.cbegin(), present.names.cend(), QStringView(path).mid(cut + 1))
                                   : QFileInfo(path).isFile();
             };
             struct stat st {};
@@ -362,9 +372,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
         const auto headerRead = [&](size_t n) {
             ListedHeader& entry = listed[n];
-            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            const QString path = headerPath(n);
             // Opened by its name in the open folder when it lies there.
-            entry.file = headersInFolder ? mMail::EMailHeaderFileLoadAt(folderFd.get(), names.at(static_cast<qsizetype>(n)))
+            entry.file = headersInFolder ? mMail::EMailHeaderFileLoadAt(folderFd.get(), names.at(n))
                                          : mMail::EMailHeaderFileLoad(path);
             if (entry.file.Loads) {
                 entry.values = mMail::EMailHeaderValuesGet(entry.file.Text);
@@ -392,7 +402,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             ListedHeader& entry = listed[n];
             // A date in another form is read on the window's thread (its reader logs).
             if (!entry.file.Loads || !entry.date || !entry.dateCell) return;
-            const QString path = view.folder + names.at(static_cast<qsizetype>(n));
+            const QString path = headerPath(n);
             const QString& contentFile = entry.content;
             // A name without its number is numbered by its place among the rows.
             if (!UtilsMdl::PathGetFileName(contentFile).contains(QLatin1Char('_'))) return;
@@ -464,7 +474,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         clearedFreed.start([cleared = std::move(cleared)]() mutable { cleared = {}; });
         if (!readEarly || sentColumnNow() != sentColumn || ModuleStatus != moduleStatus) {
             names.clear();
-            present.clear();
+            present = {};
             listed.clear();
             sentColumn = sentColumnNow();
             sentSub = sentColumn - 1;
@@ -522,7 +532,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                         recordPending = &entry.record;
                         continue;
                     }
-                    const QString path = view.folder + names.at(at - 1);
+                    const QString path = headerPath(static_cast<size_t>(at - 1));
                     recordPending = nullptr;
                     if (!headerValuesRead(CurrentStruc, entry.values, path, entry.date)) {
                         if (unreadableDates++ == 0) firstUnreadableDate = entry.values.Date;
@@ -561,7 +571,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 batch.clear();
                 sortKeys.clear();
                 names.clear();
-                present.clear();
+                present = {};
             });
             for (const int k : refused) {
                 // A row without its key stands for no stored message.
