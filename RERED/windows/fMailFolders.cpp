@@ -153,10 +153,11 @@ struct ListedHeader {
     qint64 storedSize = 0;
     bool storedAtt = false;  // and its ".Att" list
     // A row made on a reading thread, for a header whose row nothing can
-    // fail or log on: all but its item number, which its tag ends waiting for.
-    std::optional<ListRowData> row;
-    std::optional<QString> sortKey;  // its place key when the list sorts
-    tMessageHeader record;           // what the row was made from
+    // fail or log on, goes into the listing's rows at the header's place. Its
+    // tag ends with the item number it has when every header before it gives
+    // a row; tagHead is the tag's length without it.
+    qsizetype tagHead = 0;
+    tMessageHeader record;  // what the row was made from
 };
 
 // A message row's tag up to its item number, with room for the number.
@@ -369,6 +370,13 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         // Each header file read and its fields taken, on a few threads; the
         // rows are made from them in order in the first pass.
         std::vector<ListedHeader> listed;
+        // The rows made on the reading threads, at their headers' places, with
+        // their place keys; made[n] says what was made for header n.
+        enum : std::uint8_t { NoRow, RowOnly, RowAndKey };
+        std::vector<ListRowData> rowsMade;
+        QStringList keysMade;
+        QString* keySlots = nullptr;  // keysMade's texts, written by the threads
+        std::vector<std::uint8_t> made;
         const bool headersInFolder = folderFd.get() >= 0 && view.folder == patternFolder;
         const auto headerRead = [&](size_t n) {
             ListedHeader& entry = listed[n];
@@ -412,12 +420,20 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                                              clampToLong(mMail::EMailMessageNumberFromName(contentFile, 0)), moduleStatus,
                                              entry.file.OnServer ? 1 : 0);
             storedStateApply(row, entry);
-            entry.sortKey = dateApply(row, entry);
+            std::optional<QString> key = dateApply(row, entry);
+            entry.tagHead = row.tag.size();
+            messageTagEnd(row.tag, clampToLong(static_cast<qint64>(n) + 1));
             entry.record = std::move(record);
-            entry.row = std::move(row);
+            rowsMade[n] = std::move(row);
+            if (key) keySlots[n] = std::move(*key);
+            made[n] = key ? RowAndKey : RowOnly;
         };
         const auto headersRead = [&] {
             listed.resize(static_cast<size_t>(names.size()));
+            rowsMade.resize(listed.size());
+            keysMade.resize(static_cast<qsizetype>(listed.size()));
+            keySlots = keysMade.data();
+            made.assign(listed.size(), NoRow);
             onThreads(listed.size(), [&](size_t n) {
                 headerRead(n);
                 rowPrepare(n);
@@ -476,6 +492,9 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
             names.clear();
             present = {};
             listed.clear();
+            rowsMade.clear();
+            keysMade.clear();
+            made.clear();
             sentColumn = sentColumnNow();
             sentSub = sentColumn - 1;
             folderRead(true);
@@ -490,13 +509,20 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
         int filledRows = 0;
         {
             StatusPanel text = panels.Item("TEXT");
+            const int rowsBefore = ListViewMessages->Count();
+            // When every header gave a row on a reading thread, the rows are
+            // those, in order, numbered as they were made.
+            const bool allMade = iItemCounter == 0 && rowsBefore == 0 && iMessagesCount > 0 &&
+                                 made.size() == static_cast<size_t>(iMessagesCount) &&
+                                 std::all_of(made.cbegin(), made.cend(), [](std::uint8_t m) { return m == RowAndKey; });
             std::vector<ListRowData> batch;
-            batch.reserve(static_cast<size_t>(iMessagesCount));
             // Newest first: each row's date is read once, for its place and
             // for the form it shows, and the rows go in at their places.
             QStringList sortKeys;
-            sortKeys.reserve(iMessagesCount);
-            const int rowsBefore = ListViewMessages->Count();
+            if (!allMade) {
+                batch.reserve(static_cast<size_t>(iMessagesCount));
+                sortKeys.reserve(iMessagesCount);
+            }
             // No window message runs in this pass, so its status text and the
             // current record are set once, for the message it stopped at, and
             // before a box can show them; the progress bar, which paints at
@@ -513,8 +539,15 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 if (recordPending) CurrentStruc = *recordPending;
                 recordPending = nullptr;
             };
+            if (allMade) {
+                iItemCounter = iMessagesCount;
+                bMessageLoaded = true;
+                batch = std::move(rowsMade);
+                sortKeys = std::move(keysMade);
+                recordPending = &listed.back().record;
+            }
             try {
-                for (at = 1; at <= iMessagesCount; ++at) {
+                for (at = allMade ? iMessagesCount + 1 : 1; at <= iMessagesCount; ++at) {
                     if (at % 32 == 0 && sinceProgress.elapsed() >= 16) {
                         ProgressBarState->setValue(static_cast<int>(static_cast<qint64>(at) * 100 / iMessagesCount));
                         sinceProgress.restart();
@@ -524,11 +557,14 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                     if (!entry.read) headerRead(static_cast<size_t>(at - 1));
                     bMessageLoaded = entry.file.Loads;
                     if (!bMessageLoaded) continue;
-                    if (entry.row) {
+                    const size_t n = static_cast<size_t>(at - 1);
+                    if (n < made.size() && made[n] != NoRow) {
                         ++iItemCounter;
-                        messageTagEnd(entry.row->tag, iItemCounter);
-                        if (entry.sortKey) sortKeys << std::move(*entry.sortKey);
-                        batch.push_back(std::move(*entry.row));
+                        ListRowData& row = rowsMade[n];
+                        row.tag.truncate(entry.tagHead);
+                        messageTagEnd(row.tag, iItemCounter);
+                        if (made[n] == RowAndKey) sortKeys << std::move(keysMade[static_cast<qsizetype>(n)]);
+                        batch.push_back(std::move(row));
                         recordPending = &entry.record;
                         continue;
                     }
