@@ -227,25 +227,15 @@ QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection) {
     const QStringView rest = name.mid(4);
     const QLatin1StringView mark(kHeaderMark);
     QString named;
-    const auto join = [&named](std::initializer_list<QStringView> texts) {
-        qsizetype size = 0;
-        for (const QStringView text : texts) size += text.size();
-        named.reserve(size);
-        for (const QStringView text : texts) named.append(text);
-        return named;
-    };
+    named.reserve(pFileName.size() + mark.size() + 1);
     if (pDirection == 1) {
-        if (rest.startsWith(user)) {
-            const QString markAndUser = mark + user + QLatin1Char('_');
-            return join({folder, prefix, markAndUser, rest.mid(user.size())});
-        }
-    } else {
-        const qsizetype head = mark.size() + user.size() + 1;
-        if (rest.startsWith(mark) && rest.mid(mark.size()).startsWith(user) &&
-            rest.mid(mark.size() + user.size()).startsWith(QLatin1Char('_')))
-            return join({folder, prefix, user, rest.mid(head)});
+        if (!rest.startsWith(user)) return pFileName;
+        return named.append(folder).append(prefix).append(mark).append(user).append(QLatin1Char('_')).append(rest.mid(user.size()));
     }
-    return pFileName;
+    const bool marked = rest.startsWith(mark) && rest.mid(mark.size()).startsWith(user) &&
+                        rest.mid(mark.size() + user.size()).startsWith(QLatin1Char('_'));
+    if (!marked) return pFileName;
+    return named.append(folder).append(prefix).append(user).append(rest.mid(mark.size() + user.size() + 1));
 }
 
 QString EMailBaseName(const QString& contentPath) { return contentPath.left(std::max<qsizetype>(0, contentPath.size() - 4)); }
@@ -292,7 +282,7 @@ qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback) {
     QStringView digits = name.mid(underscore + 1);
     const qsizetype ext = digits.indexOf(QLatin1String(kMessageExtension));
     if (ext >= 0) digits.truncate(ext);
-    return static_cast<qint64>(Vb::Val(digits.toString()));
+    return static_cast<qint64>(Vb::Val(digits));
 }
 
 QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, const QString& pOutboxPre) {

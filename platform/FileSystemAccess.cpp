@@ -126,8 +126,10 @@ FileCollection FileSystemAccess::FilesMatching(const QString& pattern) const {
 }
 
 NativeFileName::NativeFileName(QStringView name) {
-    const bool shortAscii = name.size() < qsizetype(sizeof m_short) &&
-                            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; });
+    // ASCII without a zero (which ends the name for the system) is written as it is.
+    const bool shortAscii = name.size() < qsizetype(sizeof m_short) && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+                                return c.unicode() >= 1 && c.unicode() < 0x80;
+                            });
     if (!shortAscii) {
         m_long = QFile::encodeName(name.toString());
         return;

@@ -636,13 +636,8 @@ std::vector<ListItem> ListView::addRowsSorted(const std::vector<ListRowData>& ro
         }
     std::vector<ListItem> handles;
     std::vector<int> refusedHere;
-    QList<QTreeWidgetItem*> items;
-    try {
-        items = makeRows(rows, take, refusedHere, handles);
-    } catch (...) {
-        if (ordered.valid()) ordered.wait();
-        throw;
-    }
+    // (Leaving early, the future waits for the sort as it goes.)
+    const QList<QTreeWidgetItem*> items = makeRows(rows, take, refusedHere, handles);
     if (refused) refused->insert(refused->end(), refusedHere.begin(), refusedHere.end());
     std::vector<qsizetype> sequence;
     if (ordered.valid()) sequence = ordered.get();
@@ -779,13 +774,7 @@ void ListView::RemoveRows(const std::vector<int>& indexes) {
     m_tree->addTopLevelItems(kept);
 }
 
-void ListView::Clear() {
-    labelEditClosed();
-    m_rows.clear();
-    m_keys.clear();
-    m_moreKeys.clear();
-    m_tree->clear();
-}
+void ListView::Clear() { const ClearedRows cleared = ClearAside(); }
 
 ListView::ClearedRows ListView::ClearAside() {
     labelEditClosed();

@@ -41,7 +41,7 @@ qsizetype InStr(qsizetype start, const QString& s, const QString& find, Qt::Case
     return p < 0 ? 0 : p + 1;
 }
 
-double Val(const QString& s) {
+double Val(QStringView s) {
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n && s.at(i) == QLatin1Char(' ')) ++i;
@@ -49,13 +49,14 @@ double Val(const QString& s) {
     if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'))) ++i;
     const qsizetype digitsFrom = i;
     while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) ++i;
-    if (i < n && s.at(i) == QLatin1Char('.')) {
+    const bool fraction = i < n && s.at(i) == QLatin1Char('.');
+    if (fraction) {
         ++i;
         while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) ++i;
     }
     if (i == digitsFrom || (i == digitsFrom + 1 && s.at(digitsFrom) == QLatin1Char('.'))) return 0.0;
     // A whole number of up to 15 digits is exact in a double: read directly.
-    if (i - digitsFrom <= 15 && !QStringView(s).sliced(digitsFrom, i - digitsFrom).contains(QLatin1Char('.'))) {
+    if (!fraction && i - digitsFrom <= 15) {
         qint64 whole = 0;
         for (qsizetype d = digitsFrom; d < i; ++d) whole = whole * 10 + (s.at(d).unicode() - u'0');
         const double v = static_cast<double>(whole);

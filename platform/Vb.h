@@ -33,7 +33,7 @@ inline qsizetype InStr(const QString& s, const QString& find, Qt::CaseSensitivit
 
 // The number at the start of a text: leading blanks skipped, an optional sign,
 // digits and an optional fraction; 0 when the text starts with no number.
-ORV_PLATFORM_API double Val(const QString& s);
+ORV_PLATFORM_API double Val(QStringView s);
 
 // Conversions of a stored or typed value. Each raises RuntimeError:
 // 94 for Null, 13 for a value that is no number, 6 outside the type's range.

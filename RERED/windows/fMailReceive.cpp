@@ -424,9 +424,7 @@ void fMail::EMailMessageAddHeadersToList() {
         ReceivedStoreSettle();
         return;
     }
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_receiveRun && m_receiveRun->waiting) ReceivedHeaderStore();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ReceivedHeaderStore(); }, Qt::QueuedConnection);
 }
 
 // Stores the header the receive read last and has not stored yet: its file
