@@ -28,6 +28,12 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // How often a wait looks at the clock when the socket is silent.
 constexpr int kWakeMs = 100;
+// How long the first wait for a reply looks at the connection before it
+// sleeps. A server near by answers within some tens of microseconds, and a
+// thread put to sleep takes longer than that to be woken again (on a virtual
+// machine often twice the answer's own time); the look costs a slow server's
+// session no more than this once per command.
+constexpr int kReplyLookMicros = 200;
 
 // Bounds on what a server sends. RFC 1939 allows 512 octets for a status
 // line; real header lines run to a few hundred kilobytes.
@@ -620,6 +626,8 @@ void Vantor::cycle() {
         pumpOnce();
         return;
     }
+    // The first wait for a reply looks for it before it sleeps.
+    if (std::exchange(m_replyAwaited, false)) m_socket->readableWithin(kReplyLookMicros);
     blockUntilActivity();
 }
 
@@ -1128,6 +1136,7 @@ void Vantor::sendCommand(const QByteArray& command) {
         subWriteDebug(QStringLiteral("Sending command:") + shown);
     }
     m_socket->sendText(command + "\r\n");
+    m_replyAwaited = true;
 }
 
 QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {

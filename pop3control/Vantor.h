@@ -342,6 +342,7 @@ private:
     bool m_loggedIn = false;         // USER and PASS accepted on this connection
     int m_callDepth = 0;             // a method is running (and maybe waiting)
     bool m_abort = false;            // Disconnect ended the waiting call
+    bool m_replyAwaited = false;     // a command went out and nothing of its reply has been waited for
     quint64 m_activity = 0;          // counts socket activity, to know when to sleep
     std::shared_ptr<int> m_life;     // expires when the control is destroyed
     std::shared_ptr<Waiter> m_waiter; // the waits' nested loop, made at the first wait

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -75,6 +77,18 @@ void VantorSocket::sendText(const QByteArray& bytes) {
 }
 
 qint64 VantorSocket::bytesReceived() const { return m_socket->bytesAvailable(); }
+
+bool VantorSocket::readableWithin(int micros) const {
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || m_socket->bytesAvailable() > 0) return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    pollfd p{static_cast<int>(fd), POLLIN, 0};
+    for (;;) {
+        p.revents = 0;
+        if (::poll(&p, 1, 0) != 0) return true;  // data, a close or a failure: the event loop reports it
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
 
 QByteArray VantorSocket::getData() { return m_socket->readAll(); }
 

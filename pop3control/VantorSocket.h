@@ -57,6 +57,10 @@ public:
     // Sends the text as its single-byte characters.
     void sendText(const QByteArray& bytes);
     qint64 bytesReceived() const;
+    // Looks at the connection for up to `micros` microseconds, without
+    // sleeping, until data is waiting there. True when data is waiting (or
+    // there is no connection to look at).
+    bool readableWithin(int micros) const;
     // All waiting data.
     QByteArray getData();
     // Up to maxBytes of the waiting data.

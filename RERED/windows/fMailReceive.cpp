@@ -28,11 +28,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -73,6 +75,13 @@ struct ReceivedHeader {
     QByteArray hash;   // the block's, as the stored ones are hashed
     QString date;      // the Date line as it came
     tMessageHeader record;
+    QDateTime received;  // the receipt's time, taken once
+    // The file it is being written to, and whether that went: false when
+    // another file took the name first; a failure is thrown from get().
+    QString stamp;
+    QString name;
+    QString file;
+    std::future<bool> written;
 };
 
 // One receive: the names it stores under, taken once, and what the Inbox
@@ -90,9 +99,11 @@ struct ReceiveRun {
     // time; the run's end waits for it and syncs what came after.
     std::future<void> syncing;
     bool writeFailed = false;
-    // The header read last, stored while the next one is fetched, and what
-    // went wrong storing one, reported by the receive.
+    // The header read last, its file written beside the receive while the
+    // next one is fetched, and what went wrong storing one, reported by the
+    // receive. One file is written at a time, in the order received.
     std::optional<ReceivedHeader> waiting;
+    QThreadPool writer;
     std::exception_ptr storeFailure;
     bool rowAdded = false;
     ListItem lastRow;
@@ -143,6 +154,7 @@ void fMail::EMailMessagesReceive() {
     if (iMailState != 0) return;
     WindowBusy::Scope busy(m_busy);
     ReceiveRun run;
+    run.writer.setMaxThreadCount(1);
     run.rowsLater.setSingleShot(true);
     connect(&run.rowsLater, &QTimer::timeout, this, [this] {
         if (!bClosing) PassOver([this] { ReceivedRowsAdd(); });
@@ -152,6 +164,7 @@ void fMail::EMailMessagesReceive() {
         m_receiveRun = nullptr;
         // However the run ended, what it wrote is made durable once.
         PassOver([&run] {
+            run.writer.waitForDone();
             if (run.syncing.valid()) run.syncing.get();
             if (run.unsynced > 0) mMail::EMailFolderSync(run.folder);
         });
@@ -410,26 +423,45 @@ void fMail::EMailMessageAddHeadersToList() {
         header.date = oMessage->GetDate();
         EMailMessageToCurrentStruc(1);
         header.record = CurrentStruc;
+        header.received = QDateTime::currentDateTime();
+        header.stamp = mMail::EMailReceivedStamp(header.date, header.block, header.received);
+        header.name = run->headerName(header.stamp, header.number);
+        // A name another message holds: the next free second.
+        for (int guard = 0; run->taken.contains(header.name) && guard < 100000; ++guard) {
+            header.stamp = stampAfter(header.stamp);
+            header.name = run->headerName(header.stamp, header.number);
+        }
+        header.file = run->folder + header.name;
+        if (run->unusable.contains(header.name)) {
+            PassOver([&] { mMail::EMailServerMarkSet(header.file, 32); });
+            QFile::remove(header.file);
+            run->unusable.remove(header.name);
+        }
+        // Written beside the receive: the session goes on to the next header
+        // meanwhile, and the file is looked at once that one is read.
+        auto written = std::make_shared<std::promise<bool>>();
+        header.written = written->get_future();
+        run->writer.start([written, file = header.file, block = header.block, size = header.record.Size] {
+            try {
+                written->set_value(mMail::EMailInboxHeaderWriteUnsynced(file, block, size));
+            } catch (...) {
+                written->set_exception(std::current_exception());
+            }
+        });
         run->waiting = std::move(header);
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
         return;
     }
-    // A message fetched whole right after its header needs its file and row
-    // now. Otherwise the header is stored while the session waits for the
-    // next one's replies: the turn of window messages the wait begins with
-    // takes it.
-    if (mMail::DownloadMessageType == 1) {
-        ReceivedStoreSettle();
-        return;
-    }
-    QMetaObject::invokeMethod(this, [this] { ReceivedHeaderStore(); }, Qt::QueuedConnection);
+    // A message fetched whole right after its header needs its file and row now.
+    if (mMail::DownloadMessageType == 1) ReceivedStoreSettle();
 }
 
-// Stores the header the receive read last and has not stored yet: its file
-// written under a free name, its row made. A failure is kept for the
-// receive to report (see ReceivedStoreSettle).
+// Finishes storing the header the receive read last: its file written (under
+// a free name), its row made. A failure is kept for the receive to report
+// (see ReceivedStoreSettle).
+
 void fMail::ReceivedHeaderStore() {
     ReceiveRun* run = m_receiveRun;
     if (!run || !run->waiting) return;
@@ -438,37 +470,20 @@ void fMail::ReceivedHeaderStore() {
     const std::int32_t number = header.number;
     tMessageHeader& record = header.record;
     try {
-        // The receipt's time is taken once.
-        const QDateTime now = QDateTime::currentDateTime();
-        QString stamp = mMail::EMailReceivedStamp(header.date, header.block, now);
-        QString name = run->headerName(stamp, number);
-        // A name another message holds: the next free second.
-        for (int guard = 0; run->taken.contains(name) && guard < 100000; ++guard) {
-            stamp = stampAfter(stamp);
-            name = run->headerName(stamp, number);
-        }
-        QString headerFile = run->folder + name;
-        if (run->unusable.contains(name)) {
-            PassOver([&] { mMail::EMailServerMarkSet(headerFile, 32); });
-            QFile::remove(headerFile);
-            run->unusable.remove(name);
-        }
-
-        run->labels = QStringList{record.Subject, record.From, record.Date,
-                                  QLocale::c().toString(now, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
-
+        QString stamp = header.stamp;
+        QString name = header.name;
+        QString headerFile = header.file;
         // Written beside its name and renamed into place; the run makes the
         // folder durable every 500 files (beside the receive) and at its end.
-        bool written = false;
+        // A name taken meanwhile by a file of its own: the next free second.
         try {
-            for (int tries = 0; !written && tries < 100; ++tries) {
+            bool written = header.written.get();
+            for (int tries = 1; !written && tries < 100; ++tries) {
+                run->taken.insert(name);
+                stamp = stampAfter(stamp);
+                name = run->headerName(stamp, number);
+                headerFile = run->folder + name;
                 written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, header.block, record.Size);
-                if (!written) {
-                    run->taken.insert(name);
-                    stamp = stampAfter(stamp);
-                    name = run->headerName(stamp, number);
-                    headerFile = run->folder + name;
-                }
             }
             if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
         } catch (...) {
@@ -476,11 +491,13 @@ void fMail::ReceivedHeaderStore() {
             run->storeFailure = std::current_exception();
             return;
         }
+        run->labels = QStringList{record.Subject, record.From, record.Date,
+                                  QLocale::c().toString(header.received, QStringLiteral("ddd, dd/MM/yyyy HH:mm"))};
         // A message without a Date line is dated by its receipt, the stamp
         // its header file's name carries, as every listing dates it.
         if (Vb::Trim(header.date).isEmpty()) {
             record.Date = mMail::EMailStampDateOfName(headerFile);
-            if (!bClosing) lblBodySent->setText(record.Date);
+            run->labels[2] = record.Date;
         }
         if (++run->unsynced >= 500) {
             // Waits only when the sync before is still running.
