@@ -25,11 +25,6 @@ QString cellGet(const ListItem& row, int column) {
     return row.SubItem(column);
 }
 
-void cellSet(ListItem& row, int column, const QString& text) {
-    if (column == 0) row.SetText(text);
-    else row.SetSubItem(column, text);
-}
-
 // A sub-item (from 1) that must exist.
 QString subItemGet(const ListItem& row, int column) {
     if (column < 1 || column >= row.View()->ColumnCount()) noSuchColumn();
@@ -132,14 +127,16 @@ void ListViewSortByColumn(ListView& pListView, const ColumnHeader& pColumnHeader
 
         pListView.SortRowsByKeys(c, keys, order);
 
+        std::vector<std::pair<ListItem, QString>> shown;
+        shown.reserve(handles.size());
         for (size_t k = 0; k < handles.size(); ++k) {
-            ListItem& row = handles[k];
             if (pSortKind == SortNumber) {
-                if (!std::isnan(numbers[k])) cellSet(row, c, FormatNumber(numbers[k], pNumberFormat));
+                if (!std::isnan(numbers[k])) shown.emplace_back(handles[k], FormatNumber(numbers[k], pNumberFormat));
             } else if (dates[k]) {
-                cellSet(row, c, *dates[k]);
+                shown.emplace_back(handles[k], std::move(*dates[k]));
             }
         }
+        pListView.SetColumnTexts(c, shown);
     } catch (...) {
         // Ends quietly where it failed.
     }

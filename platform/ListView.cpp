@@ -849,6 +849,19 @@ void ListView::SortRowsByKeys(int column, const QStringList& keys, int order) {
     m_tree->setUpdatesEnabled(updates);
 }
 
+void ListView::SetColumnTexts(int column, const std::vector<std::pair<ListItem, QString>>& cells) {
+    if (column < 0 || (column > 0 && column >= ColumnCount())) indexOutOfBounds();
+    {
+        // The model would look up each row's position to report its change,
+        // a search through the whole list for rows it has not placed since
+        // they were added or moved: the list is repainted once instead.
+        const QSignalBlocker quiet(m_tree->model());
+        for (const auto& [item, text] : cells)
+            if (QTreeWidgetItem* r = item.m_view == this ? item.row() : nullptr) r->setText(column, text);
+    }
+    m_tree->viewport()->update();
+}
+
 void ListView::sortRows() {
     // A sort column the list does not have leaves the order as it is.
     if (m_sortKey >= std::max(1, ColumnCount())) return;

@@ -223,6 +223,10 @@ public:
     // column and order the list's SortKey and SortOrder. The cells keep their
     // texts; rows keep their selection. One operation, painted once.
     void SortRowsByKeys(int column, const QStringList& keys, int order);
+    // Sets the texts of a column (0 the rows' text, c the sub-item c) of the
+    // given rows in one operation, painted once. Invalid handles are passed
+    // over; RuntimeError 35600 when the list has no such column.
+    void SetColumnTexts(int column, const std::vector<std::pair<ListItem, QString>>& cells);
 
     // Starts editing the current row's text; False when there is none or
     // BeforeLabelEdit cancelled.

@@ -34,6 +34,9 @@ constexpr int kWakeMs = 100;
 // machine often twice the answer's own time); the look costs a slow server's
 // session no more than this once per command.
 constexpr int kReplyLookMicros = 200;
+// A reply found by that look is taken without a turn of the host's messages
+// while their last turn was this recent.
+constexpr qint64 kTurnMs = 40;
 
 // Bounds on what a server sends. RFC 1939 allows 512 octets for a status
 // line; real header lines run to a few hundred kilobytes.
@@ -608,6 +611,7 @@ void Vantor::blockUntilActivity() {
     waiter->loop.processEvents(QEventLoop::WaitForMoreEvents);
     if (life.expired())
         throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+    m_lastTurn.start();
 }
 
 // The wake timer of the waits stops when the last call ends.
@@ -626,8 +630,16 @@ void Vantor::cycle() {
         pumpOnce();
         return;
     }
-    // The first wait for a reply looks for it before it sleeps.
-    if (std::exchange(m_replyAwaited, false)) m_socket->readableWithin(kReplyLookMicros);
+    // The first wait for a reply looks for it before it sleeps. A reply that
+    // comes meanwhile is taken at once, unless the host's messages have not
+    // run for a while: then the wait's turn of them delivers it.
+    if (std::exchange(m_replyAwaited, false)) {
+        if (m_lastTurn.isValid() && m_lastTurn.elapsed() < kTurnMs) {
+            if (m_socket->receiveWithin(kReplyLookMicros)) return;
+        } else {
+            m_socket->readableWithin(kReplyLookMicros);
+        }
+    }
     blockUntilActivity();
 }
 

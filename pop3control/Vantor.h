@@ -34,6 +34,7 @@
 #include "VantorExport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QString>
@@ -343,6 +344,7 @@ private:
     int m_callDepth = 0;             // a method is running (and maybe waiting)
     bool m_abort = false;            // Disconnect ended the waiting call
     bool m_replyAwaited = false;     // a command went out and nothing of its reply has been waited for
+    QElapsedTimer m_lastTurn;        // since a wait last let the host's messages run
     quint64 m_activity = 0;          // counts socket activity, to know when to sleep
     std::shared_ptr<int> m_life;     // expires when the control is destroyed
     std::shared_ptr<Waiter> m_waiter; // the waits' nested loop, made at the first wait

@@ -12,7 +12,19 @@
 
 namespace {
 constexpr int kErrBadState = 40006;
+
+// The events the connection has, looked at without sleeping for up to
+// `micros` microseconds; 0 when none came.
+short pollWithin(int fd, short events, int micros) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    pollfd p{fd, events, 0};
+    for (;;) {
+        p.revents = 0;
+        if (::poll(&p, 1, 0) != 0) return p.revents;
+        if (std::chrono::steady_clock::now() >= until) return 0;
+    }
 }
+}  // namespace
 
 VantorSocket::VantorSocket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this)) {
     connect(m_socket, &QTcpSocket::connected, this, &VantorSocket::onConnected);
@@ -81,13 +93,15 @@ qint64 VantorSocket::bytesReceived() const { return m_socket->bytesAvailable(); 
 bool VantorSocket::readableWithin(int micros) const {
     const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0 || m_socket->bytesAvailable() > 0) return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
-    pollfd p{static_cast<int>(fd), POLLIN, 0};
-    for (;;) {
-        p.revents = 0;
-        if (::poll(&p, 1, 0) != 0) return true;  // data, a close or a failure: the event loop reports it
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
+    return pollWithin(static_cast<int>(fd), POLLIN, micros) != 0;
+}
+
+bool VantorSocket::receiveWithin(int micros) {
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || m_state != Connected || m_socket->bytesAvailable() > 0) return false;
+    // Plain data is read now, as the event loop would read it; a close or a
+    // failure goes the event loop's way.
+    return pollWithin(static_cast<int>(fd), POLLIN | POLLRDHUP, micros) == POLLIN && m_socket->waitForReadyRead(0);
 }
 
 QByteArray VantorSocket::getData() { return m_socket->readAll(); }

@@ -61,6 +61,11 @@ public:
     // sleeping, until data is waiting there. True when data is waiting (or
     // there is no connection to look at).
     bool readableWithin(int micros) const;
+    // Looks at the connection for up to `micros` microseconds, without
+    // sleeping, and delivers the data that came (dataArrival) at once. False
+    // when nothing came, or the connection has something other than data to
+    // report: the event loop reports that.
+    bool receiveWithin(int micros);
     // All waiting data.
     QByteArray getData();
     // Up to maxBytes of the waiting data.

@@ -245,20 +245,13 @@ TEST_F(AccountsTest, AConfirmedAccountForgetsAPausedReceive) {
     mMail::DownloadMessageType = 2;
     open();
 
-    // Account bob pauses after its second message.
-    int rows = 0;
-    QTimer pauser;
-    QObject::connect(&pauser, &QTimer::timeout, w, [&] {
-        if (w->ListViewMessages->Count() >= 1 && !A::Pause(*w)) A::Pause(*w) = true;
-    });
-    pauser.start(0);
+    // Account bob's receive is paused after its first message.
     testsupport::ModelessBoxes question;
+    A::Pause(*w) = true;
     A::Receive(*w);
-    pauser.stop();
-    ASSERT_GT(A::ResumeIndex(*w), 0);
-    rows = w->ListViewMessages->Count();
     A::Pause(*w) = false;
-    ASSERT_LT(rows, 3);
+    ASSERT_GT(A::ResumeIndex(*w), 0);
+    ASSERT_LT(w->ListViewMessages->Count(), 3);
 
     ASSERT_TRUE(pressInDialog(&fAccountProps::btnConnect));
     EXPECT_EQ(A::ResumeIndex(*w), 0);

@@ -106,6 +106,44 @@ TEST(ListView, RemoveRowsTakesOutSeveralRowsAtOnce) {
     EXPECT_TRUE(list.Add(s("/c"), s("c")).IsValid());
 }
 
+TEST(ListView, AColumnsTextsAreSetInOneStep) {
+    ListView list;
+    list.AddColumn(s("Name"), s("Name"));
+    list.AddColumn(s("Date"), s("Date"));
+    std::vector<ListItem> rows;
+    for (const char* key : {"/a", "/b", "/c", "/d"}) rows.push_back(list.Add(s(key), s(key).mid(1)));
+    rows[2].SetSelected(true);
+    ListView other;
+    other.AddColumn(s("Name"), s("Name"));
+    other.AddColumn(s("Date"), s("Date"));
+    const ListItem foreign = other.Add(s("/a"), s("a"));
+    const ListItem gone = list.Add(s("/e"), s("e"));
+    list.Remove(s("/e"));
+
+    // A column the list lacks changes nothing.
+    EXPECT_EQ(ErrorNumber([&] { list.SetColumnTexts(2, {{rows[0], s("x")}}); }), 35600);
+    EXPECT_EQ(ErrorNumber([&] { list.SetColumnTexts(-1, {{rows[0], s("x")}}); }), 35600);
+    EXPECT_EQ(rows[0].Text(), s("a"));
+
+    list.SetColumnTexts(1, {{rows[3], s("Thu, 17/12/2026 10:00")}, {gone, s("lost")}, {foreign, s("other")},
+                            {rows[0], s("Wed, 16/12/2026 09:00")}});
+    list.SetColumnTexts(0, {{rows[1], s("b renamed")}});
+    EXPECT_EQ(rows[3].SubItem(1), s("Thu, 17/12/2026 10:00"));
+    EXPECT_EQ(rows[0].SubItem(1), s("Wed, 16/12/2026 09:00"));
+    EXPECT_EQ(rows[1].SubItem(1), QString());
+    EXPECT_EQ(rows[1].Text(), s("b renamed"));
+    EXPECT_EQ(foreign.SubItem(1), QString());
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.SelectedItem(), rows[2]);
+    // The list shows the new texts.
+    list.resize(400, 200);
+    list.show();
+    QApplication::processEvents();
+    const QTreeWidget* tree = list.Widget();
+    EXPECT_EQ(tree->model()->index(0, 1).data().toString(), s("Wed, 16/12/2026 09:00"));
+    EXPECT_EQ(tree->model()->index(1, 0).data().toString(), s("b renamed"));
+}
+
 TEST(ListView, HandleOfAClosedListIsHarmless) {
     ListItem row;
     {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -183,6 +184,33 @@ TEST_F(VantorDovecot, LogInCountSelectAndHeaders) {
     const QByteArray text = ReadFile(log);
     EXPECT_TRUE(text.contains("Sending command:PASS ********"));
     EXPECT_FALSE(text.contains(password.toLatin1()));
+}
+
+TEST_F(VantorDovecot, HostMessagesRunWhileRepliesComeQuickly) {
+    // Replies from a server near by come while the control looks for them;
+    // a long run of quick exchanges still lets the host's messages run.
+    for (int n = 1; n <= 20; ++n) deliver(message("Quick " + QByteArray::number(n), "body\r\n"));
+    connect(*v);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(5);
+    clock.start();
+    int selects = 0;
+    while (clock.elapsed() < 1500) {
+        select(*v, static_cast<qint16>(selects++ % 20 + 1));
+        if (HasFatalFailure()) return;
+    }
+    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    ticker.stop();
+    v->Disconnect();
+    EXPECT_GT(selects, 20);
+    EXPECT_LT(longestGap, 750) << selects << " selects";
 }
 
 TEST_F(VantorDovecot, WrongPasswordGivesTheServersText) {
