@@ -36,7 +36,7 @@ constexpr int kWakeMs = 100;
 constexpr int kReplyLookMicros = 200;
 // A reply found by that look is taken without a turn of the host's messages
 // while their last turn was this recent.
-constexpr qint64 kTurnMs = 40;
+constexpr qint64 kTurnMs = 5;
 
 // Bounds on what a server sends. RFC 1939 allows 512 octets for a status
 // line; real header lines run to a few hundred kilobytes.
@@ -580,11 +580,18 @@ void Vantor::failConnection(const QString& text) {
     m_socket->close();
 }
 
+namespace {
+// After the host's code ran in a wait: a control it destroyed ends the wait.
+void endIfDestroyed(const std::weak_ptr<int>& life) {
+    if (life.expired())
+        throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+}
+}  // namespace
+
 void Vantor::pumpOnce() {
     const std::weak_ptr<int> life = m_life;
     pump();
-    if (life.expired())
-        throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+    endIfDestroyed(life);
 }
 
 // The nested loop of the waits and its wake timer, made once per control
@@ -609,8 +616,7 @@ void Vantor::blockUntilActivity() {
     const std::shared_ptr<Waiter> waiter = m_waiter;
     if (!waiter->wake.isActive()) waiter->wake.start(kWakeMs);
     waiter->loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (life.expired())
-        throw RuntimeError(kVantorErrDestroyed, QStringLiteral("The control was destroyed while it waited"));
+    endIfDestroyed(life);
     m_lastTurn.start();
 }
 
@@ -630,10 +636,15 @@ void Vantor::cycle() {
         pumpOnce();
         return;
     }
-    // The first wait for a reply looks for it before it sleeps. A reply that
-    // comes meanwhile is taken at once, unless the host's messages have not
-    // run for a while: then the wait's turn of them delivers it.
+    // The first wait for a reply runs the work the host has queued, while
+    // the server answers, and looks for the reply before it sleeps. A reply
+    // that comes meanwhile is taken at once, unless the host's messages have
+    // not run for a while: then the wait's turn of them delivers it.
     if (std::exchange(m_replyAwaited, false)) {
+        const std::weak_ptr<int> life = m_life;
+        QCoreApplication::sendPostedEvents();
+        endIfDestroyed(life);
+        if (m_abort) return;
         if (m_lastTurn.isValid() && m_lastTurn.elapsed() < kTurnMs) {
             if (m_socket->receiveWithin(kReplyLookMicros)) return;
         } else {

@@ -347,8 +347,9 @@ private:
     bool EMaiServerConnect(std::int16_t& pMode);
     void EMailMessageAddHeadersToList();
     void ReceivedRowsAdd();
+    void ReceivedHeadersTake();
     void ReceivedHeaderStore();
-    bool ReceivedStoreSettle();
+    bool ReceivedStoreSettle(bool whole = true);
     void TimerCheckMailInterval_Timer();
     void TimerAutoDisconnect_Timer();
     void oMail_ShowState(const QString& pStatString, qint64 pFileSize, qint64 pTransferredBytes, int pPrecent,

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -81,7 +82,7 @@ struct ReceivedHeader {
     QString stamp;
     QString name;
     QString file;
-    std::future<bool> written;
+    std::shared_future<bool> written;
 };
 
 // One receive: the names it stores under, taken once, and what the Inbox
@@ -99,9 +100,13 @@ struct ReceiveRun {
     // time; the run's end waits for it and syncs what came after.
     std::future<void> syncing;
     bool writeFailed = false;
-    // The header read last, its file written beside the receive while the
-    // next one is fetched, and what went wrong storing one, reported by the
-    // receive. One file is written at a time, in the order received.
+    // Headers read and not yet named: they are named, and their files
+    // written, while the session waits for the next replies
+    // (ReceivedHeadersTake). The header whose file is being written, beside
+    // the receive, and what went wrong storing one, reported by the receive.
+    // One file is written at a time, in the order received.
+    std::deque<ReceivedHeader> read;
+    bool takeQueued = false;
     std::optional<ReceivedHeader> waiting;
     QThreadPool writer;
     std::exception_ptr storeFailure;
@@ -119,6 +124,13 @@ struct ReceiveRun {
     QElapsedTimer rowsAdded;
     qint64 rowsEvery = kPumpMs;  // the time between batches, in ms
     QTimer rowsLater;
+
+    // Whether a header with this hash has been read in this run and is not
+    // stored yet.
+    bool reading(const QByteArray& hash) const {
+        return (waiting && waiting->hash == hash) ||
+               std::any_of(read.begin(), read.end(), [&](const ReceivedHeader& h) { return h.hash == hash; });
+    }
 
     // Whether the rows waiting are due in the list now.
     bool rowsDue() const { return !rowsAdded.isValid() || rowsAdded.elapsed() >= rowsEvery; }
@@ -285,9 +297,9 @@ void fMail::EMailMessagesReceive() {
                 bool ok = oMessage->FetchHeader(number);
                 if (bClosing) return;
                 iMessageNumber = number;
-                // The header before this one was stored during the fetch: one
+                // The header before this one was written during the fetch: one
                 // that could not be written ends the run there.
-                if (ReceivedStoreSettle()) {
+                if (ReceivedStoreSettle(false)) {
                     text.SetText(QString());
                     ended = true;
                     break;
@@ -407,60 +419,87 @@ void fMail::EMailMessagesReceive() {
 
 void fMail::EMailMessageAddHeadersToList() {
     ReceiveRun* run = m_receiveRun;
-    if (!run) return;
-    // The header before this one is stored first: it may be the same message.
-    ReceivedStoreSettle();
-    if (run->writeFailed) return;
+    if (!run || run->writeFailed) return;
     try {
         ReceivedHeader header;
         header.number = iMessageNumber;
         header.block = oMessage->GetHeader();
         header.hash = blockHash(header.block);
-        // Received before: the same header block is stored, whatever number
-        // the message had then.
-        if (run->stored.contains(header.hash)) return;
+        // Received before: the same header block is stored (or read in this
+        // run already), whatever number the message had then.
+        if (run->stored.contains(header.hash) || run->reading(header.hash)) return;
         // The date line is read once.
         header.date = oMessage->GetDate();
         EMailMessageToCurrentStruc(1);
         header.record = CurrentStruc;
-        header.received = QDateTime::currentDateTime();
-        header.stamp = mMail::EMailReceivedStamp(header.date, header.block, header.received);
-        header.name = run->headerName(header.stamp, header.number);
-        // A name another message holds: the next free second.
-        for (int guard = 0; run->taken.contains(header.name) && guard < 100000; ++guard) {
-            header.stamp = stampAfter(header.stamp);
-            header.name = run->headerName(header.stamp, header.number);
-        }
-        header.file = run->folder + header.name;
-        if (run->unusable.contains(header.name)) {
-            PassOver([&] { mMail::EMailServerMarkSet(header.file, 32); });
-            QFile::remove(header.file);
-            run->unusable.remove(header.name);
-        }
-        // Written beside the receive: the session goes on to the next header
-        // meanwhile, and the file is looked at once that one is read.
-        auto written = std::make_shared<std::promise<bool>>();
-        header.written = written->get_future();
-        run->writer.start([written, file = header.file, block = header.block, size = header.record.Size] {
-            try {
-                written->set_value(mMail::EMailInboxHeaderWriteUnsynced(file, block, size));
-            } catch (...) {
-                written->set_exception(std::current_exception());
-            }
-        });
-        run->waiting = std::move(header);
+        run->read.push_back(std::move(header));
     } catch (...) {
         if (bClosing) return;
         UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMailMessageAddHeadersToList"), true);
         return;
     }
-    // A message fetched whole right after its header needs its file and row now.
-    if (mMail::DownloadMessageType == 1) ReceivedStoreSettle();
+    // A message fetched whole right after its header needs its file and row
+    // now. Otherwise the header is named and written while the session waits
+    // for the next one's replies: the wait runs the window's queued work
+    // before it looks for the reply.
+    if (mMail::DownloadMessageType == 1) {
+        ReceivedStoreSettle();
+        return;
+    }
+    if (!std::exchange(run->takeQueued, true))
+        QMetaObject::invokeMethod(this, [this] { ReceivedHeadersTake(); }, Qt::QueuedConnection);
 }
 
-// Finishes storing the header the receive read last: its file written (under
-// a free name), its row made. A failure is kept for the receive to report
-// (see ReceivedStoreSettle).
+// Names the headers read and starts writing their files, one at a time: the
+// header written before is stored first (ReceivedHeaderStore). A failure is
+// kept for the receive to report (see ReceivedStoreSettle).
+void fMail::ReceivedHeadersTake() {
+    ReceiveRun* run = m_receiveRun;
+    if (!run) return;
+    run->takeQueued = false;
+    while (!run->read.empty() && !run->writeFailed) {
+        if (run->waiting) {
+            ReceivedHeaderStore();
+            if (run->writeFailed) break;
+        }
+        ReceivedHeader header = std::move(run->read.front());
+        run->read.pop_front();
+        try {
+            header.received = QDateTime::currentDateTime();
+            header.stamp = mMail::EMailReceivedStamp(header.date, header.block, header.received);
+            header.name = run->headerName(header.stamp, header.number);
+            // A name another message holds: the next free second.
+            for (int guard = 0; run->taken.contains(header.name) && guard < 100000; ++guard) {
+                header.stamp = stampAfter(header.stamp);
+                header.name = run->headerName(header.stamp, header.number);
+            }
+            header.file = run->folder + header.name;
+            if (run->unusable.contains(header.name)) {
+                PassOver([&] { mMail::EMailServerMarkSet(header.file, 32); });
+                QFile::remove(header.file);
+                run->unusable.remove(header.name);
+            }
+            // Written beside the receive: the session goes on meanwhile, and
+            // the file is looked at once the next header is read.
+            auto written = std::make_shared<std::promise<bool>>();
+            header.written = written->get_future().share();
+            run->writer.start([written, file = header.file, block = header.block, size = header.record.Size] {
+                try {
+                    written->set_value(mMail::EMailInboxHeaderWriteUnsynced(file, block, size));
+                } catch (...) {
+                    written->set_exception(std::current_exception());
+                }
+            });
+            run->waiting = std::move(header);
+        } catch (...) {
+            run->storeFailure = std::current_exception();
+        }
+    }
+}
+
+// Finishes storing the header whose file was being written: the file written
+// (under a free name), its row made. A failure is kept for the receive to
+// report (see ReceivedStoreSettle).
 
 void fMail::ReceivedHeaderStore() {
     ReceiveRun* run = m_receiveRun;
@@ -534,13 +573,26 @@ void fMail::ReceivedHeaderStore() {
     }
 }
 
-// Stores the header still waiting, and reports once what a store could not
-// do: a header that could not be written is logged even while the window
-// closes. True when a header could not be written: the receive ends there.
-bool fMail::ReceivedStoreSettle() {
+// Stores the headers still waiting (whole), or only waits for the file being
+// written, and reports once what a store could not do: a header that could
+// not be written is logged even while the window closes. True when a header
+// could not be written: the receive ends there.
+bool fMail::ReceivedStoreSettle(bool whole) {
     ReceiveRun* run = m_receiveRun;
     if (!run) return false;
-    if (run->waiting) ReceivedHeaderStore();
+    if (whole) {
+        ReceivedHeadersTake();
+        if (run->waiting) ReceivedHeaderStore();
+    } else if (run->waiting) {
+        try {
+            run->waiting->written.get();
+        } catch (...) {
+            // Not stored: the next receive reads it again.
+            run->writeFailed = true;
+            run->storeFailure = std::current_exception();
+            run->waiting.reset();
+        }
+    }
     if (std::exception_ptr failure = std::exchange(run->storeFailure, nullptr); failure && (run->writeFailed || !bClosing)) {
         try {
             std::rethrow_exception(failure);

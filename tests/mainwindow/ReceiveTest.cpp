@@ -159,6 +159,18 @@ TEST_F(ReceiveTest, ReceivesNewHeadersOnceAndAsksAboutThem) {
     EXPECT_FALSE(w->Pop3().IsHeld());
 }
 
+// A message that is in the mailbox twice, next to itself or further on, is
+// stored once in the run that reads it.
+TEST_F(ReceiveTest, AMessageTwiceInTheMailboxIsStoredOnce) {
+    testsupport::ModelessBoxes boxes;
+    const QByteArray twice = message("Twice", 1);
+    for (const QByteArray& m : {twice, twice, message("Other", 2), twice}) deliver(m);
+    A::Receive(*w);
+    EXPECT_EQ(text(), QStringLiteral("2 Messages Downloaded Succsucfuly !"));
+    EXPECT_EQ(headerFiles().size(), 2);
+    EXPECT_EQ(w->ListViewMessages->Count(), 2);
+}
+
 // Messages are known by their header, not by their number on the server.
 TEST_F(ReceiveTest, NumbersThatShiftDoNotStoreAMessageAgain) {
     testsupport::ModelessBoxes boxes;

@@ -9,6 +9,7 @@
 #include "Vantor.h"
 #include "VantorSocket.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -597,6 +598,28 @@ TEST_F(VantorScripted, ControlDestroyedDuringAWait) {
     Vantor* raw = v.get();
     try {
         raw->RetrieveCurrentMsg();
+        FAIL() << "no failure raised";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), kVantorErrDestroyed);
+    }
+    EXPECT_EQ(v, nullptr);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.received("QUIT"); }));
+}
+
+// Work the host queued runs while the control waits for a reply; work that
+// destroys the control ends the wait.
+TEST_F(VantorScripted, QueuedWorkRunsInTheWaitAndMayEndTheControl) {
+    connectOk();
+    bool ranWaiting = false;
+    QMetaObject::invokeMethod(qApp, [&] { ranWaiting = v->isWaiting(); }, Qt::QueuedConnection);
+    select(1);
+    EXPECT_TRUE(ranWaiting);
+
+    QMetaObject::invokeMethod(qApp, [&] { v.reset(); }, Qt::QueuedConnection);
+    Vantor* raw = v.get();
+    qint16 two = 2;
+    try {
+        raw->SetCurrentMsg(two);
         FAIL() << "no failure raised";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.Number(), kVantorErrDestroyed);
