@@ -645,11 +645,8 @@ void Vantor::cycle() {
         QCoreApplication::sendPostedEvents();
         endIfDestroyed(life);
         if (m_abort) return;
-        if (m_lastTurn.isValid() && m_lastTurn.elapsed() < kTurnMs) {
-            if (m_socket->receiveWithin(kReplyLookMicros)) return;
-        } else {
-            m_socket->readableWithin(kReplyLookMicros);
-        }
+        const bool turnRecent = m_lastTurn.isValid() && m_lastTurn.elapsed() < kTurnMs;
+        if (m_socket->receiveWithin(kReplyLookMicros, turnRecent)) return;
     }
     blockUntilActivity();
 }

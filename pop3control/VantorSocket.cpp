@@ -90,18 +90,12 @@ void VantorSocket::sendText(const QByteArray& bytes) {
 
 qint64 VantorSocket::bytesReceived() const { return m_socket->bytesAvailable(); }
 
-bool VantorSocket::readableWithin(int micros) const {
-    const qintptr fd = m_socket->socketDescriptor();
-    if (fd < 0 || m_socket->bytesAvailable() > 0) return true;
-    return pollWithin(static_cast<int>(fd), POLLIN, micros) != 0;
-}
-
-bool VantorSocket::receiveWithin(int micros) {
+bool VantorSocket::receiveWithin(int micros, bool deliver) {
     const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0 || m_state != Connected || m_socket->bytesAvailable() > 0) return false;
-    // Plain data is read now, as the event loop would read it; a close or a
-    // failure goes the event loop's way.
-    return pollWithin(static_cast<int>(fd), POLLIN | POLLRDHUP, micros) == POLLIN && m_socket->waitForReadyRead(0);
+    const short events = pollWithin(static_cast<int>(fd), POLLIN | POLLRDHUP, micros);
+    // Plain data is read now, as the event loop would read it.
+    return deliver && events == POLLIN && m_socket->waitForReadyRead(0);
 }
 
 QByteArray VantorSocket::getData() { return m_socket->readAll(); }

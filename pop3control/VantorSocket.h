@@ -58,14 +58,10 @@ public:
     void sendText(const QByteArray& bytes);
     qint64 bytesReceived() const;
     // Looks at the connection for up to `micros` microseconds, without
-    // sleeping, until data is waiting there. True when data is waiting (or
-    // there is no connection to look at).
-    bool readableWithin(int micros) const;
-    // Looks at the connection for up to `micros` microseconds, without
-    // sleeping, and delivers the data that came (dataArrival) at once. False
-    // when nothing came, or the connection has something other than data to
-    // report: the event loop reports that.
-    bool receiveWithin(int micros);
+    // sleeping, until something is waiting there; with `deliver`, data that
+    // came is delivered (dataArrival) at once. True when it was delivered;
+    // a close or a failure is left for the event loop to report.
+    bool receiveWithin(int micros, bool deliver);
     // All waiting data.
     QByteArray getData();
     // Up to maxBytes of the waiting data.

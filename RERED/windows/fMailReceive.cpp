@@ -135,9 +135,16 @@ struct ReceiveRun {
     // Whether the rows waiting are due in the list now.
     bool rowsDue() const { return !rowsAdded.isValid() || rowsAdded.elapsed() >= rowsEvery; }
 
-    QString headerName(const QString& stamp, std::int32_t number) const {
-        return QStringLiteral("INBX_H_") + user + QLatin1Char('_') + stamp + QLatin1Char('_') +
-               QString::number(number) + QLatin1String(mMail::kMessageExtension);
+    // Names a header's file by its stamp and number.
+    void nameHeader(ReceivedHeader& header) const {
+        header.name = QStringLiteral("INBX_H_") + user + QLatin1Char('_') + header.stamp + QLatin1Char('_') +
+                      QString::number(header.number) + QLatin1String(mMail::kMessageExtension);
+        header.file = folder + header.name;
+    }
+    // The name a second later, for a name that is taken.
+    void nameNextSecond(ReceivedHeader& header) const {
+        header.stamp = stampAfter(header.stamp);
+        nameHeader(header);
     }
 
     void readInbox() {
@@ -467,13 +474,9 @@ void fMail::ReceivedHeadersTake() {
         try {
             header.received = QDateTime::currentDateTime();
             header.stamp = mMail::EMailReceivedStamp(header.date, header.block, header.received);
-            header.name = run->headerName(header.stamp, header.number);
+            run->nameHeader(header);
             // A name another message holds: the next free second.
-            for (int guard = 0; run->taken.contains(header.name) && guard < 100000; ++guard) {
-                header.stamp = stampAfter(header.stamp);
-                header.name = run->headerName(header.stamp, header.number);
-            }
-            header.file = run->folder + header.name;
+            for (int guard = 0; run->taken.contains(header.name) && guard < 100000; ++guard) run->nameNextSecond(header);
             if (run->unusable.contains(header.name)) {
                 PassOver([&] { mMail::EMailServerMarkSet(header.file, 32); });
                 QFile::remove(header.file);
@@ -500,7 +503,6 @@ void fMail::ReceivedHeadersTake() {
 // Finishes storing the header whose file was being written: the file written
 // (under a free name), its row made. A failure is kept for the receive to
 // report (see ReceivedStoreSettle).
-
 void fMail::ReceivedHeaderStore() {
     ReceiveRun* run = m_receiveRun;
     if (!run || !run->waiting) return;
@@ -509,22 +511,17 @@ void fMail::ReceivedHeaderStore() {
     const std::int32_t number = header.number;
     tMessageHeader& record = header.record;
     try {
-        QString stamp = header.stamp;
-        QString name = header.name;
-        QString headerFile = header.file;
         // Written beside its name and renamed into place; the run makes the
         // folder durable every 500 files (beside the receive) and at its end.
         // A name taken meanwhile by a file of its own: the next free second.
         try {
             bool written = header.written.get();
             for (int tries = 1; !written && tries < 100; ++tries) {
-                run->taken.insert(name);
-                stamp = stampAfter(stamp);
-                name = run->headerName(stamp, number);
-                headerFile = run->folder + name;
-                written = mMail::EMailInboxHeaderWriteUnsynced(headerFile, header.block, record.Size);
+                run->taken.insert(header.name);
+                run->nameNextSecond(header);
+                written = mMail::EMailInboxHeaderWriteUnsynced(header.file, header.block, record.Size);
             }
-            if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + headerFile);
+            if (!written) throw RuntimeError(58, QStringLiteral("File already exists: ") + header.file);
         } catch (...) {
             run->writeFailed = true;
             run->storeFailure = std::current_exception();
@@ -535,7 +532,7 @@ void fMail::ReceivedHeaderStore() {
         // A message without a Date line is dated by its receipt, the stamp
         // its header file's name carries, as every listing dates it.
         if (Vb::Trim(header.date).isEmpty()) {
-            record.Date = mMail::EMailStampDateOfName(headerFile);
+            record.Date = mMail::EMailStampDateOfName(header.file);
             run->labels[2] = record.Date;
         }
         if (++run->unsynced >= 500) {
@@ -551,16 +548,16 @@ void fMail::ReceivedHeaderStore() {
         CurrentStruc = record;
         ++iNewMessages;
         run->stored.insert(header.hash);
-        run->taken.insert(name);
-        m_sessionNumbers.insert(headerFile, number);
-        sNewestMessageKey = mMail::EMailHeaderFileName(headerFile, 2);
+        run->taken.insert(header.name);
+        m_sessionNumbers.insert(header.file, number);
+        sNewestMessageKey = mMail::EMailHeaderFileName(header.file, 2);
         // The preview's labels show this message's header now.
         sPreviewedKey = sNewestMessageKey;
 
         // Rows go into the list only while it lists the Inbox.
         if (sFolderKey == QLatin1String(mMail::kFolderInbox)) {
             ++iItemCounter;
-            run->pending.push_back(EMailMessageRowMake(record, headerFile, mMail::EMailHeaderFileName(headerFile, 2),
+            run->pending.push_back(EMailMessageRowMake(record, header.file, mMail::EMailHeaderFileName(header.file, 2),
                                                        QStringLiteral("RECIVE"), number, -1));
         }
         if (bClosing) return;
