@@ -394,9 +394,14 @@ qint64 TemporaryBytes(const QString& folder, const QStringList& before = {}) {
 // Runs the save below in a second copy of this program, into folder, and
 // kills it (kill -9) as soon as the first bytes of the copy are on disk.
 void SaveKilled(const QString& folder) {
+    // The killed copy cannot remove its own temporary folders (its message
+    // store with the 64 MB attachment among them): it makes them in one of
+    // ours, which goes when this returns.
+    QTemporaryDir childTemp;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    env.insert(s("TMPDIR"), childTemp.path());
     env.insert(s(kKillFolderVar), folder);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
