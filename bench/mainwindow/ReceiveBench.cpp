@@ -8,9 +8,13 @@
 //            side on a mailbox filled for it alone (so that neither finds the
 //            server's index of the mailbox built by the other) and written out
 //            to disk before either starts. Ratio poplib /
-//            ours; goal >= 1.0. Then 20,000 headers the same way, once each:
-//            the receive grows linearly (goal: 20,000 cost at most 11 times
-//            2,000).
+//            ours; goal >= 1.0.
+//   linear   the same, and in each round also the window's receive of 20,000
+//            headers (a mailbox of its own); then poplib's once. The receive
+//            grows linearly: the best 20,000 costs at most 11 times the best
+//            2,000. Best against best, each timed in the same rounds: the
+//            machine's pace drifts over minutes, and one 20,000 against the
+//            best of three 2,000 measured the drift as much as the growth.
 //   idle     CPU time over wall time while a receive waits 10 s for a TOP
 //            reply that never comes; goal < 2 % of one core.
 //   memory   the receive in a child process over 2,000 and 10,000 messages,
@@ -155,7 +159,8 @@ int main(int argc, char** argv) {
                                                    {QStringLiteral("m10000"), kPassword}};
     for (int round = 0; round < kRounds; ++round)
         for (const char* side : {"o", "p"}) users.emplace_back(QStringLiteral("h2000%1%2").arg(QLatin1String(side)).arg(round), kPassword);
-    for (const char* side : {"o", "p"}) users.emplace_back(QStringLiteral("h20000%1").arg(QLatin1String(side)), kPassword);
+    for (int round = 0; round < kRounds; ++round) users.emplace_back(QStringLiteral("h20000o%1").arg(round), kPassword);
+    users.emplace_back(QStringLiteral("h20000p"), kPassword);
     testsupport::DovecotServer server(users);
     if (!server.ok()) {
         std::fprintf(stderr, "Dovecot did not start: %s\n", qPrintable(server.error()));
@@ -216,9 +221,14 @@ int main(int argc, char** argv) {
         };
 
         constexpr int kCount = 2000;
+        constexpr int kLarge = 20000;
+        const bool linear = runs("linear") || only.isEmpty();
         double best = 0;
         double worst = 1e9;
         double oursBest = 1e9;
+        double poplibBest = 1e9;
+        double largeBest = 1e9;
+        QStringList largeTimes;
         for (int round = 0; round < kRounds; ++round) {
             const QString mine = QStringLiteral("h2000o%1").arg(round);
             const QString theirs = QStringLiteral("h2000p%1").arg(round);
@@ -241,19 +251,28 @@ int main(int argc, char** argv) {
                 best = std::max(best, p / o);
                 worst = std::min(worst, p / o);
                 oursBest = std::min(oursBest, o);
+                poplibBest = std::min(poplibBest, p);
+            }
+            if (linear) {
+                const QString large = QStringLiteral("h20000o%1").arg(round);
+                fill(large, kLarge);
+                const double l = ours(large, kLarge);
+                std::printf("headers 20000 round %d  ours %.3f s\n", round + 1, l);
+                std::fflush(stdout);
+                ok = ok && l > 0;
+                if (l > 0) largeBest = std::min(largeBest, l);
+                largeTimes << QString::number(l, 'f', 2);
             }
         }
         if (best > 0) std::printf("headers 2000  ratio poplib/ours %.2f - %.2f over %d rounds\n", worst, best, kRounds);
 
-        if (runs("linear") || only.isEmpty()) {
-            constexpr int kLarge = 20000;
-            fill(QStringLiteral("h20000o"), kLarge);
+        if (linear) {
             fill(QStringLiteral("h20000p"), kLarge);
-            const double o = ours(QStringLiteral("h20000o"), kLarge);
             const double p = poplib(QStringLiteral("h20000p"), kLarge);
-            std::printf("headers 20000 ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f; 20,000 / best 2,000: ours %.1fx (goal <= 11)\n",
-                        o, p, p / o, o / oursBest);
-            ok = ok && o > 0 && p > 0;
+            ok = ok && p > 0;
+            std::printf("headers 20000 poplib %.3f s (its own 20,000 / best 2,000: %.1fx)\n", p, p / poplibBest);
+            std::printf("headers 20000 ours %s s; best 20,000 / best 2,000: ours %.1fx (goal <= 11)\n",
+                        qPrintable(largeTimes.join(QStringLiteral(", "))), largeBest / oursBest);
         }
     }
 
