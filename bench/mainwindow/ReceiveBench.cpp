@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
 
         constexpr int kCount = 2000;
         constexpr int kLarge = 20000;
-        const bool linear = runs("linear") || only.isEmpty();
+        const bool linear = runs("linear");
         double best = 0;
         double worst = 1e9;
         double oursBest = 1e9;
