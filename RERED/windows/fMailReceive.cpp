@@ -5,6 +5,7 @@
 #include "RepaintCoalescer.h"
 
 #include "DialUpConnection.h"
+#include "FileSystemAccess.h"
 #include "PictureBox.h"
 #include "ListView.h"
 #include "MsgBoxWindow.h"
@@ -150,9 +151,12 @@ struct ReceiveRun {
     void readInbox() {
         static const QRegularExpression tail(QStringLiteral("^\\d{14}_\\d+\\.822$"));
         const QString prefix = QStringLiteral("INBX_H_") + user + QLatin1Char('_');
-        const QStringList names = QDir(folder).entryList(QDir::Files);
-        for (const QString& name : names) {
-            if (!name.startsWith(prefix) || !tail.match(QStringView(name).mid(prefix.size())).hasMatch()) continue;
+        // The folder's names from one read of it, held in one text: a large
+        // Inbox costs no file-information record per name.
+        const FolderNames names = mMail::gFileSystem->FolderFileNameViews(folder);
+        for (const QStringView view : names.names) {
+            if (!view.startsWith(prefix) || !tail.match(view.mid(prefix.size())).hasMatch()) continue;
+            const QString name = view.toString();
             const QString block = storedHeaderBlock(mMail::FileLoadBinary(folder + name, 0));
             if (!blockUsable(block)) {
                 unusable.insert(name);
