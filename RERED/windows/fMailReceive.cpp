@@ -21,8 +21,8 @@
 #include "mMailStore.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -136,10 +136,12 @@ struct ReceiveRun {
     // Whether the rows waiting are due in the list now.
     bool rowsDue() const { return !rowsAdded.isValid() || rowsAdded.elapsed() >= rowsEvery; }
 
+    // What every name of this user's header files begins with.
+    QString namePrefix() const { return QStringLiteral("INBX_H_") + user + QLatin1Char('_'); }
     // Names a header's file by its stamp and number.
     void nameHeader(ReceivedHeader& header) const {
-        header.name = QStringLiteral("INBX_H_") + user + QLatin1Char('_') + header.stamp + QLatin1Char('_') +
-                      QString::number(header.number) + QLatin1String(mMail::kMessageExtension);
+        header.name = namePrefix() + header.stamp + QLatin1Char('_') + QString::number(header.number) +
+                      QLatin1String(mMail::kMessageExtension);
         header.file = folder + header.name;
     }
     // The name a second later, for a name that is taken.
@@ -150,7 +152,7 @@ struct ReceiveRun {
 
     void readInbox() {
         static const QRegularExpression tail(QStringLiteral("^\\d{14}_\\d+\\.822$"));
-        const QString prefix = QStringLiteral("INBX_H_") + user + QLatin1Char('_');
+        const QString prefix = namePrefix();
         // The folder's names from one read of it, held in one text: a large
         // Inbox costs no file-information record per name.
         const FolderNames names = mMail::gFileSystem->FolderFileNameViews(folder);
