@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -1024,6 +1026,7 @@ void Vantor::WriteCurrentMsgToFile(QString& strFileToWriteTo) {
 
 void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
     subWriteDebug(QStringLiteral("start WriteCurrentMsgToFile"));
+    m_targetErrno = 0;
     const QString check = funCheckFileName(path);
     if (!check.isEmpty()) {
         m_error = 31;
@@ -1505,8 +1508,15 @@ void Vantor::writeTarget(const char* data, qsizetype length) {
 }
 
 bool Vantor::commitTarget() {
-    // An empty message leaves no file.
-    if (!m_target) return true;
+    // An empty message leaves no file: an earlier one under the name goes.
+    if (!m_target) {
+        if (::unlink(QFile::encodeName(m_strTargetFile).constData()) != 0 && errno != ENOENT) {
+            m_targetError = QStringLiteral("Error attempting to delete file");
+            m_targetErrno = errno;
+            return false;
+        }
+        return true;
+    }
     const bool done = m_target->commit(AtomicFile::Sync::Durable);
     if (!done) {
         m_targetError = QStringLiteral("Error writing to file");
@@ -1521,27 +1531,25 @@ void Vantor::discardTarget() { m_target.reset(); }
 // ---------------------------------------------------------------------------
 // Files.
 
+// The folder of the path must take a new file: a probe is written beside the
+// path under a temporary name of its own and removed again. The path itself
+// is never touched, so a kill during the check leaves nothing that looks like
+// a message, and an earlier file of that name stays until a whole message
+// replaces it. A failure keeps its errno (WriteFailure), so the host can say
+// why the folder cannot be written.
 QString Vantor::funCheckFileName(const QString& path) {
     if (!greaterThanBlank(path)) return QStringLiteral("Filename cannot be empty");
-    QString result = funWriteStringToFile(path, "x");
-    const int killed = funKillFile(path);
-    // A probe that stays would end up in front of the message.
-    if (result.isEmpty() && killed != 0) result = QStringLiteral("Error attempting to delete file");
-    return result;
-}
-
-QString Vantor::funWriteStringToFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("Error attempting to open file");
-    const bool ok = f.seek(f.size()) && f.write(data) == data.size() && f.flush();
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) return QStringLiteral("Error writing to file");
+    AtomicFile probe(path);
+    if (!probe.open()) {
+        m_targetErrno = probe.error();
+        return QStringLiteral("Error attempting to open file");
+    }
+    if (!probe.write("x", 1)) {
+        m_targetErrno = probe.error();
+        return QStringLiteral("Error writing to file");
+    }
+    probe.discard();
     return QString();
-}
-
-int Vantor::funKillFile(const QString& path) {
-    if (QFile::remove(path)) return 0;
-    return QFile::exists(path) ? Err::PermissionDenied : Err::FileNotFound;
 }
 
 // ---------------------------------------------------------------------------

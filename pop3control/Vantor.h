@@ -148,8 +148,9 @@ public:
     QString MsgContents() const { return m_msgContents; }
     qint32 MsgSizeInK() const { return m_msgSizeInK; }
     // The errno of the local write that failed in the last
-    // WriteCurrentMsgToFile (no space, quota, file too large, I/O error), 0
-    // when the file was written or the failure was not a local write.
+    // WriteCurrentMsgToFile, its name check included (a read-only folder, no
+    // space, quota, file too large, an I/O error), 0 when the file was
+    // written or the failure was not a local write.
     int WriteFailure() const { return m_targetErrno; }
     // The bytes WriteCurrentMsgToFile has written of the message arriving
     // (under its temporary name); -1 when nothing is being written.
@@ -243,8 +244,6 @@ private:
     QString funGetHeader(const QString& headerName);
     QString getOtherHeader(QString& name, bool logged);
     QString funCheckFileName(const QString& path);
-    static QString funWriteStringToFile(const QString& path, const QByteArray& bytes);
-    static int funKillFile(const QString& path);
 
     // The stream scan of a RETR reply that goes into a file.
     void streamScan(const QByteArray& bytes);

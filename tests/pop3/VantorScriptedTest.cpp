@@ -320,6 +320,8 @@ TEST_F(VantorScripted, TerminatorSplitAtEveryBytePosition) {
 }
 
 TEST_F(VantorScripted, DownloadEdgeReplies) {
+    // An earlier file under the name is replaced by the message, or goes
+    // with an empty one; a refused download leaves it as it was.
     struct Case {
         const char* name;
         QByteArray reply;
@@ -329,7 +331,7 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
     };
     const std::vector<Case> cases = {
         {"empty message", "+OK 0 octets\r\n.\r\n", 0, false, {}},
-        {"refused", "-ERR Message is deleted.\r\n", 25, false, {}},
+        {"refused", "-ERR Message is deleted.\r\n", 25, true, "old content"},
         {"terminator alone in last arrival", "+OK\r\nabc\r\n", 0, true, "abc"},
         {"bare CR and LF kept", "+OK\r\na\rb\nc\r\r\n.\r\n", 0, true, "a\rb\nc\r"},
     };
@@ -355,9 +357,9 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
         control.WriteCurrentMsgToFile(file);
         EXPECT_EQ(control.Error(), c.code) << control.ErrorText().toStdString();
         EXPECT_EQ(QFile::exists(file), c.fileExists);
+        EXPECT_EQ(ReadFile(file), c.content);
         if (c.code == 0) {
             EXPECT_EQ(control.MsgContents(), QStringLiteral("Contents written to file: ") + file);
-            EXPECT_EQ(ReadFile(file), c.content);
         } else {
             EXPECT_EQ(control.ErrorText(), QStringLiteral("Error retrieving the message: -ERR Message is deleted."));
             EXPECT_EQ(control.Status(), 0);
