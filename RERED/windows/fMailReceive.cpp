@@ -5,6 +5,7 @@
 #include "RepaintCoalescer.h"
 
 #include "DialUpConnection.h"
+#include "FileLock.h"
 #include "FileSystemAccess.h"
 #include "PictureBox.h"
 #include "ListView.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <deque>
 #include <exception>
 #include <future>
@@ -47,6 +49,7 @@ const QString kSortNumberFormat = QStringLiteral("########0");
 const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
 const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
+const QString kReceivingElsewhere = QStringLiteral("Mail is being received into this Inbox by another window or program");
 // How often a receive lets window messages run and puts new rows in the list.
 constexpr qint64 kPumpMs = 80;
 // A long list is laid out again whole for each batch of rows: batches come
@@ -177,6 +180,14 @@ void fMail::EMailMessagesReceive() {
     Pop3Hold::Token hold = m_pop3Hold.Take(Pop3HoldKind::Receive);
     if (!hold) return;
     if (iMailState != 0) return;
+    // One receive at a time into the program folder's Inbox, whichever
+    // window or program starts it; held until this run ends. A folder where
+    // the lock file cannot be made does not stop the receive.
+    FileLock receiving;
+    if (!receiving.tryLock(AppPath() + QStringLiteral("/Receive.Lck")) && receiving.error() == EWOULDBLOCK) {
+        StatusBarState->Panels().Item("TEXT").SetText(kReceivingElsewhere);
+        return;
+    }
     WindowBusy::Scope busy(m_busy);
     ReceiveRun run;
     run.writer.setMaxThreadCount(1);
