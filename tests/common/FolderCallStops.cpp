@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cerrno>
@@ -166,6 +168,29 @@ void FolderCallStops::kill() {
     ::kill(m_pid, SIGKILL);
     m_attached = false;
     m_held = false;
+}
+
+KilledRun RunKilledAtCall(const QString& program, const QStringList& arguments, const QStringList& folders, int step) {
+    KilledRun run;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(program, arguments);
+    if (!child.waitForStarted()) return run;
+    {
+        FolderCallStops stops(static_cast<pid_t>(child.processId()), folders);
+        for (QString call = stops.next(); !call.isEmpty(); call = stops.next()) {
+            run.calls << call;
+            if (run.calls.size() == step) {
+                stops.kill();
+                break;
+            }
+        }
+    }
+    run.ended = child.waitForFinished(60000);
+    run.output = child.readAllStandardOutput();
+    return run;
 }
 
 }  // namespace testsupport

@@ -42,4 +42,16 @@ private:
     bool m_held = false;
 };
 
+// What a program run by RunKilledAtCall did: the calls that changed a
+// folder, up to the one it was killed at, and what it printed.
+struct KilledRun {
+    QStringList calls;
+    QByteArray output;
+    bool ended = false;  // it ended (killed or not) within the time
+};
+
+// Starts program (offscreen) and, while it runs, kills it at the entry of its
+// step-th call that changes one of folders; with step 0 it runs to its end.
+KilledRun RunKilledAtCall(const QString& program, const QStringList& arguments, const QStringList& folders, int step);
+
 }  // namespace testsupport

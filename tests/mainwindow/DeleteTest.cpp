@@ -400,28 +400,13 @@ TEST_F(DeleteServerTest, FetchKilledAtEachStepShowsOnlyAWholeMessageAsDownloaded
     const auto fetchKilledAt = [&](int step) {
         // The last session's hold on the mailbox has gone.
         EXPECT_TRUE(testsupport::WaitFor([&] { return serverSubjects().size() == 5; }));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(ORV_FETCH_CHILD), {mMail::MailServerAddres, QStringLiteral("bob"),
-                                                      QStringLiteral("bobs pass"), QStringLiteral("5"), content});
-        EXPECT_TRUE(child.waitForStarted());
-        QStringList calls;
-        {
-            testsupport::FolderCallStops stops(static_cast<pid_t>(child.processId()), {mMail::InboxFolder});
-            EXPECT_TRUE(stops.ok());
-            for (QString call = stops.next(); !call.isEmpty(); call = stops.next()) {
-                calls << call;
-                if (calls.size() == step) {
-                    stops.kill();
-                    break;
-                }
-            }
-        }
-        EXPECT_TRUE(child.waitForFinished());
-        if (step == 0) EXPECT_TRUE(child.readAllStandardOutput().contains("done 0"));
-        return calls;
+        const testsupport::KilledRun run = testsupport::RunKilledAtCall(
+            QStringLiteral(ORV_FETCH_CHILD),
+            {mMail::MailServerAddres, QStringLiteral("bob"), QStringLiteral("bobs pass"), QStringLiteral("5"), content},
+            {mMail::InboxFolder}, step);
+        EXPECT_TRUE(run.ended);
+        if (step == 0) EXPECT_TRUE(run.output.contains("done 0")) << run.output.constData();
+        return run.calls;
     };
 
     // A download that is not killed shows its steps and the whole content.

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -141,29 +140,13 @@ TEST_F(SendTest, SendKilledAtEachStepOfTheMoveListsTheMessageOnceWhole) {
     // Runs the send, killed at the entry of its step-th call that changes a
     // folder (never when step is 0); returns the calls it made up to there.
     const auto sendKilledAt = [&](int step) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(ORV_OUTBOX_SEND_CHILD), {folder().path(), mMail::SMTPServerAddress,
-                                                            QStringLiteral("bob"), QStringLiteral("bobs pass")});
-        EXPECT_TRUE(child.waitForStarted());
-        QStringList calls;
-        {
-            testsupport::FolderCallStops stops(static_cast<pid_t>(child.processId()),
-                                               {mMail::OutboxFolder, mMail::SentItemsFolder});
-            EXPECT_TRUE(stops.ok());
-            for (QString call = stops.next(); !call.isEmpty(); call = stops.next()) {
-                calls << call;
-                if (calls.size() == step) {
-                    stops.kill();
-                    break;
-                }
-            }
-        }
-        EXPECT_TRUE(child.waitForFinished());
-        if (step == 0) EXPECT_EQ(child.readAllStandardOutput(), QByteArray("sent\n"));
-        return calls;
+        const testsupport::KilledRun run = testsupport::RunKilledAtCall(
+            QStringLiteral(ORV_OUTBOX_SEND_CHILD),
+            {folder().path(), mMail::SMTPServerAddress, QStringLiteral("bob"), QStringLiteral("bobs pass")},
+            {mMail::OutboxFolder, mMail::SentItemsFolder}, step);
+        EXPECT_TRUE(run.ended);
+        if (step == 0) EXPECT_EQ(run.output, QByteArray("sent\n"));
+        return run.calls;
     };
     // The contents of the rows a folder's listing shows, sorted.
     const auto listed = [&](const char* key) {
