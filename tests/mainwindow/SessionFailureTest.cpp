@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -95,16 +94,20 @@ protected:
         return "+OK\r\n" + ScriptedServer::retrReply(m.left(m.indexOf("\r\n\r\n") + 4));
     }
 
-    // The clock jumps past the time-out once the first part of the reply
-    // has reached the control's file: the silence after it is then too long.
+    // The clock jumps past the time-out, again and again, while the first
+    // part of the reply is in the control's file: the silence after it is
+    // then too long, whenever the last of that part arrived.
     void stallAfterFirstPart() {
         auto* poll = new QTimer(w);
         poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, arrived = false]() mutable {
             Vantor* control = w->oMessage->oControl;
-            if (!control || control->BytesWritten() <= 0) return;
-            poll->deleteLater();
-            clock->jump(15);
+            if (control && control->BytesWritten() > 0) {
+                arrived = true;
+                clock->jump(15);
+            } else if (arrived) {
+                poll->deleteLater();
+            }
         });
         poll->start();
     }
