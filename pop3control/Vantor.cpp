@@ -659,6 +659,8 @@ void Vantor::runGuarded(const std::function<void()>& body) {
     const std::weak_ptr<int> life = m_life;
     try {
         body();
+        // A call that found the connection ended leaves no session on it.
+        if (m_status != 0 && connectionEnded()) subCloseConnection();
     } catch (const RuntimeError& e) {
         if (e.Number() == kVantorErrDestroyed || life.expired()) throw;
         if (m_socket->state() != VantorSocket::Closed) {
@@ -759,14 +761,16 @@ void Vantor::connectImpl() {
         } while (!done);
 
         if (m_error == 0) {
-            QByteArray reply = funSendDataForSingleLineResponse("USER " + bytes(m_popUsername));
+            // The user name and the password go as UTF-8, as current servers
+            // read them: every character reaches the server as it is.
+            QByteArray reply = funSendDataForSingleLineResponse("USER " + m_popUsername.toUtf8());
             if (!reply.startsWith("+OK")) {
                 m_strLastResponse = latin1(reply);
                 subCloseConnection();
                 m_error = 14;
             } else {
                 if (m_popPassword.isEmpty()) m_popPassword = QStringLiteral(" ");
-                reply = funSendDataForSingleLineResponse("PASS " + bytes(m_popPassword));
+                reply = funSendDataForSingleLineResponse("PASS " + m_popPassword.toUtf8());
                 if (!reply.startsWith("+OK")) {
                     m_strLastResponse = latin1(reply);
                     subCloseConnection();
@@ -919,10 +923,12 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
         const QByteArray number = QByteArray::number(m_msgNumber);
         QByteArray reply = funSendDataForSingleLineResponse("UIDL " + number);
         const QList<QByteArray> uidl = replyFields(reply);
-        // The unique id is all that follows the number: printable, not empty.
+        // The unique id is all that follows the number and its blank: 1 to
+        // kMaxUniqueId characters from 0x21 to 0x7E (RFC 1939), so it holds
+        // no blank.
         const QByteArray uid = uidl.mid(1).join(' ');
         const bool uidPrintable = !uid.isEmpty() && uid.size() <= kMaxUniqueId &&
-                                  std::all_of(uid.begin(), uid.end(), [](char c) { return uchar(c) >= 0x20 && uchar(c) != 0x7F; });
+                                  std::all_of(uid.begin(), uid.end(), [](char c) { return uchar(c) >= 0x21 && uchar(c) <= 0x7E; });
         qint64 size = 0;
         if (!reply.startsWith("+OK")) {
             m_error = 21;
@@ -933,7 +939,9 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
             brokeProtocol = true;
         } else if (!uidPrintable) {
             m_error = 21;
-            m_strLastResponse = numberFault(QStringLiteral("The unique id is empty or not printable"), reply);
+            m_strLastResponse = numberFault(
+                QStringLiteral("The unique id is empty, too long or holds a blank or a character that is not printable"),
+                reply);
             brokeProtocol = true;
         } else {
             m_msgUniqueID = latin1(uid);
@@ -1167,6 +1175,8 @@ QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {
     QByteArray result;
     if (m_abort) {
         result = bytes(kAbortText);
+    } else if (connectionEnded()) {
+        result = bytes(connectionEndedText());
     } else {
         m_blnStreaming = false;
         sendCommand(command);
@@ -1198,6 +1208,8 @@ QByteArray Vantor::funSendDataForMultiLineResponse(const QByteArray& command) {
     QByteArray result;
     if (m_abort) {
         result = bytes(kAbortText);
+    } else if (connectionEnded()) {
+        result = bytes(connectionEndedText());
     } else {
         m_blnStreaming = false;
         bool firstLinePhase = true;
@@ -1241,6 +1253,8 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
     QString result;
     if (m_abort) {
         result = kAbortText;
+    } else if (connectionEnded()) {
+        result = connectionEndedText();
     } else {
         m_blnStreaming = true;
         m_blnFirstLine = true;

@@ -21,7 +21,10 @@
 // completed, or another 64 KiB of a long line), so a server that trickles
 // bytes without ending a line cannot hold a wait open. A connection the
 // server closes ends the waiting exchange at once, and the text says so. A
-// greeting that fails so gives code 32, "Error in the server's greeting: ".
+// connection that has ended (closed by the server, dropped past a bound,
+// failed) takes no further command: the call that met the end leaves Status
+// 0, and Error holds that call's failure. A greeting that fails so gives
+// code 32, "Error in the server's greeting: ".
 // Every exchange ends within POPTimeout of its last progress; the QUIT that
 // ends a session after a failure waits half a second at most.
 //

@@ -104,6 +104,21 @@ TEST_F(VantorScripted, EmptyPasswordIsSentAsOneBlankAndKept) {
     EXPECT_EQ(v->POPPassword(), QStringLiteral(" "));
 }
 
+// The user name and the password reach the server as UTF-8, every
+// character as it is.
+TEST_F(VantorScripted, UserNameAndPasswordGoAsUtf8) {
+    const QString user = QStringLiteral("b\u00F6b@\u05D0.example");
+    const QString password = QStringLiteral("p\u00E4ss\u20AC\u05E9") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    v->setPOPUsername(user);
+    v->setPOPPassword(password);
+    connectOk();
+    const QList<QByteArray> commands = server.commands();
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands.at(0), "USER " + user.toUtf8());
+    EXPECT_EQ(commands.at(1), QByteArray("PASS p\xC3\xA4ss\xE2\x82\xAC\xD7\xA9\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(commands.at(1).contains('?'));
+}
+
 TEST_F(VantorScripted, RefusedReplies) {
     struct Case {
         QByteArray command;
