@@ -535,6 +535,8 @@ private:
     // Why the last fetch stored nothing, as it was said; empty when it did
     // not fail or failed only to write.
     QString m_fetchFailure;
+    // Set when the last fetch told the user in a box why it stored nothing.
+    bool m_fetchFailureShown = false;
     // The status bar's paints while an upload reports its progress.
     class RepaintCoalescer* m_sendPaint = nullptr;
     // The bar's value an upload reported last and that is not set yet; -1 when none.

@@ -249,6 +249,8 @@ bool fMail::EMailMessageContentFetch(bool pShow) {
         if (bClosing) return false;
         if (iMailState == 2) iMailState = 0;
         if (row.IsValid() && fileExists(row.Key())) return true;
+        // The fetch's own box already said why.
+        if (m_fetchFailureShown) return false;
         why = what + QStringLiteral(" could not be fetched.");
     }
     UtilsMdl::MsgBoxShow(why, 48, QString());

@@ -224,6 +224,7 @@ void fMail::FetchFailureSay(const QString& pPath, std::int32_t pNumber, int pWri
     StatusPanel text = StatusBarState->Panels().Item("TEXT");
     if (pWriteErrno != 0) {
         text.SetText(QString());
+        m_fetchFailureShown = true;
         UtilsMdl::MsgBoxShow(AtomicFile::FailureText(pPath, pWriteErrno), 16, QString());
         return;
     }
@@ -233,12 +234,15 @@ void fMail::FetchFailureSay(const QString& pPath, std::int32_t pNumber, int pWri
                      QStringLiteral(": ") + cause;
     text.SetText(m_fetchFailure);
     UtilsMdl::ErrorLog(m_fetchFailure, kSource, QStringLiteral("EMailMessageFetch"), false);
-    if (!pForReceive) UtilsMdl::MsgBoxShow(m_fetchFailure, 16, QString());
+    if (pForReceive) return;
+    m_fetchFailureShown = true;
+    UtilsMdl::MsgBoxShow(m_fetchFailure, 16, QString());
 }
 
 bool fMail::EMailMessageFetch() {
     if (bClosing) return false;
     m_fetchFailure.clear();
+    m_fetchFailureShown = false;
     const bool forReceive = m_fetchForReceive;
     Pop3Hold::Token hold;
     if (!forReceive) {

@@ -219,12 +219,18 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         QByteArray command;
         Fault fault;
         QString text;
+        const char* command = "mnuToolsOpenMessage";  // what the user asked for
     };
     const Case cases[] = {
         {"RETR endless line", "RETR", Fault::Endless, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless)},
         {"RETR stall", "RETR", Fault::Stall, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Stall)},
         {"RETR close", "RETR", Fault::Close, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Close)},
         {"TOP close", "TOP", Fault::Close, QStringLiteral("Error using the TOP command: ") + faultText(Fault::Close)},
+        // A reply fetches first: the one box is the fetch's own.
+        {"Reply, RETR close", "RETR", Fault::Close, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Close),
+         "mnuRCMessageReply"},
+        {"Forward, RETR endless line", "RETR", Fault::Endless,
+         QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless), "mnuRCMessageForward"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +242,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         ASSERT_GT(row, 0);
         testsupport::MsgBoxRecorder boxes;
         ASSERT_TRUE(testsupport::ClickListRow(*w->ListViewMessages, row));
-        ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsOpenMessage")));
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QLatin1String(c.command)));
         ASSERT_TRUE(testsupport::WaitFor([&] { return faulted && A::MailState(*w) == 0 && !w->Pop3().IsHeld(); }));
         const QString failure = QStringLiteral("Error Fetching Content of Message No. 1: ") + c.text;
         ASSERT_EQ(boxes.shown().size(), 1u);
