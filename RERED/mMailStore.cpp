@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -298,6 +299,27 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
     return QString();
 }
 
+bool EMailListingNameMatches(const QString& folderKey, QStringView namePattern, QStringView name) {
+    if (!FileSystemAccess::NameMatches(namePattern, name)) return false;
+    const qsizetype star = namePattern.indexOf(QLatin1Char('*'));
+    if (folderKey == QLatin1String(kFolderOutbox) || star < 0) return true;
+    // What the "*" after the user name and "_" stands for: stamp, number, extension.
+    const QStringView tail = name.mid(star);
+    const auto digitsFrom = [&](qsizetype at) {
+        qsizetype end = at;
+        while (end < tail.size() && tail.at(end).isDigit() && tail.at(end).unicode() < 0x80) ++end;
+        return end;
+    };
+    qsizetype at = digitsFrom(0);
+    if (at != 14) return false;
+    if (at < tail.size() && tail.at(at) == QLatin1Char('_')) {
+        const qsizetype number = digitsFrom(at + 1);
+        if (number == at + 1) return false;
+        at = number;
+    }
+    return tail.mid(at) == QLatin1String(kMessageExtension);
+}
+
 // ---------------------------------------------------------------- Prefixed files
 
 // 08 00, the length (16-bit little-endian, at most 65535), the text one byte per character.
@@ -499,12 +521,90 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
         if (renamed.isEmpty()) throw alreadyExists();
         names = renamed;
     }
-    // Every file is tried; the first that stays behind is reported.
+    // Every file is tried; the first that stays behind is reported. The
+    // header file, which the listings read, moves last, and stays with a
+    // message file that stayed: a kill between two moves leaves a message
+    // that EMailSentMoveRepair mends, a failed move one listed where it is.
+    const QString header = EMailHeaderFileName(contentPath, 1);
     QString stayed;
-    for (qsizetype i = 0; i < present.size(); ++i)
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        if (stayed == contentPath && present.at(i) == header) break;
         if (!moveFile(present.at(i), folder + names.at(i), kinds.at(i)) && stayed.isEmpty()) stayed = present.at(i);
+    }
     if (!stayed.isEmpty())
         throw RuntimeError(Err::PermissionDenied, QStringLiteral("Cannot move %1 into %2").arg(stayed, folder));
+}
+
+int EMailSentMoveRepair(const QString& outboxFolder, const QString& sentItemsFolder) {
+    if (outboxFolder.isEmpty() || sentItemsFolder.isEmpty() || sameFolder(outboxFolder, sentItemsFolder)) return 0;
+    const QString prefix = QLatin1String(kOutboxPrefix);
+    const QString headerPrefix = prefix + QLatin1String(kHeaderMark);
+    const QString extension = QLatin1String(kMessageExtension);
+    const auto isMessage = [&](const QString& name) {
+        return name.startsWith(prefix) && !name.startsWith(headerPrefix) && name.endsWith(extension);
+    };
+    const auto isHeader = [&](const QString& name) { return name.startsWith(headerPrefix) && name.endsWith(extension); };
+
+    // Sent Items' message files that have no header file beside them.
+    const QStringList sentNames = fileSystem().FolderFileNames(sentItemsFolder);
+    const QSet<QString> sentPresent(sentNames.cbegin(), sentNames.cend());
+    QStringList headerless;
+    for (const QString& name : sentNames) {
+        if (!isMessage(name)) continue;
+        const QString header = EMailHeaderFileName(sentItemsFolder + name, 1);
+        if (header != sentItemsFolder + name && !sentPresent.contains(UtilsMdl::PathGetFileName(header)))
+            headerless << sentItemsFolder + name;
+    }
+    if (headerless.isEmpty()) return 0;
+
+    int mended = 0;
+    // The Outbox's header files whose message file is gone: each follows the
+    // message in Sent Items whose header text it holds (its own name first:
+    // a move that found the name taken gave the message a later stamp).
+    const QStringList outboxNames = fileSystem().FolderFileNames(outboxFolder);
+    const QSet<QString> outboxPresent(outboxNames.cbegin(), outboxNames.cend());
+    QHash<QString, QByteArray> headerTexts;  // of the headerless messages, read when asked
+    const auto headerTextOf = [&](const QString& message) -> const QByteArray& {
+        auto it = headerTexts.find(message);
+        if (it == headerTexts.end()) it = headerTexts.insert(message, prefixedText(EMailOutboxHeaderText(message)));
+        return *it;
+    };
+    for (const QString& name : outboxNames) {
+        if (!isHeader(name) || headerless.isEmpty()) continue;
+        const QString header = outboxFolder + name;
+        const QString content = EMailHeaderFileName(header, 2);
+        if (content == header || outboxPresent.contains(UtilsMdl::PathGetFileName(content))) continue;
+        QFile file(header);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = file.readAll();
+        file.close();
+        QStringList candidates = headerless;
+        const qsizetype own = candidates.indexOf(sentItemsFolder + UtilsMdl::PathGetFileName(content));
+        if (own > 0) candidates.move(own, 0);
+        for (const QString& message : candidates) {
+            if (headerTextOf(message) != text) continue;
+            loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailSentMoveRepair"), [&] {
+                const QStringList from = EMailMessageFiles(content);
+                const QStringList to = EMailMessageFiles(message);
+                // The companions first, the header file last, as the move does.
+                for (qsizetype i = 1; i < from.size() && i < to.size(); ++i) {
+                    const Entry kind = entryKind(from.at(i));
+                    if ((kind == Entry::File || kind == Entry::Link) && !moveFile(from.at(i), to.at(i), kind))
+                        throw RuntimeError(Err::PermissionDenied,
+                                           QStringLiteral("Cannot move %1 into %2").arg(from.at(i), sentItemsFolder));
+                }
+                ++mended;
+            });
+            headerless.removeOne(message);
+            break;
+        }
+    }
+    // A message file whose header is nowhere gets one.
+    for (const QString& message : headerless)
+        loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailSentMoveRepair"), [&] {
+            if (EMailOutboxHeaderWrite(message)) ++mended;
+        });
+    return mended;
 }
 
 void EMailMessageDelete(const QString& contentPath, bool permanent) {

@@ -80,6 +80,12 @@ QString EMailOutboxMessageFileName(const QString& pOutboxPre, const QDateTime& w
 qint64 EMailMessageNumberFromName(const QString& contentPath, qint64 fallback);
 // The wildcard pattern that lists a mail folder's header files; "" for an unknown key.
 QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, const QString& pOutboxPre);
+// Whether a folder's listing takes a name: it matches the name part of the
+// folder's pattern and, but in the Outbox (every account's), is the listed
+// account's own: right after its user name and "_" come the 14-digit stamp
+// and, in a received message's name, "_" and its number, as the receive
+// reads them. So "bob" does not list "bob_2"'s files.
+bool EMailListingNameMatches(const QString& folderKey, QStringView namePattern, QStringView name);
 
 // ---- Files with the 4-byte text prefix ----------------------------------------
 
@@ -131,6 +137,18 @@ qint64 EMailHeaderSizeGet(const QString& text);
 bool EMailHeaderHasAttachments(const QString& text);
 
 // ---- Marks, moves and deletion ---------------------------------------------------
+
+// Mends the moves of sent messages from the Outbox into Sent Items that a
+// kill cut off (EMailMessageMove moves the message file first and its
+// header file, which the listings read, last):
+// - an Outbox header file whose message file has left the Outbox for Sent
+//   Items, where it has no header file, follows it there, with the ".Att"
+//   and ".RTF" left behind (under the names the message took);
+// - a message file in Sent Items without its header file, and without one
+//   left in the Outbox, gets one written from it.
+// Nothing moves back into the Outbox, so a mended message is never sent
+// again. Returns how many messages it mended.
+int EMailSentMoveRepair(const QString& outboxFolder, const QString& sentItemsFolder);
 
 // True when the header file's attributes are exactly 1 (still on the server).
 bool EMailIsOnServer(const QString& headerFile);

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -657,6 +659,8 @@ void Vantor::runGuarded(const std::function<void()>& body) {
     const std::weak_ptr<int> life = m_life;
     try {
         body();
+        // A call that found the connection ended leaves no session on it.
+        if (m_status != 0 && connectionEnded()) subCloseConnection();
     } catch (const RuntimeError& e) {
         if (e.Number() == kVantorErrDestroyed || life.expired()) throw;
         if (m_socket->state() != VantorSocket::Closed) {
@@ -757,14 +761,16 @@ void Vantor::connectImpl() {
         } while (!done);
 
         if (m_error == 0) {
-            QByteArray reply = funSendDataForSingleLineResponse("USER " + bytes(m_popUsername));
+            // The user name and the password go as UTF-8, as current servers
+            // read them: every character reaches the server as it is.
+            QByteArray reply = funSendDataForSingleLineResponse("USER " + m_popUsername.toUtf8());
             if (!reply.startsWith("+OK")) {
                 m_strLastResponse = latin1(reply);
                 subCloseConnection();
                 m_error = 14;
             } else {
                 if (m_popPassword.isEmpty()) m_popPassword = QStringLiteral(" ");
-                reply = funSendDataForSingleLineResponse("PASS " + bytes(m_popPassword));
+                reply = funSendDataForSingleLineResponse("PASS " + m_popPassword.toUtf8());
                 if (!reply.startsWith("+OK")) {
                     m_strLastResponse = latin1(reply);
                     subCloseConnection();
@@ -917,10 +923,12 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
         const QByteArray number = QByteArray::number(m_msgNumber);
         QByteArray reply = funSendDataForSingleLineResponse("UIDL " + number);
         const QList<QByteArray> uidl = replyFields(reply);
-        // The unique id is all that follows the number: printable, not empty.
+        // The unique id is all that follows the number and its blank: 1 to
+        // kMaxUniqueId characters from 0x21 to 0x7E (RFC 1939), so it holds
+        // no blank.
         const QByteArray uid = uidl.mid(1).join(' ');
         const bool uidPrintable = !uid.isEmpty() && uid.size() <= kMaxUniqueId &&
-                                  std::all_of(uid.begin(), uid.end(), [](char c) { return uchar(c) >= 0x20 && uchar(c) != 0x7F; });
+                                  std::all_of(uid.begin(), uid.end(), [](char c) { return uchar(c) >= 0x21 && uchar(c) <= 0x7E; });
         qint64 size = 0;
         if (!reply.startsWith("+OK")) {
             m_error = 21;
@@ -931,7 +939,9 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
             brokeProtocol = true;
         } else if (!uidPrintable) {
             m_error = 21;
-            m_strLastResponse = numberFault(QStringLiteral("The unique id is empty or not printable"), reply);
+            m_strLastResponse = numberFault(
+                QStringLiteral("The unique id is empty, too long or holds a blank or a character that is not printable"),
+                reply);
             brokeProtocol = true;
         } else {
             m_msgUniqueID = latin1(uid);
@@ -1024,6 +1034,7 @@ void Vantor::WriteCurrentMsgToFile(QString& strFileToWriteTo) {
 
 void Vantor::writeCurrentMsgToFileImpl(const QString& path) {
     subWriteDebug(QStringLiteral("start WriteCurrentMsgToFile"));
+    m_targetErrno = 0;
     const QString check = funCheckFileName(path);
     if (!check.isEmpty()) {
         m_error = 31;
@@ -1164,6 +1175,8 @@ QByteArray Vantor::funSendDataForSingleLineResponse(const QByteArray& command) {
     QByteArray result;
     if (m_abort) {
         result = bytes(kAbortText);
+    } else if (connectionEnded()) {
+        result = bytes(connectionEndedText());
     } else {
         m_blnStreaming = false;
         sendCommand(command);
@@ -1195,6 +1208,8 @@ QByteArray Vantor::funSendDataForMultiLineResponse(const QByteArray& command) {
     QByteArray result;
     if (m_abort) {
         result = bytes(kAbortText);
+    } else if (connectionEnded()) {
+        result = bytes(connectionEndedText());
     } else {
         m_blnStreaming = false;
         bool firstLinePhase = true;
@@ -1238,6 +1253,8 @@ QString Vantor::funSendDataForStreamingToAFile(const QByteArray& command) {
     QString result;
     if (m_abort) {
         result = kAbortText;
+    } else if (connectionEnded()) {
+        result = connectionEndedText();
     } else {
         m_blnStreaming = true;
         m_blnFirstLine = true;
@@ -1505,8 +1522,15 @@ void Vantor::writeTarget(const char* data, qsizetype length) {
 }
 
 bool Vantor::commitTarget() {
-    // An empty message leaves no file.
-    if (!m_target) return true;
+    // An empty message leaves no file: an earlier one under the name goes.
+    if (!m_target) {
+        if (::unlink(QFile::encodeName(m_strTargetFile).constData()) != 0 && errno != ENOENT) {
+            m_targetError = QStringLiteral("Error attempting to delete file");
+            m_targetErrno = errno;
+            return false;
+        }
+        return true;
+    }
     const bool done = m_target->commit(AtomicFile::Sync::Durable);
     if (!done) {
         m_targetError = QStringLiteral("Error writing to file");
@@ -1521,27 +1545,25 @@ void Vantor::discardTarget() { m_target.reset(); }
 // ---------------------------------------------------------------------------
 // Files.
 
+// The folder of the path must take a new file: a probe is written beside the
+// path under a temporary name of its own and removed again. The path itself
+// is never touched, so a kill during the check leaves nothing that looks like
+// a message, and an earlier file of that name stays until a whole message
+// replaces it. A failure keeps its errno (WriteFailure), so the host can say
+// why the folder cannot be written.
 QString Vantor::funCheckFileName(const QString& path) {
     if (!greaterThanBlank(path)) return QStringLiteral("Filename cannot be empty");
-    QString result = funWriteStringToFile(path, "x");
-    const int killed = funKillFile(path);
-    // A probe that stays would end up in front of the message.
-    if (result.isEmpty() && killed != 0) result = QStringLiteral("Error attempting to delete file");
-    return result;
-}
-
-QString Vantor::funWriteStringToFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("Error attempting to open file");
-    const bool ok = f.seek(f.size()) && f.write(data) == data.size() && f.flush();
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) return QStringLiteral("Error writing to file");
+    AtomicFile probe(path);
+    if (!probe.open()) {
+        m_targetErrno = probe.error();
+        return QStringLiteral("Error attempting to open file");
+    }
+    if (!probe.write("x", 1)) {
+        m_targetErrno = probe.error();
+        return QStringLiteral("Error writing to file");
+    }
+    probe.discard();
     return QString();
-}
-
-int Vantor::funKillFile(const QString& path) {
-    if (QFile::remove(path)) return 0;
-    return QFile::exists(path) ? Err::PermissionDenied : Err::FileNotFound;
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,10 @@
 // completed, or another 64 KiB of a long line), so a server that trickles
 // bytes without ending a line cannot hold a wait open. A connection the
 // server closes ends the waiting exchange at once, and the text says so. A
-// greeting that fails so gives code 32, "Error in the server's greeting: ".
+// connection that has ended (closed by the server, dropped past a bound,
+// failed) takes no further command: the call that met the end leaves Status
+// 0, and Error holds that call's failure. A greeting that fails so gives
+// code 32, "Error in the server's greeting: ".
 // Every exchange ends within POPTimeout of its last progress; the QUIT that
 // ends a session after a failure waits half a second at most.
 //
@@ -148,8 +151,9 @@ public:
     QString MsgContents() const { return m_msgContents; }
     qint32 MsgSizeInK() const { return m_msgSizeInK; }
     // The errno of the local write that failed in the last
-    // WriteCurrentMsgToFile (no space, quota, file too large, I/O error), 0
-    // when the file was written or the failure was not a local write.
+    // WriteCurrentMsgToFile, its name check included (a read-only folder, no
+    // space, quota, file too large, an I/O error), 0 when the file was
+    // written or the failure was not a local write.
     int WriteFailure() const { return m_targetErrno; }
     // The bytes WriteCurrentMsgToFile has written of the message arriving
     // (under its temporary name); -1 when nothing is being written.
@@ -243,8 +247,6 @@ private:
     QString funGetHeader(const QString& headerName);
     QString getOtherHeader(QString& name, bool logged);
     QString funCheckFileName(const QString& path);
-    static QString funWriteStringToFile(const QString& path, const QByteArray& bytes);
-    static int funKillFile(const QString& path);
 
     // The stream scan of a RETR reply that goes into a file.
     void streamScan(const QByteArray& bytes);

@@ -1,13 +1,17 @@
 #pragma once
 
-// Repaints of a few widgets at most about ten times a second while a long
-// procedure runs: their updates are off while it lives, and Tick paints them
-// once when 100 ms have passed since the last paint. Window messages still
-// run at every pump, so clicks and keys are handled as they come.
+// Repaints of a few widgets about ten times a second while a long procedure
+// runs: their updates are off while it lives, and they are painted once every
+// 100 ms, by Tick at the procedure's own pumps and by a timer of the
+// coalescer's while the procedure waits elsewhere (on a server, in a
+// download), so no widget goes unpainted for longer than that. Window
+// messages still run at every pump, so clicks and keys are handled as they
+// come.
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <initializer_list>
 
@@ -20,17 +24,32 @@ public:
                 w->setUpdatesEnabled(false);
             }
         m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kPaintMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Paint(); });
+        m_timer.start();
     }
     ~RepaintCoalescer() {
+        m_timer.stop();
         for (const QPointer<QWidget>& w : m_widgets)
             if (w) w->setUpdatesEnabled(true);
     }
     // True when the next Tick paints.
-    bool Due() const { return m_clock.elapsed() >= 100; }
+    bool Due() const { return m_clock.elapsed() >= kPaintMs; }
     // Called at each pump of the loop: paints once when 100 ms have passed.
     void Tick() {
-        if (!Due()) return;
+        if (Due()) Paint();
+    }
+    RepaintCoalescer(const RepaintCoalescer&) = delete;
+    RepaintCoalescer& operator=(const RepaintCoalescer&) = delete;
+
+private:
+    static constexpr int kPaintMs = 100;
+
+    // Paints the widgets now; the timer's next paint comes 100 ms later.
+    void Paint() {
         m_clock.restart();
+        m_timer.start();
         for (const QPointer<QWidget>& w : m_widgets)
             if (w) {
                 w->setUpdatesEnabled(true);
@@ -38,11 +57,8 @@ public:
                 w->setUpdatesEnabled(false);
             }
     }
-    RepaintCoalescer(const RepaintCoalescer&) = delete;
-    RepaintCoalescer& operator=(const RepaintCoalescer&) = delete;
 
-private:
     QList<QPointer<QWidget>> m_widgets;
     QElapsedTimer m_clock;
+    QTimer m_timer;
 };
-

@@ -370,6 +370,8 @@ private:
     void TimerSpeedShow_Timer();
     void EMailMessagePreView();
     bool EMailMessageFetch();
+    void FetchFailureSay(const QString& pPath, std::int32_t pNumber, int pWriteErrno, bool pForReceive);
+    QString Pop3FailureText();
     void PreviewWire();
     std::int32_t EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber);
 
@@ -530,6 +532,9 @@ private:
     struct ReceiveRun* m_receiveRun = nullptr;
     // A fetch the receive makes runs under the receive's POP3 hold.
     bool m_fetchForReceive = false;
+    // Why the last fetch stored nothing, as it was said; empty when it did
+    // not fail or failed only to write.
+    QString m_fetchFailure;
     // The status bar's paints while an upload reports its progress.
     class RepaintCoalescer* m_sendPaint = nullptr;
     // The bar's value an upload reported last and that is not set yet; -1 when none.

@@ -320,7 +320,7 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 present = mMail::gFileSystem->FolderFileNameViews(folder);
             }
             for (const QStringView name : present.names)
-                if (FileSystemAccess::NameMatches(namePattern, name)) names.push_back(name);
+                if (mMail::EMailListingNameMatches(key, namePattern, name)) names.push_back(name);
             return true;
         };
         // A listed header file's path.
@@ -439,6 +439,10 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
                 rowPrepare(n);
             });
         };
+        // A move into Sent Items that a kill cut off is mended before either
+        // folder is read, so the message is listed once, whole.
+        if (!patternFolder.isEmpty() && (outbox || key == QLatin1String(mMail::kFolderSentItems)))
+            PassOver([&] { mMail::EMailSentMoveRepair(mMail::OutboxFolder, mMail::SentItemsFolder); });
         bool readEarly = false;
         ThreadJoined early;
         if (!outbox && !pattern.isEmpty()) early.start([&] {

@@ -65,11 +65,19 @@ void fMail::OpenWire() {
 
 // The preview the double-click's first click armed is shown before the
 // message opens, so the preview and the open message are the same. A
-// message whose content is not stored is fetched and shown, as Open does.
+// message whose content is not stored is fetched and shown, as Open does,
+// and then opens; when it cannot be had, the user is told why.
 void fMail::ListViewMessages_DblClick() {
     if (TimerSpeedShow->isActive()) {
         TimerSpeedShow_Timer();
         if (bClosing) return;
+    }
+    if (!bMultiSelect && iListIndex > 0 && iListIndex <= ListViewMessages->Count()) {
+        const ListItem row = ListViewMessages->Item(iListIndex);
+        if (row.Selected() && !fileExists(row.Key())) {
+            if (!EMailMessageContentFetch(true) || bClosing || !row.IsValid()) return;
+            iListIndex = row.Index();
+        }
     }
     EMailMessageOpen(true);
 }

@@ -202,8 +202,43 @@ std::int32_t fMail::EMailMessageNumberConfirm(const QString& pHeaderFile, std::i
     return found;
 }
 
+// The POP3 control's text for the failure of its last call, on one line;
+// empty when it reported none.
+QString fMail::Pop3FailureText() {
+    QString text;
+    PassOver([&] {
+        if (oMessage->ErrorNo().toInt() != 0) text = oMessage->ErrorText();
+    });
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    return text;
+}
+
+// Says once why the fetch of message pNumber stored nothing. A file that
+// could not be written (pWriteErrno) names its folder and the cause in a box,
+// and the status does not go on showing the download. A session that failed
+// after the log-in gives the control's text: the status shows it and keeps
+// it, "Errors.Txt" gets it, and a fetch the user started shows it in a box
+// (a fetch of the receive leaves it to the receive's result, through
+// m_fetchFailure).
+void fMail::FetchFailureSay(const QString& pPath, std::int32_t pNumber, int pWriteErrno, bool pForReceive) {
+    StatusPanel text = StatusBarState->Panels().Item("TEXT");
+    if (pWriteErrno != 0) {
+        text.SetText(QString());
+        UtilsMdl::MsgBoxShow(AtomicFile::FailureText(pPath, pWriteErrno), 16, QString());
+        return;
+    }
+    const QString cause = Pop3FailureText();
+    if (cause.isEmpty()) return;
+    m_fetchFailure = QStringLiteral("Error Fetching Content of Message No. ") + QString::number(pNumber) +
+                     QStringLiteral(": ") + cause;
+    text.SetText(m_fetchFailure);
+    UtilsMdl::ErrorLog(m_fetchFailure, kSource, QStringLiteral("EMailMessageFetch"), false);
+    if (!pForReceive) UtilsMdl::MsgBoxShow(m_fetchFailure, 16, QString());
+}
+
 bool fMail::EMailMessageFetch() {
     if (bClosing) return false;
+    m_fetchFailure.clear();
     const bool forReceive = m_fetchForReceive;
     Pop3Hold::Token hold;
     if (!forReceive) {
@@ -243,7 +278,13 @@ bool fMail::EMailMessageFetch() {
             StatusPanel text = StatusBarState->Panels().Item("TEXT");
             const std::int32_t confirmed = EMailMessageNumberConfirm(headerFile, number);
             if (bClosing) return false;
-            if (confirmed <= 0) {
+            bool alive = confirmed > 0;
+            if (!alive) PassOver([&] { alive = oMessage->ConnectStatus(); });
+            if (!alive && !Pop3FailureText().isEmpty()) {
+                // The session failed while the message was looked for.
+                FetchFailureSay(path, number, 0, forReceive);
+                if (bClosing) return false;
+            } else if (confirmed <= 0) {
                 const QString gone = QStringLiteral("Message No. ") + QString::number(number) +
                                      QStringLiteral(" is no longer on the server");
                 text.SetText(gone);
@@ -273,14 +314,11 @@ bool fMail::EMailMessageFetch() {
                 QApplication::beep();
                 // 10.
                 if (bClosing) return result;
-                // A failed download leaves nothing at the content path.
+                // A failed download leaves nothing at the content path, and
+                // says why.
                 if (!ok && fileExists(path)) QFile::remove(path);
-                // A file that could not be written (a full disk, a quota, a
-                // size limit, an I/O error) is said once; the status
-                // does not go on showing the download.
-                if (!ok && oMessage->FetchWriteFailure() != 0) {
-                    text.SetText(QString());
-                    UtilsMdl::MsgBoxShow(AtomicFile::FailureText(path, oMessage->FetchWriteFailure()), 16, QString());
+                if (!ok) {
+                    FetchFailureSay(path, number, oMessage->FetchWriteFailure(), forReceive);
                     if (bClosing) return result;
                 }
                 // 11.

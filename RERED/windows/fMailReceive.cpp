@@ -5,6 +5,7 @@
 #include "RepaintCoalescer.h"
 
 #include "DialUpConnection.h"
+#include "FileLock.h"
 #include "FileSystemAccess.h"
 #include "PictureBox.h"
 #include "ListView.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <deque>
 #include <exception>
 #include <future>
@@ -47,6 +49,7 @@ const QString kSortNumberFormat = QStringLiteral("########0");
 const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
 const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
+const QString kReceivingElsewhere = QStringLiteral("Mail is being received into this Inbox by another window or program");
 // How often a receive lets window messages run and puts new rows in the list.
 constexpr qint64 kPumpMs = 80;
 // A long list is laid out again whole for each batch of rows: batches come
@@ -96,6 +99,9 @@ struct ReceiveRun {
     QSet<QString> taken;      // header file names that hold a message
     QSet<QString> unusable;   // header file names written short: written again
     std::int32_t fetched = 0;
+    // The last failure of the session after the log-in, as it was logged: the
+    // run's result says it beside the counts.
+    QString failure;
     int unsynced = 0;  // header files written since the folder was last synced
     // The folder's sync every 500 files runs beside the receive, one at a
     // time; the run's end waits for it and syncs what came after.
@@ -177,6 +183,14 @@ void fMail::EMailMessagesReceive() {
     Pop3Hold::Token hold = m_pop3Hold.Take(Pop3HoldKind::Receive);
     if (!hold) return;
     if (iMailState != 0) return;
+    // One receive at a time into the program folder's Inbox, whichever
+    // window or program starts it; held until this run ends. A folder where
+    // the lock file cannot be made does not stop the receive.
+    FileLock receiving;
+    if (!receiving.tryLock(AppPath() + QStringLiteral("/Receive.Lck")) && receiving.error() == EWOULDBLOCK) {
+        StatusBarState->Panels().Item("TEXT").SetText(kReceivingElsewhere);
+        return;
+    }
     WindowBusy::Scope busy(m_busy);
     ReceiveRun run;
     run.writer.setMaxThreadCount(1);
@@ -277,6 +291,18 @@ void fMail::EMailMessagesReceive() {
         pump();
         if (bClosing) return;
 
+        const auto sessionAlive = [this] {
+            bool alive = false;
+            PassOver([&] { alive = oMessage->ConnectStatus(); });
+            return alive;
+        };
+        // A failure of the session after the log-in is logged, and the run's
+        // result says the last one.
+        const auto failureNote = [&run](const QString& failure) {
+            run.failure = failure;
+            PassOver([&] { UtilsMdl::ErrorLog(failure, kSource, QStringLiteral("EMailMessagesReceive"), false); });
+        };
+
         // 11.
         bool ended = false;  // paused, or stopped by a failed write
         {
@@ -337,7 +363,7 @@ void fMail::EMailMessagesReceive() {
                         iListIndex = run.lastRow.Index();
                         m_fetchForReceive = true;
                         const auto fetchEnd = qScopeGuard([this] { m_fetchForReceive = false; });
-                        EMailMessageFetch();
+                        const bool stored = EMailMessageFetch();
                         if (bClosing) return;
                         // The fetch said why the content could not be stored;
                         // the receive ends there.
@@ -346,13 +372,20 @@ void fMail::EMailMessagesReceive() {
                             ended = true;
                             break;
                         }
+                        // The fetch logged why the session failed; the run's
+                        // result says it, and an ended session fetches nothing more.
+                        if (!stored && !m_fetchFailure.isEmpty()) {
+                            run.failure = m_fetchFailure;
+                            if (!sessionAlive()) break;
+                        }
                     }
                 } else {
-                    text.SetText(QStringLiteral("Error Fetching Header of Message ") + QString::number(number));
+                    const QString failed = QStringLiteral("Error Fetching Header of Message ") + QString::number(number);
+                    text.SetText(failed);
+                    const QString cause = Pop3FailureText();
+                    failureNote(cause.isEmpty() ? failed : failed + QStringLiteral(": ") + cause);
                     // A session the server or the control has ended fetches nothing more.
-                    bool alive = false;
-                    PassOver([&] { alive = oMessage->ConnectStatus(); });
-                    if (!alive) break;
+                    if (!sessionAlive()) break;
                 }
             }
             if (!ended && ReceivedStoreSettle()) {
@@ -363,28 +396,35 @@ void fMail::EMailMessagesReceive() {
 
         // 12.
         if (!ended) {
+            const bool open = sessionAlive();
             Pop3SessionQuit();
             if (bClosing) return;
-            bool quitFailed = false;
-            PassOver([&] { quitFailed = oMessage->ErrorNo().toInt() > 0; });
-            if (quitFailed) text.SetText(oMessage->ErrorText());
+            // The QUIT of an open session that failed is the run's last failure.
+            if (open) {
+                const QString quitFailure = Pop3FailureText();
+                if (!quitFailure.isEmpty()) failureNote(quitFailure);
+            }
             ProgressBarState->setValue(0);
             ListViewMessages->SetSortOrder(ListView::SortAscending);
             std::int32_t kind = mListView::SortDate;
             mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
                                             kSortNumberFormat, kSortDateFormat);
-            if (mMail::CheckMailInterval == 0) {
-                if (iNewMessages > 0) {
-                    QString result = QString::number(iNewMessages) + QStringLiteral(" Messages Downloaded Succsucfuly !");
-                    if (run.fetched != iMessagesCount)
-                        result += QStringLiteral("  (") + QString::number(run.fetched) + QLatin1Char('/') +
-                                  QString::number(iMessagesCount) + QLatin1Char(')');
-                    text.SetText(result);
-                } else {
-                    text.SetText(QStringLiteral("No Messages to Download !"));
-                }
+            // The result: with the check-mail interval set only a run that
+            // failed shows it, and no progress text stays. A failure is said
+            // beside the counts.
+            QString result;
+            if (mMail::CheckMailInterval == 0 || !run.failure.isEmpty()) {
+                result = iNewMessages > 0
+                             ? QString::number(iNewMessages) + QStringLiteral(" Messages Downloaded Succsucfuly !")
+                             : QStringLiteral("No Messages to Download !");
+                if (run.fetched != iMessagesCount || !run.failure.isEmpty())
+                    result += QStringLiteral("  (") + QString::number(run.fetched) + QLatin1Char('/') +
+                              QString::number(iMessagesCount) + QLatin1Char(')');
+                if (!run.failure.isEmpty()) result += QStringLiteral("  ") + run.failure;
             }
-            if (!mailboxNotice.isEmpty()) text.SetText(text.Text() + QStringLiteral("  ") + mailboxNotice);
+            if (!mailboxNotice.isEmpty())
+                result += (result.isEmpty() ? QString() : QStringLiteral("  ")) + mailboxNotice;
+            text.SetText(result);
         }
         complete = true;
     } catch (...) {

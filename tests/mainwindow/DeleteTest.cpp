@@ -6,6 +6,7 @@
 
 #include "AtomicFile.h"
 #include "DeleteSendAccess.h"
+#include "FolderCallStops.h"
 
 #include "ListRows.h"
 #include "ListView.h"
@@ -377,6 +378,72 @@ TEST_F(DeleteServerTest, KilledDownloadIsNotShownAsCompleteAndTheDeleteAsks) {
     boxes.answerWith({kYes, kYes, 0});
     ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDelete")));
     EXPECT_EQ(prompts(boxes), QStringList({kSureServer, notDownloaded(6), kDeleted}));
+    EXPECT_EQ(serverSubjects(), subjects({1, 2, 3, 4, 5}));
+}
+
+// The download of M5 in another program, killed (kill -9) while it is held
+// at the entry of its n-th call that changes the Inbox (its check that the
+// folder can be written, then the download): the row shows as downloaded
+// only when its content is the whole message; the listing clears what the
+// kill left. Killed while it checks the folder, the row is not downloaded
+// and the server delete asks before deleting the message.
+TEST_F(DeleteServerTest, FetchKilledAtEachStepShowsOnlyAWholeMessageAsDownloaded) {
+    const QString content = row(5).Key();
+    const auto leftovers = [] {
+        QStringList out;
+        for (const QString& name : QDir(mMail::InboxFolder).entryList(QDir::Files | QDir::Hidden))
+            if (AtomicFile::IsTemporaryName(name)) out << name;
+        return out;
+    };
+    // Runs the download, killed at the entry of its step-th call that changes
+    // the Inbox (never when step is 0); returns the calls it made up to there.
+    const auto fetchKilledAt = [&](int step) {
+        // The last session's hold on the mailbox has gone.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return serverSubjects().size() == 5; }));
+        const testsupport::KilledRun run = testsupport::RunKilledAtCall(
+            QStringLiteral(ORV_FETCH_CHILD),
+            {mMail::MailServerAddres, QStringLiteral("bob"), QStringLiteral("bobs pass"), QStringLiteral("5"), content},
+            {mMail::InboxFolder}, step);
+        EXPECT_TRUE(run.ended);
+        if (step == 0) EXPECT_TRUE(run.output.contains("done 0")) << run.output.constData();
+        return run.calls;
+    };
+
+    // A download that is not killed shows its steps and the whole content.
+    const QStringList all = fetchKilledAt(0);
+    ASSERT_GE(all.size(), 3) << all.join(QLatin1Char('\n')).toStdString();
+    const QByteArray whole = ReadFile(content);
+    ASSERT_TRUE(whole.contains("Subject: M5"));
+    QFile::remove(content);
+
+    for (int step = 1; step <= all.size(); ++step) {
+        SCOPED_TRACE("killed at " + all.at(step - 1).toStdString());
+        fetchKilledAt(step);
+        w->EMailFolderView(QStringLiteral("INBOX"));
+        EXPECT_EQ(leftovers(), QStringList());
+        ASSERT_TRUE(row(5).IsValid());
+        const bool stored = QFileInfo::exists(content);
+        EXPECT_EQ(row(5).SmallIcon() == QStringLiteral("MESSAGE_OPEN"), stored);
+        EXPECT_EQ(row(5).Bold(), !stored);
+        if (stored) {
+            EXPECT_EQ(ReadFile(content), whole);
+            QFile::remove(content);
+        }
+    }
+
+    // Killed at the check's write: nothing looks downloaded, and the delete asks.
+    const QStringList calls = fetchKilledAt(2);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls.last().startsWith(QLatin1String("write"))) << calls.last().toStdString();
+    w->EMailFolderView(QStringLiteral("INBOX"));
+    EXPECT_FALSE(QFileInfo::exists(content));
+    EXPECT_TRUE(row(5).Bold());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return serverSubjects().size() == 5; }));
+    select({5});
+    MsgBoxRecorder boxes;
+    boxes.answerWith({kYes, kNo, 0});
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsMessageServerDelete")));
+    EXPECT_EQ(prompts(boxes).mid(0, 2), QStringList({kSureServer, notDownloaded(5)}));
     EXPECT_EQ(serverSubjects(), subjects({1, 2, 3, 4, 5}));
 }
 

@@ -428,7 +428,7 @@ TEST_F(FolderViewTest, UnreadableDatesKeepTheirTextWithOneQuietLogEntry) {
     int n = 0;
     for (const char* date : dates) {
         ++n;
-        inbox(QStringLiteral("0%1012024100000").arg(n), n, block(s("a@x.test"), s("bob@x.test"), QString::fromLatin1(date), QString::fromLatin1(date)), 1);
+        inbox(QStringLiteral("0%1").arg(n) + s("012024100000"), n, block(s("a@x.test"), s("bob@x.test"), QString::fromLatin1(date), QString::fromLatin1(date)), 1);
     }
     inbox(s("09012024100000"), 9, block(s("a@x.test"), s("bob@x.test"), s("good"), s("Tue, 09 Jan 2024 10:00:00 +0000")), 1);
 
@@ -721,7 +721,7 @@ TEST_F(FolderViewTest, InboxShownOnTheDisplayOfTheParent) {
     const char* people[] = {"Ann Archer <ann@x.test>", "Cy Cole <cy@x.test>", "Di Dean <di@x.test>",
                             "Ed Eve <ed@x.test>", "Fay Fox <fay@x.test>"};
     for (int i = 0; i < 5; ++i) {
-        const QString h = inbox(QStringLiteral("%1012024100000").arg(10 + i), i + 1,
+        const QString h = inbox(QString::number(10 + i) + s("012024100000"), i + 1,
                                 block(QString::fromLatin1(people[i]), s("Bob <bob@x.test>"),
                                       QStringLiteral("Quarterly report, part %1").arg(i + 1),
                                       QStringLiteral("%1 Jan 2024 1%2:0%3:00 +0000").arg(10 + i).arg(i).arg(i),

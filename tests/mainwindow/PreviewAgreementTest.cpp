@@ -323,8 +323,8 @@ TEST_F(PreviewAgreementTest, FindNextPreviewsTheRowFound) {
 
 // Reply, Reply All and Forward on rows received as headers only fetch the
 // message first, and the window opens filled from the whole message, with
-// the quote the signature mode adds; a double-click on such a row fetches
-// and shows it. The preview stays on the row throughout.
+// the quote the signature mode adds; a double-click on such a row fetches,
+// shows and opens it. The preview stays on the row throughout.
 TEST_F(PreviewAgreementTest, RowsNotStoredAreFetchedBeforeTheyAreAnswered) {
     mMail::DownloadMessageType = 2;  // contents on click
     mMail::AutoSignatureMode = 2;    // replies and forwards quote the message
@@ -401,11 +401,10 @@ TEST_F(PreviewAgreementTest, RowsNotStoredAreFetchedBeforeTheyAreAnswered) {
     EXPECT_FALSE(r1.Bold());
     expectAgreement("R1");
     EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of R1")));
-    // Stored now, the next double-click opens it.
-    ASSERT_TRUE(userDoubleClick(r1.Index()));
-    settle();
+    // Fetched, it opens at once.
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].sMessageFileName, r1.Key());
+    EXPECT_EQ(windows[0].sForward, QString());
 }
 
 // When the content cannot be had, Reply, Forward and the double-click open

@@ -37,7 +37,8 @@ protected:
 };
 
 // A refused selection costs that message only; once the session is gone the
-// receive stops fetching and still reports what it got.
+// receive stops fetching and still reports what it got, and why the rest
+// was not fetched.
 TEST_F(ReceiveScriptedTest, RefusedSelectionsAreCountedOut) {
     struct Case {
         QByteArray refused;
@@ -60,7 +61,9 @@ TEST_F(ReceiveScriptedTest, RefusedSelectionsAreCountedOut) {
         };
         testsupport::ModelessBoxes boxes;
         A::Receive(*w);
-        EXPECT_EQ(w->PanelText(QStringLiteral("TEXT")), QLatin1String(c.result));
+        EXPECT_TRUE(w->PanelText(QStringLiteral("TEXT"))
+                        .startsWith(QLatin1String(c.result) + QStringLiteral("  Error Fetching Header of Message ")))
+            << w->PanelText(QStringLiteral("TEXT")).toStdString();
         EXPECT_EQ(headerFiles().size(), c.stored);
         EXPECT_EQ(boxes.shown().size(), 1u);
         boxes.answer(7);
@@ -80,9 +83,11 @@ TEST_F(ReceiveScriptedTest, MailboxBeyondWhatTheSessionReachesIsSaidSo) {
     };
     testsupport::ModelessBoxes boxes;
     A::Receive(*w);
-    EXPECT_EQ(w->PanelText(QStringLiteral("TEXT")),
-              QStringLiteral("5 Messages Downloaded Succsucfuly !  (5/32767)  "
-                             "The mailbox holds 70000 messages; only the first 32767 can be reached."));
+    const QString text = w->PanelText(QStringLiteral("TEXT"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("5 Messages Downloaded Succsucfuly !  (5/32767)  Error Fetching Header of Message 6: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("  The mailbox holds 70000 messages; only the first 32767 can be reached.")))
+        << text.toStdString();
     EXPECT_EQ(headerFiles().size(), 5);
     EXPECT_EQ(boxes.shown().size(), 1u);
     boxes.answer(7);
@@ -159,7 +164,7 @@ TEST_F(ReceiveScriptedTest, CloseDuringReceiveDeferredRelease) {
 }
 
 // A connection dropped in the middle of a download leaves no content file and
-// the row as it was.
+// the row as it was, and a box says why.
 TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
     server.messages = {ScriptedMessage(1) + QByteArray(20000, 'x') + "\r\n"};
     mMail::TimeOutMails = 3;
@@ -175,8 +180,12 @@ TEST_F(ReceiveScriptedTest, DroppedDownloadLeavesNoFile) {
     ListItem row = w->ListViewMessages->Item(1);
     row.SetSelected(true);
     A::ListIndex(*w) = 1;
+    testsupport::MsgBoxRecorder said;
     EXPECT_TRUE(A::Open(*w, true));
     EXPECT_TRUE(server.received("RETR 1"));
+    ASSERT_EQ(said.shown().size(), 1u);
+    EXPECT_EQ(said.shown().front().prompt.toStdString(),
+              "Error Fetching Content of Message No. 1: Error retrieving the message: The server closed the connection");
     EXPECT_FALSE(QFileInfo::exists(row.Key()));
     EXPECT_TRUE(row.Bold());
     EXPECT_EQ(A::MailState(*w), 0);

@@ -18,16 +18,29 @@
 #include "WindowDriver.h"
 #include "mMailStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace mainwindowtest;
 using testsupport::DovecotServer;
@@ -641,4 +654,235 @@ TEST_F(ReceiveTest, FullDiskDuringFetchIsSaidOnceAndStoresNothing) {
     EXPECT_TRUE(A::Fetch(*w));
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(testsupport::ReadFile(row.Key()), maildirMessage("Big"));
+}
+
+// A fetch into an Inbox that cannot be written, read-only or with no byte
+// free: one box names the Inbox folder and the cause, the status does not go
+// on showing the download, and the row stays not downloaded with nothing
+// under its content file's name.
+TEST_F(ReceiveTest, FetchIntoAnInboxThatCannotBeWrittenNamesTheFolderAndTheCause) {
+    const QString inbox = QDir::cleanPath(QFileInfo(mMail::InboxFolder).absoluteFilePath()) + QLatin1Char('/');
+    const QByteArray mountPoint = QFile::encodeName(inbox);
+    struct Case {
+        const char* cause;
+        bool readOnly;  // else full
+    };
+    int second = 0;
+    for (const Case& c : {Case{"Read-only file system", true}, Case{"No space left on device", false}}) {
+        SCOPED_TRACE(c.cause);
+        // A full Inbox is a small file system of its own, filled after the receive.
+        if (!c.readOnly && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
+        const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        const QByteArray subject = QByteArray("Kept") + QByteArray::number(++second);
+        deliver(message(subject, second));
+        testsupport::ModelessBoxes question;
+        A::Receive(*w);
+        question.answer(7);
+        const ListItem row = rowWithSubject(QString::fromLatin1(subject));
+        ASSERT_TRUE(row.IsValid());
+        if (c.readOnly) {
+            // The folder bound over itself, read-only.
+            if (::mount(mountPoint.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, mountPoint.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                GTEST_SKIP() << "binding a folder read-only is not permitted here: " << std::strerror(errno);
+        } else {
+            QFile filler(inbox + QStringLiteral("filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        testsupport::MsgBoxRecorder boxes;
+        A::ListIndex(*w) = row.Index();
+        EXPECT_FALSE(A::Fetch(*w));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().front().prompt,
+                  QStringLiteral("Could not write to the folder '%1': %2").arg(inbox, QLatin1String(c.cause)));
+        EXPECT_EQ(text(), QString());
+        EXPECT_FALSE(QFileInfo::exists(row.Key()));
+        EXPECT_TRUE(row.Bold());
+        EXPECT_EQ(A::MailState(*w), 0);
+        EXPECT_FALSE(w->Pop3().IsHeld());
+    }
+}
+
+// ---- One receive at a time, one account's listings ------------------------------------
+
+namespace {
+
+const QString kReceivingElsewhere = QStringLiteral("Mail is being received into this Inbox by another window or program");
+
+fMail* otherMainWindow(const fMail* first) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<fMail*>(widget); m && m != first && !m->IsClosing() && m->isVisible()) return m;
+    return nullptr;
+}
+
+// The main window in another program on the same program folder: started
+// ready to receive, told to, and what its status said when it ended.
+class ReceivingProgram {
+public:
+    ReceivingProgram(const QString& programFolder, const QString& server) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(ORV_RECEIVE_CHILD),
+                        {programFolder, server, QStringLiteral("bob"), QStringLiteral("bobs pass")});
+    }
+    ~ReceivingProgram() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool ready() {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.contains("ready\n");
+    }
+    void receive() {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(10000);
+    }
+    // The status text once it has ended; "" when it did not end well.
+    QString text() {
+        if (!m_process.waitForFinished(120000) || m_process.exitCode() != 0) return QString();
+        m_output += m_process.readAllStandardOutput();
+        const qsizetype at = m_output.indexOf("text ");
+        return at < 0 ? QString() : QString::fromUtf8(m_output.mid(at + 5)).trimmed();
+    }
+    void kill() {
+        signal(SIGKILL);
+        m_process.waitForFinished();
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+}  // namespace
+
+// File > New Window, and a receive picked in the new window while the first
+// receives (whole messages) into the same Inbox: the second does nothing and
+// says so, every message is stored once, and the second's own receive
+// afterwards stores nothing again.
+TEST_F(ReceiveTest, ASecondWindowReceivingMeanwhileDoesNothingAndSaysSo) {
+    mMail::DownloadMessageType = 1;
+    for (int i = 1; i <= 40; ++i) deliver(message("Twice" + QByteArray::number(i), i % 60));
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileNewWindow")));
+    QPointer<fMail> second;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (second = otherMainWindow(w)) != nullptr; }));
+
+    // The second's receive is picked once the first has stored a message.
+    bool picked = false;
+    QString secondText;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (picked || headerFiles().isEmpty()) return;
+        picked = true;
+        during.stop();
+        EXPECT_TRUE(testsupport::PickMenuAction(second, QStringLiteral("mnuToolsReciveMessages")));
+        secondText = second->PanelText(QStringLiteral("TEXT"));
+    });
+    during.start();
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsReciveMessages")));
+    during.stop();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(secondText, kReceivingElsewhere);
+    EXPECT_EQ(headerFiles().size(), 40);
+
+    ASSERT_FALSE(second.isNull());
+    ASSERT_TRUE(testsupport::PickMenuAction(second, QStringLiteral("mnuToolsReciveMessages")));
+    EXPECT_NE(second->PanelText(QStringLiteral("TEXT")), kReceivingElsewhere);
+    EXPECT_EQ(headerFiles().size(), 40);
+}
+
+// Two programs on one program folder receiving 400 messages, the second
+// told to while the first is held (SIGSTOP) as it writes its first header
+// file: the second does nothing and says so, the first receives them all,
+// and every message is stored once. A program killed (kill -9) while it
+// receives holds nothing afterwards: the next receive stores the rest, each
+// message once.
+TEST_F(ReceiveTest, TwoProgramsReceivingAtOnceStoreEachMessageOnce) {
+    for (int i = 1; i <= 400; ++i) deliver(message("Many" + QByteArray::number(i), i % 60));
+    {
+        ReceivingProgram one(folder().path(), mMail::MailServerAddres);
+        ReceivingProgram two(folder().path(), mMail::MailServerAddres);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return one.ready() && two.ready(); }, std::chrono::seconds(60)));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        const auto unwatch = qScopeGuard([&] { ::close(watch); });
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(mMail::InboxFolder).constData(), IN_CREATE), 0);
+        one.receive();
+        pollfd created{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&created, 1, 60000), 1);
+        one.signal(SIGSTOP);
+        two.receive();
+        EXPECT_EQ(two.text().toStdString(), kReceivingElsewhere.toStdString());
+        one.signal(SIGCONT);
+        EXPECT_EQ(one.text().toStdString(), "400 Messages Downloaded Succsucfuly !");
+        EXPECT_EQ(headerFiles().size(), 400);
+    }
+
+    for (int i = 1; i <= 200; ++i) deliver(message("Later" + QByteArray::number(i), i % 60));
+    {
+        ReceivingProgram killed(folder().path(), mMail::MailServerAddres);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return killed.ready(); }, std::chrono::seconds(60)));
+        killed.receive();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return headerFiles().size() > 400; }, std::chrono::seconds(60)));
+        killed.kill();
+    }
+    // The killed session's hold on the mailbox goes with its connection.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return serverSubjects().size() == 600; }, std::chrono::seconds(30)));
+    testsupport::ModelessBoxes question;
+    A::Receive(*w);
+    question.close();
+    EXPECT_NE(text(), kReceivingElsewhere);
+    EXPECT_EQ(headerFiles().size(), 600);
+}
+
+// Accounts "bob" and "bob_2" on one server receive into one Inbox, and each
+// has a sent and a deleted message: each account's Inbox, Sent Items and
+// Deleted Items list its own messages only.
+TEST_F(ReceiveTest, EachAccountListsItsOwnMailOnly) {
+    DovecotServer two({{QStringLiteral("bob"), QStringLiteral("bobs pass")}, {QStringLiteral("bob_2"), QStringLiteral("bob2s pass")}});
+    ASSERT_TRUE(two.ok()) << two.error().toStdString();
+    mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(two.port());
+    const QList<std::pair<QString, QString>> accounts = {{QStringLiteral("bob_2"), QStringLiteral("bob2s pass")},
+                                                         {QStringLiteral("bob"), QStringLiteral("bobs pass")}};
+    int second = 0;
+    for (const auto& [user, password] : accounts) {
+        two.deliver(user, message("For " + user.toLatin1(), ++second));
+        mMail::MailUserName = user;
+        mMail::MailUserPassword = password;
+        testsupport::ModelessBoxes question;
+        A::Receive(*w);
+        question.answer(7);
+        // A sent message, and a received one deleted.
+        const QString sent = mMail::EMailOutboxMessageFileName(mMail::SentItemsFolder + QStringLiteral("SENT"),
+                                                               QDateTime(QDate(2026, 12, 16), QTime(10, 5, second)));
+        testsupport::WriteFile(sent, message("Sent by " + user.toLatin1(), second));
+        ASSERT_TRUE(mMail::EMailOutboxHeaderWrite(sent));
+        ASSERT_TRUE(mMail::EMailInboxHeaderWrite(
+            mMail::EMailInboxHeaderFileName(mMail::DeletedFolder + QStringLiteral("INBX"), QStringLiteral("16122026100500"), second),
+            QStringLiteral("Subject: Deleted of ") + user, 10));
+    }
+    for (const auto& [user, password] : accounts) {
+        SCOPED_TRACE(user.toStdString());
+        mMail::MailUserName = user;
+        const QString u = QRegularExpression::escape(user);
+        const std::pair<const char*, QString> views[] = {{"INBOX", QStringLiteral("INBX") + u + QStringLiteral("\\d{14}_\\d+\\.822")},
+                                                         {"SENT_ITEMS", QStringLiteral("SENT") + u + QStringLiteral("\\d{14}\\.822")},
+                                                         {"DELETED", QStringLiteral("INBX") + u + QStringLiteral("\\d{14}_\\d+\\.822")}};
+        for (const auto& [key, name] : views) {
+            SCOPED_TRACE(key);
+            w->EMailFolderView(QString::fromLatin1(key));
+            const QRegularExpression own(QRegularExpression::anchoredPattern(name));
+            ASSERT_EQ(w->ListViewMessages->Count(), 1);
+            const QString listed = w->ListViewMessages->Item(1).Key().section(QLatin1Char('/'), -1);
+            EXPECT_TRUE(own.match(listed).hasMatch()) << listed.toStdString();
+        }
+    }
 }

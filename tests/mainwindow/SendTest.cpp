@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "DeleteSendAccess.h"
+#include "FolderCallStops.h"
 #include "ListBox.h"
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 using namespace mainwindowtest;
@@ -121,6 +123,84 @@ TEST_F(SendTest, OutboxGoesToTheServerAndIntoSentItems) {
     EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
     EXPECT_EQ(w->ListViewMessages->Count(), 0);
     EXPECT_TRUE(w->TimerAutoDisconnect->isActive());
+}
+
+// The send in another program, killed (kill -9) while it is held at the
+// entry of each call that changes the Outbox or Sent Items, all after the
+// server took the message: after the listings of the two folders (the
+// program started again) the message is listed once and whole, in Sent Items
+// or, killed before its first move, in the Outbox; a send from the window
+// then delivers it again only in that case. The same when Sent Items holds
+// the message's names already (the message moves under a later stamp).
+TEST_F(SendTest, SendKilledAtEachStepOfTheMoveListsTheMessageOnceWhole) {
+    testsupport::SmtpServer smtp(QStringLiteral("bob"), QStringLiteral("bobs pass"));
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    open();
+    // Runs the send, killed at the entry of its step-th call that changes a
+    // folder (never when step is 0); returns the calls it made up to there.
+    const auto sendKilledAt = [&](int step) {
+        const testsupport::KilledRun run = testsupport::RunKilledAtCall(
+            QStringLiteral(ORV_OUTBOX_SEND_CHILD),
+            {folder().path(), mMail::SMTPServerAddress, QStringLiteral("bob"), QStringLiteral("bobs pass")},
+            {mMail::OutboxFolder, mMail::SentItemsFolder}, step);
+        EXPECT_TRUE(run.ended);
+        if (step == 0) EXPECT_EQ(run.output, QByteArray("sent\n"));
+        return run.calls;
+    };
+    // The contents of the rows a folder's listing shows, sorted.
+    const auto listed = [&](const char* key) {
+        w->EMailFolderView(QString::fromLatin1(key));
+        QList<QByteArray> out;
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i) {
+            const QString content = w->ListViewMessages->Item(i).Key();
+            out << (QFileInfo(content).isFile() ? ReadFile(content) : QByteArray("(no content)"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "names taken in Sent Items" : "names free");
+        QList<QByteArray> before;  // what Sent Items lists besides the message
+        const auto reset = [&] {
+            for (const QString& f : {mMail::OutboxFolder, mMail::SentItemsFolder})
+                for (const QString& name : files(f)) QFile::remove(f + name);
+            const QString path = outboxMessage(1);
+            if (nameTaken) {
+                const QString taken = mMail::SentItemsFolder + path.section(QLatin1Char('/'), -1);
+                WriteFile(taken, messageText(9));
+                EXPECT_TRUE(mMail::EMailOutboxHeaderWrite(taken));
+                before = {messageText(9)};
+            }
+        };
+        reset();
+        const QStringList all = sendKilledAt(0);
+        ASSERT_GE(all.size(), 2) << all.join(QLatin1Char('\n')).toStdString();
+        for (int step = 1; step <= all.size(); ++step) {
+            SCOPED_TRACE("killed at " + all.at(step - 1).toStdString());
+            reset();
+            const size_t delivered = smtp.received().size();
+            sendKilledAt(step);
+            ASSERT_EQ(smtp.received().size(), delivered + 1);
+            const QList<QByteArray> outbox = listed("OUTBOX");
+            QList<QByteArray> sent = listed("SENT_ITEMS");
+            const bool stayed = step == 1;
+            EXPECT_EQ(outbox, stayed ? QList<QByteArray>{messageText(1)} : QList<QByteArray>());
+            QList<QByteArray> expected = before;
+            if (!stayed) expected << messageText(1);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(sent, expected);
+
+            ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+            EXPECT_EQ(smtp.received().size(), delivered + 1 + (stayed ? 1 : 0));
+            EXPECT_EQ(listed("OUTBOX"), QList<QByteArray>());
+            expected = before;
+            expected << messageText(1);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(listed("SENT_ITEMS"), expected);
+        }
+    }
 }
 
 // F6 again while the upload waits: nothing is sent twice and the Outbox is

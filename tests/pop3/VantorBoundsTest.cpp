@@ -232,6 +232,10 @@ TEST(VantorBounds, NumbersAreReadStrictly) {
         {"UIDL", "+OK one uid-1", 21, QStringLiteral("Error using the UIDL command: The message number")},
         {"UIDL", "+OK 1 ", 21, QStringLiteral("unique id")},
         {"UIDL", "+OK 1 uid\x01" "1", 21, QStringLiteral("unique id")},
+        {"UIDL", "+OK 1 uid 1", 21, QStringLiteral("unique id")},
+        {"UIDL", "+OK 1 uid-1 ", 21, QStringLiteral("unique id")},
+        {"UIDL", "+OK 1 " + QByteArray(600, 'u'), 21, QStringLiteral("unique id")},
+        {"UIDL", "+OK 1 " + QByteArray(512, 'u'), 0, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
@@ -330,5 +334,63 @@ TEST(VantorBounds, StallsAndClosesEndWithinTheTimeoutAndSaySo) {
         EXPECT_EQ(s.control.Status(), 0);
         EXPECT_EQ(s.control.socket().state(), VantorSocket::Closed);
         EXPECT_FALSE(out.fileLeft);
+    }
+}
+
+TEST(VantorBounds, NothingIsSentOnAConnectionThatHasEnded) {
+    // The reply that ends the connection: a line past its bound (the control
+    // drops the connection), or the server's close after part of a line.
+    // Whatever call met it, the session is over: Status 0, the error of that
+    // call, no further command sent, and a later call is refused as made
+    // while disconnected rather than raised.
+    constexpr qint64 kFlood = 8LL * 1024 * 1024;
+    struct Case {
+        const char* name;
+        QByteArray command;
+        bool close;  // false: an endless line
+        qint16 code;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"TOP endless", "TOP", false, 22, QStringLiteral("Error using the TOP command: The server sent a line longer than")},
+        {"TOP closed", "TOP", true, 22, QStringLiteral("Error using the TOP command: The server closed the connection")},
+        {"DELE endless", "DELE", false, 26,
+         QStringLiteral("Error using the DELE (delete) command: The server sent a line longer than")},
+        {"RSET endless", "RSET", false, 28,
+         QStringLiteral("Error using the RSET (reset) command: The server sent a line longer than")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig s(5);
+        s.misbehaveOn(c.command, [&c](Session& session) {
+            if (c.close) {
+                session.send("+OK top follows\r\nSubject: cut");
+                session.close();
+            } else {
+                session.flood(kFlood);
+            }
+        });
+        s.control.Connect();
+        ASSERT_EQ(s.control.Error(), 0) << s.control.ErrorText().toStdString();
+        const auto call = [&] {
+            qint16 one = 1;
+            if (c.command == "TOP") s.control.SetCurrentMsg(one);
+            else if (c.command == "DELE") s.control.DeleteCurrentMsg();
+            else s.control.ResetDeletedMsgs();
+        };
+        EXPECT_EQ(testsupport::ErrorNumber(call), 0);
+        EXPECT_EQ(s.control.Error(), c.code) << s.control.ErrorText().toStdString();
+        EXPECT_TRUE(s.control.ErrorText().startsWith(c.text)) << s.control.ErrorText().toStdString();
+        EXPECT_EQ(s.control.Status(), 0);
+        EXPECT_EQ(s.control.socket().state(), VantorSocket::Closed);
+        const QList<QByteArray> commands = s.server.commands();
+        ASSERT_FALSE(commands.isEmpty());
+        EXPECT_TRUE(commands.last().startsWith(c.command)) << commands.join(" | ").toStdString();
+        EXPECT_EQ(commands.count(commands.last()), 1) << commands.join(" | ").toStdString();
+
+        qint16 two = 1;
+        EXPECT_EQ(testsupport::ErrorNumber([&] { s.control.SetCurrentMsg(two); }), 0);
+        EXPECT_EQ(s.control.Error(), 19);
+        EXPECT_EQ(s.server.commands(), commands);
     }
 }

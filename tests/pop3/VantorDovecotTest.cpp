@@ -55,7 +55,8 @@ QByteArray dottedBody(qsizetype size) {
 class VantorDovecot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")}});
+        server = new DovecotServer({{QStringLiteral("bob"), QStringLiteral("bobs pass")},
+                                    {QStringLiteral("ann"), kAnnsPassword}});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -105,6 +106,9 @@ protected:
     }
 
     static inline DovecotServer* server = nullptr;
+    // A password beyond Latin-1: accents, the euro sign, Hebrew and an emoji.
+    static inline const QString kAnnsPassword =
+        QStringLiteral("p\u00E4ss\u20AC\u05E9") + QString::fromUtf8("\xF0\x9F\x98\x80");
     QString user, password;
     std::unique_ptr<Vantor> v;
     QTemporaryDir dir;
@@ -222,6 +226,15 @@ TEST_F(VantorDovecot, WrongPasswordGivesTheServersText) {
     EXPECT_TRUE(v->ErrorText().endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(v->Status(), 0);
     EXPECT_EQ(v->socket().state(), VantorSocket::Closed);
+}
+
+// A password with characters beyond Latin-1 logs in: it goes as UTF-8.
+TEST_F(VantorDovecot, PasswordBeyondLatin1LogsIn) {
+    v->setPOPUsername(QStringLiteral("ann"));
+    v->setPOPPassword(kAnnsPassword);
+    connect(*v);
+    v->Disconnect();
+    EXPECT_EQ(v->Error(), 0);
 }
 
 TEST_F(VantorDovecot, RetrieveIntoMemoryUndoesTheAddedDots) {

@@ -104,6 +104,21 @@ TEST_F(VantorScripted, EmptyPasswordIsSentAsOneBlankAndKept) {
     EXPECT_EQ(v->POPPassword(), QStringLiteral(" "));
 }
 
+// The user name and the password reach the server as UTF-8, every
+// character as it is.
+TEST_F(VantorScripted, UserNameAndPasswordGoAsUtf8) {
+    const QString user = QStringLiteral("b\u00F6b@\u05D0.example");
+    const QString password = QStringLiteral("p\u00E4ss\u20AC\u05E9") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    v->setPOPUsername(user);
+    v->setPOPPassword(password);
+    connectOk();
+    const QList<QByteArray> commands = server.commands();
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands.at(0), "USER " + user.toUtf8());
+    EXPECT_EQ(commands.at(1), QByteArray("PASS p\xC3\xA4ss\xE2\x82\xAC\xD7\xA9\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(commands.at(1).contains('?'));
+}
+
 TEST_F(VantorScripted, RefusedReplies) {
     struct Case {
         QByteArray command;
@@ -320,6 +335,8 @@ TEST_F(VantorScripted, TerminatorSplitAtEveryBytePosition) {
 }
 
 TEST_F(VantorScripted, DownloadEdgeReplies) {
+    // An earlier file under the name is replaced by the message, or goes
+    // with an empty one; a refused download leaves it as it was.
     struct Case {
         const char* name;
         QByteArray reply;
@@ -329,7 +346,7 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
     };
     const std::vector<Case> cases = {
         {"empty message", "+OK 0 octets\r\n.\r\n", 0, false, {}},
-        {"refused", "-ERR Message is deleted.\r\n", 25, false, {}},
+        {"refused", "-ERR Message is deleted.\r\n", 25, true, "old content"},
         {"terminator alone in last arrival", "+OK\r\nabc\r\n", 0, true, "abc"},
         {"bare CR and LF kept", "+OK\r\na\rb\nc\r\r\n.\r\n", 0, true, "a\rb\nc\r"},
     };
@@ -355,9 +372,9 @@ TEST_F(VantorScripted, DownloadEdgeReplies) {
         control.WriteCurrentMsgToFile(file);
         EXPECT_EQ(control.Error(), c.code) << control.ErrorText().toStdString();
         EXPECT_EQ(QFile::exists(file), c.fileExists);
+        EXPECT_EQ(ReadFile(file), c.content);
         if (c.code == 0) {
             EXPECT_EQ(control.MsgContents(), QStringLiteral("Contents written to file: ") + file);
-            EXPECT_EQ(ReadFile(file), c.content);
         } else {
             EXPECT_EQ(control.ErrorText(), QStringLiteral("Error retrieving the message: -ERR Message is deleted."));
             EXPECT_EQ(control.Status(), 0);

@@ -84,6 +84,38 @@ TEST_F(StoreTest, ListingPatternsKeepUsersApart) {
     EXPECT_EQ(EMailListingPattern(s("SENT_ITEMS"), inboxPre, outboxPre), SentItemsFolder + s("SENT_H_NoName_*.822"));
 }
 
+// A listing takes the names of its account's header files only: after the
+// user name and "_" the 14-digit stamp, and in a received message's name "_"
+// and its number. The Outbox takes every account's.
+TEST_F(StoreTest, ListingTakesOnlyTheAccountsOwnHeaderNames) {
+    struct Case {
+        const char* key;
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"INBOX", "INBX_H_bob_16122026101500_1.822", true},
+        {"INBOX", "INBX_H_bob_2_16122026101500_1.822", false},
+        {"INBOX", "INBX_H_bob_1612202610150_1.822", false},
+        {"INBOX", "INBX_H_bob_161220261015000_1.822", false},
+        {"INBOX", "INBX_H_bob_16122026101500_.822", false},
+        {"INBOX", "INBX_H_bob_16122026101500_1x.822", false},
+        {"SENT_ITEMS", "SENT_H_bob_16122026101500.822", true},
+        {"SENT_ITEMS", "SENT_H_bob_2_16122026101500.822", false},
+        {"DELETED", "INBX_H_bob_16122026101500_7.822", true},
+        {"DELETED", "SENT_H_bob_16122026101500.822", true},
+        {"DELETED", "SENT_H_bob_2_16122026101500.822", false},
+        {"OUTBOX", "SENT_H_bob_2_16122026101500.822", true},
+        {"OUTBOX", "SENT_H_bob_16122026101500.822", true},
+    };
+    const QString inboxPre = InboxFolder + s("INBX"), outboxPre = OutboxFolder + s("SENT");
+    for (const Case& c : cases) {
+        const QString pattern = EMailListingPattern(s(c.key), inboxPre, outboxPre);
+        const QStringView namePattern = QStringView(pattern).mid(pattern.lastIndexOf(QLatin1Char('/')) + 1);
+        EXPECT_EQ(EMailListingNameMatches(s(c.key), namePattern, s(c.name)), c.listed) << c.key << " " << c.name;
+    }
+}
+
 TEST_F(StoreTest, ReceivedStampIsAlways14DigitsFromARealDate) {
     const QDateTime receipt(QDate(2026, 12, 16), QTime(23, 59, 58));
     const QString block = s("Received: from a by b; Tue, 15 Dec 2026 08:00:01 +0000\r\n"
