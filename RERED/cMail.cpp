@@ -14,28 +14,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace {
 
 const QString kSource = QStringLiteral("cMail");
-const QString kSeparator = QStringLiteral("; ");
 
-
-// Adds the address of each entry of a normalised recipient list that holds
-// "@", up to the first empty entry.
+// Adds the address of each entry of a recipient list, in order. An entry
+// that yields no address is refused by name: nothing of a list is left out
+// without a word.
 void addRecipients(MimeAddressList& list, const QString& recipients) {
-    for (int k = 1; k <= recipients.size(); ++k) {
-        const QString piece = UtilsMdl::StringPieceGet(recipients, k, kSeparator, QStringLiteral("FORWARD"));
-        if (piece.isEmpty()) break;
-        // A line break inside a piece separates addresses.
-        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
-        for (const QString& line : piece.split(lineBreak)) {
-            const QString address = mMail::EMailAddressExtract(line);
-            if (address.contains(QLatin1Char('@'))) list.Add(address);
-        }
+    QStringList addresses;
+    for (const QString& entry : mMail::RecipientEntries(recipients)) {
+        const QString address = mMail::RecipientAddress(entry);
+        if (address.isEmpty())
+            throw RuntimeError(Err::InvalidProcedureCall,
+                               QLatin1Char('"') + entry + QStringLiteral("\" is not an e-mail address."));
+        addresses << address;
     }
+    for (const QString& address : addresses) list.Add(address);
 }
 
 }  // namespace
@@ -86,12 +83,8 @@ bool cMail::EmailUploadGeneralDART(const QString& pBodyText, const QString& pSub
         if (!mime) throw ObjectNotSetError();
         mime->Reset();
         mime->ToList().Clear();
-        qsizetype limit = -1;
-        pTo = mMail::EMailAddressListNormalize(pTo, limit);
         addRecipients(mime->ToList(), pTo);
         mime->CcList().Clear();
-        limit = -1;
-        pCc = mMail::EMailAddressListNormalize(pCc, limit);
         addRecipients(mime->CcList(), pCc);
         mime->SetFrom(mMail::EmailAddress);
         mime->SetSubject(pSubject);

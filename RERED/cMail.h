@@ -61,8 +61,10 @@ public:
 
     // Builds one message with the bound MIME control and encodes it into
     // pMessageFileName (an Outbox message file), then writes its header file.
-    // pTo and pCc are recipient lists; of each entry only the address is
-    // used, and only when it holds "@". pFilesArray holds the attachments'
+    // pTo and pCc are recipient lists (entries separated by ";", "," or a
+    // line end outside quotes and angle brackets); of each entry only the
+    // address is used, and an entry that yields none is a failure naming it.
+    // pFilesArray holds the attachments'
     // full paths in row 1, columns 1 and up (column 0 and other rows are not
     // read; row 1 must exist). Returns the encoder's result; False after a
     // failure, which is logged. With pDeliverNow the Outbox is sent next.

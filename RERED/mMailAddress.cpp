@@ -93,7 +93,7 @@ void EMailReplyAddressesSet(MessageWindowAddresses& window, const QString& pRepl
     window.SetFromText(EmailAddress);
 }
 
-bool ContactsPick(QString& pNames, QString& pAddresses) {
+bool ContactsPick(QString& pNames, QString& pAddresses, QList<PickedContact>* pContacts) {
     std::unique_ptr<ContactsPicker>& instance = pickerInstance();
     if (!instance && pickerFactory()) instance = pickerFactory()();
     if (!instance) return false;
@@ -103,8 +103,68 @@ bool ContactsPick(QString& pNames, QString& pAddresses) {
     if (!picker || !picker->bConfirm()) return false;
     pNames = picker->sOutputNames();
     pAddresses = picker->sOutputAddresses();
+    if (pContacts) *pContacts = picker->sOutputContacts();
     pickerInstance().reset();
     return true;
+}
+
+qsizetype RecipientEntryEnd(const QString& list, qsizetype from) {
+    bool quoted = false;
+    bool bracketed = false;
+    for (qsizetype i = from; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\')) ++i;
+            else if (c == QLatin1Char('"')) quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('<')) {
+            bracketed = true;
+        } else if (c == QLatin1Char('>')) {
+            bracketed = false;
+        } else if (!bracketed && (c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('\r') ||
+                                  c == QLatin1Char('\n'))) {
+            return i;
+        }
+    }
+    return list.size();
+}
+
+QStringList RecipientEntries(const QString& list) {
+    QStringList out;
+    for (qsizetype at = 0; at < list.size();) {
+        const qsizetype end = RecipientEntryEnd(list, at);
+        const QString entry = BlanksTrimmed(list.mid(at, end - at));
+        if (!entry.isEmpty()) out << entry;
+        at = end + 1;
+    }
+    return out;
+}
+
+QString BlanksTrimmed(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).isSpace()) ++first;
+    while (last > first && text.at(last - 1).isSpace()) --last;
+    return text.mid(first, last - first);
+}
+
+QString RecipientAddress(const QString& entry) {
+    const QString address = BlanksTrimmed(EMailAddressExtract(entry));
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || at == address.size() - 1) return QString();
+    for (const QChar c : address)
+        if (c.isSpace() || c.category() == QChar::Other_Control) return QString();
+    return address;
+}
+
+QStringList ContactAddresses(const QString& field) {
+    QStringList out;
+    for (const QString& entry : RecipientEntries(field)) {
+        const QString address = RecipientAddress(entry);
+        if (!address.isEmpty()) out << address;
+    }
+    return out;
 }
 
 namespace {

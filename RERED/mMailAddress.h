@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,13 @@ public:
     virtual void SetFromText(const QString& text) = 0;  // lblFrom
 };
 
+// One contact chosen in the picker: the name shown for it and the addresses
+// its address field holds, in the field's order.
+struct PickedContact {
+    QString name;
+    QStringList addresses;
+};
+
 // The contacts picker window.
 class ContactsPicker {
 public:
@@ -42,6 +50,8 @@ public:
     // After OK: the chosen names separated by ";", their addresses by "; ".
     virtual QString sOutputNames() const = 0;
     virtual QString sOutputAddresses() const = 0;
+    // After OK: each chosen contact with its addresses, in the right list's order.
+    virtual QList<PickedContact> sOutputContacts() const = 0;
 };
 
 // Makes the picker's process-wide instance when none exists. The picker
@@ -72,9 +82,35 @@ void EMailReplyAddressesSet(MessageWindowAddresses& window, const QString& pRepl
                             QString pFrom, QString pTo, QString pCc);
 
 // Shows the contacts picker. True when the user confirmed a choice: the names
-// and addresses then receive the picker's texts and the picker is released.
-// Otherwise (Cancel, or no picker) both are left as they were.
-bool ContactsPick(QString& pNames, QString& pAddresses);
+// and addresses then receive the picker's texts, pContacts (when given) each
+// chosen contact with its addresses, and the picker is released. Otherwise
+// (Cancel, or no picker) all are left as they were.
+bool ContactsPick(QString& pNames, QString& pAddresses, QList<PickedContact>* pContacts = nullptr);
+
+// ---- Entries and addresses ---------------------------------------------------
+
+// Where the recipient entry that starts at from ends: the first ";", ",", CR
+// or LF at or after from that stands outside double quotes and angle
+// brackets, or the end of the text. So "Lee, Ann" <ann@x.org> is one entry.
+qsizetype RecipientEntryEnd(const QString& list, qsizetype from);
+
+// The entries of a recipient list, each trimmed of every kind of blank;
+// entries that are blank go.
+QStringList RecipientEntries(const QString& list);
+
+// The text less the blanks of every kind (no-break and ideographic spaces,
+// tabs, line ends) at both ends.
+QString BlanksTrimmed(const QString& text);
+
+// The address an entry yields: the text between "<" and ">" (the whole entry
+// without them), trimmed of every kind of blank, when it reads
+// something@something with no blank or control character inside; empty
+// otherwise.
+QString RecipientAddress(const QString& entry);
+
+// The addresses a contact's address field holds, in its order: each entry of
+// the field that yields an address (see RecipientAddress).
+QStringList ContactAddresses(const QString& field);
 
 // Where the links of a body text stand: 0-based start and length of each, in
 // the order LinksPaint colours them.

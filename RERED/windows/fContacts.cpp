@@ -265,32 +265,36 @@ void fContacts::ContactsDelete() {
 void fContacts::SelectedContactsCollect() {
     QStringList names;
     QStringList addresses;
+    QList<mMail::PickedContact> contacts;
     QString outputID;
     for (int row = 0; row < lstSelected->ListCount(); ++row) {
         const std::int32_t id = lstSelected->ItemData(row);
         names << lstSelected->List(row);
         outputID += QString::number(id) + kPiece;
         if (!m_records) continue;
-        QString address;
+        QString field;
         PassOver([&] {
             m_records->FindFirst(id);
             if (m_records->NoMatch()) return;
-            address = Vb::CStrNullEmpty(m_records->Field(QStringLiteral("EmailAddress1")));
+            field = Vb::CStrNullEmpty(m_records->Field(QStringLiteral("EmailAddress1")));
         });
-        // Names and addresses go out paired one to one, and the sender stops
-        // at the first empty entry of a recipient list: a contact without an
-        // address is refused here, and the picker stays open.
-        if (Vb::Trim(address).isEmpty()) {
+        // Every chosen name goes out with its own addresses: a contact whose
+        // field holds no address (empty, blanks of any kind, no "@") is
+        // refused here, and the picker stays open.
+        const QStringList own = mMail::ContactAddresses(field);
+        if (own.isEmpty()) {
             UtilsMdl::MsgBoxShow(QStringLiteral("The contact \"") + lstSelected->List(row) +
                                      QStringLiteral("\" has no e-mail address. Remove it from the selected contacts."),
                                  MsgBoxStyle::Information);
             return;
         }
-        addresses << address;
+        addresses << field;
+        contacts.append({lstSelected->List(row), own});
     }
     m_outputID = outputID;
     m_outputNames = names.join(kPiece);
     m_outputAddresses = addresses.join(QStringLiteral("; "));
+    m_outputContacts = contacts;
     m_confirm = lstSelected->ListCount() > 0;
     accept();
 }

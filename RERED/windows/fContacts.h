@@ -33,6 +33,7 @@ public:
     bool bConfirm() const override { return m_confirm; }
     QString sOutputNames() const override { return m_outputNames; }
     QString sOutputAddresses() const override { return m_outputAddresses; }
+    QList<mMail::PickedContact> sOutputContacts() const override { return m_outputContacts; }
     QString sOutputID() const { return m_outputID; }
 
     // The recordset the window works on while it is loaded (null otherwise).
@@ -79,4 +80,5 @@ private:
     QString m_outputNames;
     QString m_outputAddresses;
     QString m_outputID;
+    QList<mMail::PickedContact> m_outputContacts;
 };

@@ -424,19 +424,21 @@ bool fMessage::RecipientsGet(QLineEdit* box) {
     if (!oMail) oMail = new cMail(this);
     QString names;
     QString addresses;
+    QList<mMail::PickedContact> contacts;
     bool picked = oMail->CDORecipientsGet(names, addresses);
-    if (!picked && self) picked = mMail::ContactsPick(names, addresses);
-    if (!self) return false;
     if (picked) {
-        // A pick without names shows the addresses.
-        QStringList shown = names.split(QLatin1Char(';'));
+        // The address book hands back two lists with "; " between entries.
+        const QStringList shown = names.split(QStringLiteral("; "));
         const QStringList chosen = addresses.split(QStringLiteral("; "));
         for (int i = 0; i < shown.size(); ++i)
-            if (Vb::Trim(shown[i]).isEmpty() && i < chosen.size()) shown[i] = chosen[i];
-        names = shown.join(QLatin1Char(';'));
-        box->setText(names);
-        SetControlTag(box, addresses);
-        (box == txtTo ? m_pickedTo : m_pickedCc) = names;
+            contacts.append({shown.at(i), mMail::ContactAddresses(chosen.value(i))});
+    } else if (self) {
+        picked = mMail::ContactsPick(names, addresses, &contacts);
+    }
+    if (!self) return false;
+    if (picked) {
+        // The pick first, so the box's change is read against it.
+        box->setText(pickOf(box).Picked(contacts));
         result = true;
     }
     btnToCaption->setEnabled(true);
@@ -446,10 +448,7 @@ bool fMessage::RecipientsGet(QLineEdit* box) {
 
 void fMessage::recipientsChanged(QLineEdit* box) {
     bChanged = true;
-    if (box->text().isEmpty()) {
-        SetControlTag(box, QString());
-        (box == txtTo ? m_pickedTo : m_pickedCc).clear();
-    }
+    pickOf(box).Edited(box->text(), box->cursorPosition());
 }
 
 // ---- Window events -----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 //
 //   fMessage.cpp         load, fill, signature and quote, replies, recipients
 //   fMessageSave.cpp     saving, sending, closing
+//   fMessageRecipients.cpp  what a pick put into a recipient box, through its edits
 //   fMessageLayout.cpp   geometry and the attachment list
 //   fMessageFormat.cpp   the toolbar's key dispatcher, formatting keys and font combos
 
@@ -44,6 +45,39 @@ class TrovToolBar;
 class cButton;
 class cMail;
 struct MessageWindowRequest;
+
+// What a pick put into a recipient box, kept in step with the box's edits:
+// each picked contact's shown name and addresses, and where that name stands
+// in the box while it stands there untouched. A save reads the box against
+// it: each name still in the box goes to its own addresses (a name typed
+// again goes to the addresses of the contact it names), a name taken out
+// goes nowhere, and typed text goes as typed.
+class RecipientsPick {
+public:
+    // One entry of the box as a save reads it.
+    struct Entry {
+        QString shown;          // as the box shows it
+        QString sent;           // what the encoder gets: the picked addresses or the typed text
+        bool address = false;   // it yields at least one address
+    };
+    // A new pick; returns the text the box is to show: the names joined by
+    // ";" (a contact without a name shows its addresses).
+    QString Picked(const QList<mMail::PickedContact>& contacts);
+    // The box's text is now text, with the caret at cursor (where an edit
+    // ends, which tells which of two equal names it touched).
+    void Edited(const QString& text, int cursor);
+    // The entries of the box's text, in order; blank ones go.
+    QList<Entry> Entries(const QString& text) const;
+
+private:
+    struct Contact {
+        QString shown;
+        QStringList addresses;
+        qsizetype start = -1;  // where the name stands in the text; -1 once edited
+    };
+    QList<Contact> m_contacts;
+    QString m_text;  // the box's text as last seen
+};
 
 class fMessage : public QWidget, public mMail::MessageWindowAddresses {
     Q_OBJECT
@@ -133,7 +167,9 @@ private:
     // Asks whether to save the changes and saves on Yes. False when the
     // caller must stop: Cancel, a Yes whose save failed, or the window gone.
     bool SaveChangesAsked(bool deliver);
-    QString recipientsOf(QLineEdit* box) const;
+    RecipientsPick& pickOf(QLineEdit* box) { return box == txtTo ? m_pickTo : m_pickCc; }
+    // The entries of a recipient box as a save reads them.
+    QList<RecipientsPick::Entry> recipientsOf(QLineEdit* box) const;
     QString newMessageFileName() const;
     void closeWhenIdle();
     void unloadNow();
@@ -178,7 +214,7 @@ private:
     void toggleButtonUpdate(const QString& key, Shown& last, std::optional<bool> state);
     Shown vBoldLast = Shown::Nothing, vItalicLast = Shown::Nothing, vUnderlineLast = Shown::Nothing,
           vStrikeThruLast = Shown::Nothing, vBulletLast = Shown::Nothing;
-    QString m_pickedTo, m_pickedCc;  // box text at the pick
+    RecipientsPick m_pickTo, m_pickCc;
     std::unique_ptr<QTemporaryDir> m_attachments;  // private copies of loaded attachments
     WindowBusy m_busy{this, &bClosing};
     // A piece of work that lets messages run: counts in the busy depth, and a

@@ -1,6 +1,5 @@
 #include "fMessage.h"
 
-#include "ControlProps.h"
 #include "ListView.h"
 #include "MainWindowServices.h"
 #include "MessageWindowHost.h"
@@ -24,43 +23,20 @@
 #include <QTextEdit>
 #include <QTimer>
 
+QList<RecipientsPick::Entry> fMessage::recipientsOf(QLineEdit* box) const {
+    return (box == txtTo ? m_pickTo : m_pickCc).Entries(box->text());
+}
+
 namespace {
 
-// Entries of a recipient text: CR and LF (a paste keeps them) separate
-// entries like ";"; blank entries go.
-QStringList entriesOf(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String(";"));
-    text.replace(QLatin1Char('\r'), QLatin1Char(';')).replace(QLatin1Char('\n'), QLatin1Char(';'));
+// What the encoder gets of a box: its entries with "; " between them.
+QString sentOf(const QList<RecipientsPick::Entry>& entries) {
     QStringList out;
-    for (const QString& piece : text.split(QLatin1Char(';')))
-        if (!Vb::Trim(piece).isEmpty()) out << piece.trimmed();
-    return out;
+    for (const RecipientsPick::Entry& entry : entries) out << entry.sent;
+    return out.join(QStringLiteral("; "));
 }
 
 }  // namespace
-
-// What a save sends to: the picked addresses while the box shows what the
-// pick put there; after an edit, each picked name still in the box keeps its
-// address and typed text goes as typed. Always a compact "; " list.
-QString fMessage::recipientsOf(QLineEdit* box) const {
-    const QString tag = ControlTag(box);
-    const QString picked = box == txtTo ? m_pickedTo : m_pickedCc;
-    if (tag.isEmpty()) return entriesOf(box->text()).join(QStringLiteral("; "));
-    if (box->text() == picked) return entriesOf(tag).join(QStringLiteral("; "));
-    const QStringList names = picked.split(QLatin1Char(';'));
-    const QStringList addresses = tag.split(QStringLiteral("; "));
-    QStringList out;
-    for (const QString& entry : entriesOf(box->text())) {
-        QString address = entry;
-        for (int i = 0; i < names.size() && i < addresses.size(); ++i)
-            if (names.at(i).trimmed() == entry) {
-                address = addresses.at(i).trimmed();
-                break;
-            }
-        out << address;
-    }
-    return out.join(QStringLiteral("; "));
-}
 
 // OutboxFolder "SENT" user stamp ".822", the stamp stepped a second at a
 // time until the message, header and companion names are all free.
@@ -79,19 +55,26 @@ QString fMessage::newMessageFileName() const {
     return QString();
 }
 
-// 1 saved, 0 refused by a check (or nothing to save), -1 failed.
+// 1 saved, 0 refused by a check (or nothing to save), -1 failed or refused
+// for a recipient that is not an address (the window stays).
 int fMessage::MessageSave(bool deliver) {
     // A message opened for reading is never rewritten.
     if (!bEdited) return 0;
     Work work(*this);
     QPointer<fMessage> self(this);
-    const QStringList toEntries = entriesOf(txtTo->text());
-    bool anyAddress = false;
-    for (const QString& entry : toEntries)
-        if (entry.contains(QLatin1Char('@')) || !ControlTag(txtTo).isEmpty()) anyAddress = true;
-    if (Vb::Trim(txtTo->text()).isEmpty() || !anyAddress) {
+    const QList<RecipientsPick::Entry> toEntries = recipientsOf(txtTo);
+    const QList<RecipientsPick::Entry> ccEntries = recipientsOf(txtCC);
+    if (toEntries.isEmpty()) {
         UtilsMdl::MsgBoxShow(QStringLiteral("You did not fill destination address!"), 64, UtilsMdl::gAppTitle);
         return 0;
+    }
+    // No entry is left out without a word: one that yields no address stops
+    // the save, and the window stays.
+    for (const RecipientsPick::Entry& entry : toEntries + ccEntries) {
+        if (entry.address) continue;
+        UtilsMdl::MsgBoxShow(QLatin1Char('"') + entry.shown + QStringLiteral("\" is not an e-mail address."), 64,
+                             UtilsMdl::gAppTitle);
+        return -1;
     }
     if (Vb::Trim(txtSubject->text()).isEmpty()) {
         const int answer = UtilsMdl::MsgBoxShow(
@@ -99,7 +82,7 @@ int fMessage::MessageSave(bool deliver) {
             UtilsMdl::gAppTitle);
         if (!self || answer != 6) return 0;
     }
-    const QString to = recipientsOf(txtTo);
+    const QString to = sentOf(toEntries);
     const bool wasNew = bNew;
     QString fileName = sMessageFileName;
     if (bNew) {
@@ -123,7 +106,7 @@ int fMessage::MessageSave(bool deliver) {
     if (!self) return -1;
     if (!oMail) oMail = new cMail(this);
     oMail->oMailBuilderMIME = oCurrentMessage;
-    const QString cc = recipientsOf(txtCC);
+    const QString cc = sentOf(ccEntries);
     QString subject = txtSubject->text();
     subject.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     bool encoded = false;

@@ -424,7 +424,14 @@ QByteArray EncodePhrase(const QString& name) {
         if (QByteArrayView("()<>@,;:\\\".[]").contains(c.toLatin1())) special = true;
     }
     if (plain && name.contains(QLatin1String("=?"))) plain = false;
-    if (!plain) return encodedWords(name.simplified().toUtf8()).join(' ');
+    if (!plain) {
+        // Control characters (line ends, tabs) become blanks; every other
+        // character, the blanks of other scripts included, stays as it is.
+        QString text = name;
+        for (QChar& c : text)
+            if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+        return encodedWords(text.toUtf8()).join(' ');
+    }
     if (!special) return name.toLatin1();
     QByteArray quoted = "\"";
     for (const QChar c : name) {

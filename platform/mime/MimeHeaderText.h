@@ -42,7 +42,8 @@ ORV_MIME_API QStringList DecodeAddresses(QByteArrayView raw, int maxEntries = 0,
 ORV_MIME_API QByteArray EncodeText(const QString& text);
 
 // A display name as a phrase: as it stands when it is plain ASCII words, a
-// quoted string when it holds specials, encoded-words otherwise.
+// quoted string when it holds specials, encoded-words otherwise; control
+// characters become blanks, every other character is kept.
 ORV_MIME_API QByteArray EncodePhrase(const QString& name);
 
 }  // namespace MimeHeaderText

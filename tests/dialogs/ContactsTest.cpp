@@ -100,11 +100,17 @@ TEST_F(Contacts, ListsFillFromTheTableAndFromTheArguments) {
 // Names and addresses go out paired one to one: a contact without an address
 // is refused at OK with a message, and the picker stays open.
 TEST_F(Contacts, OkPairsEveryNameWithItsAddressAndRefusesAContactWithout) {
-    add(4, QStringLiteral("Dana"), QStringLiteral("A1"));
+    add(4, QStringLiteral("Dana"), QStringLiteral("a1@x"));
     add(9, QStringLiteral("Lee"), QVariant());
     add(2, QStringLiteral("Ann"), QVariant());
     add(8, QStringLiteral("Zoe"), QStringLiteral("z@x"));
     add(6, QStringLiteral("Max"), QStringLiteral("  "));
+    // Fields that hold no address: blanks of other kinds, no "@".
+    add(10, QStringLiteral("Nia"), QStringLiteral("\u00A0"));
+    add(11, QStringLiteral("Tab"), QStringLiteral("\t"));
+    add(12, QStringLiteral("Weird"), QStringLiteral("bob at y.test"));
+    add(13, QStringLiteral("Word"), QStringLiteral("friends"));
+    add(14, QStringLiteral("Ideo"), QStringLiteral("\u3000<\u3000>"));
     const struct {
         QStringList chosen;
         const char* refused;  // the contact the message names, or nothing
@@ -112,11 +118,16 @@ TEST_F(Contacts, OkPairsEveryNameWithItsAddressAndRefusesAContactWithout) {
         const char* addresses;
         const char* ids;
     } cases[] = {
-        {{QStringLiteral("Dana"), QStringLiteral("Zoe")}, nullptr, "Dana;Zoe", "A1; z@x", "4;8;"},
+        {{QStringLiteral("Dana"), QStringLiteral("Zoe")}, nullptr, "Dana;Zoe", "a1@x; z@x", "4;8;"},
         // Without an address first, last, and a blank one.
         {{QStringLiteral("Ann"), QStringLiteral("Dana")}, "Ann", "", "", ""},
         {{QStringLiteral("Dana"), QStringLiteral("Lee")}, "Lee", "", "", ""},
         {{QStringLiteral("Max"), QStringLiteral("Zoe")}, "Max", "", "", ""},
+        {{QStringLiteral("Nia"), QStringLiteral("Zoe")}, "Nia", "", "", ""},
+        {{QStringLiteral("Dana"), QStringLiteral("Tab")}, "Tab", "", "", ""},
+        {{QStringLiteral("Weird"), QStringLiteral("Zoe")}, "Weird", "", "", ""},
+        {{QStringLiteral("Word")}, "Word", "", "", ""},
+        {{QStringLiteral("Ideo"), QStringLiteral("Zoe")}, "Ideo", "", "", ""},
     };
     for (const auto& c : cases) {
         const qsizetype before = prompts().size();

@@ -147,6 +147,10 @@ public:
     bool bConfirm() const override { return confirm; }
     QString sOutputNames() const override { return QStringLiteral("Ann Lee;Bob Ray"); }
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org; bob@y.org"); }
+    QList<PickedContact> sOutputContacts() const override {
+        return {{QStringLiteral("Ann Lee"), {QStringLiteral("ann@x.org")}},
+                {QStringLiteral("Bob Ray"), {QStringLiteral("bob@y.org")}}};
+    }
 };
 
 class ContactsPickTest : public ::testing::Test {

@@ -76,41 +76,68 @@ TEST_F(MessageBuild, PlainMessageIsOneTextPartWithCrLfAndItsHeaderFile) {
                                             QStringLiteral("SENTbob16122026100500.822")}));
 }
 
-TEST_F(MessageBuild, OnlyAddressesWithAnAtSignUpToTheFirstEmptyEntryReachTheLists) {
+// Every entry reaches its list as its address, in order: entries separated by
+// ";", "," or a line end outside quotes and angle brackets, blank ones
+// skipped. An entry that yields no address fails the build by name: logged,
+// no message file.
+TEST_F(MessageBuild, EveryEntryReachesItsListAndOneWithoutAnAddressIsRefused) {
     struct Case {
-        const char* to;
+        const char* to;  // UTF-8
         const char* cc;
         QStringList toList;
         QStringList ccList;
+        const char* refused;  // the entry named, or nothing
     } cases[] = {
-        {"Ann Lee <ann@x.org>, friends, bob@y.org", "", {"ann@x.org", "bob@y.org"}, {}},
-        {"ann@x.org;bob@y.org", "Cy <cy@z.org>,dee@w.org", {"ann@x.org", "bob@y.org"}, {"cy@z.org", "dee@w.org"}},
-        {"ann@x.org; ; bob@y.org", "", {"ann@x.org"}, {}},
-        {"", "cy@z.org", {}, {"cy@z.org"}},
+        {"ann@x.org;bob@y.org", "Cy <cy@z.org>,dee@w.org", {"ann@x.org", "bob@y.org"}, {"cy@z.org", "dee@w.org"}, nullptr},
+        {"ann@x.org; ; bob@y.org", "", {"ann@x.org", "bob@y.org"}, {}, nullptr},
+        {"\"Lee, Ann\" <ann@x.org>; \"Alpha; Team\" <alpha@x.org>", "", {"ann@x.org", "alpha@x.org"}, {}, nullptr},
+        {"", "cy@z.org", {}, {"cy@z.org"}, nullptr},
+        {"Ann Lee <ann@x.org>, friends, bob@y.org", "", {}, {}, "friends"},
+        {"ann@x.org", "cy@z.org; x at y.org", {}, {}, "x at y.org"},
+        {"ann\xc2\xa0lee@x.org", "", {}, {}, "ann\xc2\xa0lee@x.org"},
+        {"ann@x.org\r\nBcc: eve@evil.test", "", {}, {}, "Bcc: eve@evil.test"},
     };
+    int refusals = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
         const QString file = newMessageName();
-        ASSERT_TRUE(mail.EmailUploadGeneralDART(QStringLiteral("x"), QStringLiteral("s"), filesArray(), false,
-                                                QString::fromUtf8(c.to), file, QString::fromUtf8(c.cc)));
-        EXPECT_EQ(mime.ToList().Items(), c.toList) << c.to;
-        EXPECT_EQ(mime.CcList().Items(), c.ccList) << c.cc;
+        QFile::remove(file);
+        QFile::remove(mMail::EMailHeaderFileName(file, 1));
+        const bool built = mail.EmailUploadGeneralDART(QStringLiteral("x"), QStringLiteral("s"), filesArray(), false,
+                                                       QString::fromUtf8(c.to), file, QString::fromUtf8(c.cc));
+        if (c.refused) {
+            ++refusals;
+            EXPECT_FALSE(built);
+            EXPECT_TRUE(files("Outbox").isEmpty());
+            ASSERT_EQ(boxes.shown().size(), static_cast<size_t>(refusals));
+            EXPECT_TRUE(boxes.shown().back().prompt.contains(QLatin1Char('"') + QString::fromUtf8(c.refused) +
+                                                             QStringLiteral("\" is not an e-mail address.")))
+                << boxes.shown().back().prompt.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(built);
+        EXPECT_EQ(mime.ToList().Items(), c.toList);
+        EXPECT_EQ(mime.CcList().Items(), c.ccList);
         const QByteArray head = headerPart(ReadFile(file));
         if (!c.ccList.isEmpty()) {
             EXPECT_TRUE(head.contains("\r\nCc: " + c.ccList.join(QStringLiteral(", ")).toLatin1() + "\r\n")) << c.cc;
         }
     }
+    const QByteArray log = ReadFile(pf.file(QStringLiteral("Errors.Txt")));
+    EXPECT_EQ(log.count("Source File Name   : cMail\r\nProcedure Name     : EmailUploadGeneralDART"), refusals);
 }
 
 TEST_F(MessageBuild, NonAsciiTextsAreEncodedAndLineBreaksNeverReachAHeader) {
     const QString file = newMessageName();
     ASSERT_TRUE(mail.EmailUploadGeneralDART(QString::fromUtf8("Grüße aus Köln"),
                                             QString::fromUtf8("Grüße\r\nBcc: eve@evil.test"), filesArray(), false,
-                                            QStringLiteral("ann@x.org\r\nBcc: eve@evil.test"), file, QString()));
+                                            QStringLiteral("ann@x.org\r\nbob@y.org"), file, QString()));
     const QByteArray bytes = ReadFile(file);
     const QByteArray head = headerPart(bytes);
     // Only ASCII in the header block, and no field of the user's making.
     for (const char c : head) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     EXPECT_FALSE(head.contains("\r\nBcc:"));
+    EXPECT_TRUE(head.contains("\r\nTo: ann@x.org, bob@y.org\r\n")) << head.constData();
     EXPECT_TRUE(head.contains("Subject: =?")) << head.constData();
     // The parsing side reads it all back.
     MimeMessage back;

@@ -307,7 +307,7 @@ TEST_F(OutboxSend, BuiltMessageIsReadBackByAnotherMailReader) {
         mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), QDateTime::currentDateTime());
     ASSERT_TRUE(mail.EmailUploadGeneralDART(QStringLiteral("Body."), subject,
                                             {QStringList{QString()}, QStringList{QString(), notes}}, false,
-                                            QStringLiteral("ann@x.org\r\nX-Evil: 1\nbob@y.org"), path,
+                                            QStringLiteral("ann@x.org\r\nbob@y.org"), path,
                                             QStringLiteral("cy@z.org\rdan@z.org")));
     EXPECT_TRUE(mail.EmailDARTUploadOutbox());
     const auto received = server.received();

@@ -129,6 +129,10 @@ public:
     bool bConfirm() const override { return true; }
     QString sOutputNames() const override { return QStringLiteral("Ann Lee;Bob Ray"); }
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org; bob@y.org"); }
+    QList<mMail::PickedContact> sOutputContacts() const override {
+        return {{QStringLiteral("Ann Lee"), {QStringLiteral("ann@x.org")}},
+                {QStringLiteral("Bob Ray"), {QStringLiteral("bob@y.org")}}};
+    }
 };
 
 // What a save sends to after a pick: the picked addresses while the text is

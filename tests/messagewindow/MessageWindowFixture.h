@@ -126,6 +126,7 @@ protected:
     }
 
     QString root() const { return m_folder->path() + QLatin1Char('/'); }
+    const testsupport::ProgramFolder& folder() const { return *m_folder; }
     QStringList files(const QString& folder) const {
         return QDir(root() + folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }

@@ -60,6 +60,9 @@ public:
     bool bConfirm() const override { return true; }
     QString sOutputNames() const override { return QStringLiteral("Ann"); }
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
+    QList<mMail::PickedContact> sOutputContacts() const override {
+        return {{QStringLiteral("Ann"), {QStringLiteral("ann@x.org")}}};
+    }
 };
 
 TEST_F(Reentry, CloseDuringThePickerAsksOnceAfterIt) {

@@ -36,6 +36,9 @@ public:
     bool bConfirm() const override { return true; }
     QString sOutputNames() const override { return QStringLiteral("Ann Lee"); }
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org"); }
+    QList<mMail::PickedContact> sOutputContacts() const override {
+        return {{QStringLiteral("Ann Lee"), {QStringLiteral("ann@x.org")}}};
+    }
 };
 
 // The picker as it hands its choice over: names and addresses paired.
@@ -45,6 +48,11 @@ public:
     bool bConfirm() const override { return true; }
     QString sOutputNames() const override { return QStringLiteral("Ann;Bob;Cy"); }
     QString sOutputAddresses() const override { return QStringLiteral("ann@x.org; bob@y.org; cy@z.org"); }
+    QList<mMail::PickedContact> sOutputContacts() const override {
+        return {{QStringLiteral("Ann"), {QStringLiteral("ann@x.org")}},
+                {QStringLiteral("Bob"), {QStringLiteral("bob@y.org")}},
+                {QStringLiteral("Cy"), {QStringLiteral("cy@z.org")}}};
+    }
 };
 
 // The message file as /usr/bin/python3's email package (default policy)
