@@ -16,6 +16,7 @@
 using designertest::CentreOf;
 using designertest::LoadedControl;
 using designertest::OpenDesigner;
+using designertest::press;
 
 namespace {
 
@@ -143,13 +144,6 @@ TEST(ToolBarsDesigner, TheShippedCatalogueShowsEveryButtonWithItsPicture) {
     auto other = OpenDesigner(c.bar, 1);
     EXPECT_EQ(other->btnButton.UBound(), 0);
     EXPECT_EQ(other->BarButtonsCount(), c.bar.Item(1)->ButtonsCount());
-}
-
-// Presses a preview button as the user does (the press selects and focuses
-// it, and its release ends the drag on the button itself, which drops nothing).
-void press(ThreeDCommand* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(b->window()->focusWidget(), b);
 }
 
 TEST(ToolBarsDesigner, KeysMoveAndResizeThePressedButtonAndItsItem) {
