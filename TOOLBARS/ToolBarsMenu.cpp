@@ -9,12 +9,14 @@
 #include "Runtime.h"
 #include "TrovUtilsMdl.h"
 #include "Vb.h"
+#include "cButton.h"
 #include "cToolBar.h"
 #include "fToolBarProp.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <algorithm>
 
 namespace {
 TrovToolBar::MenuPresenter g_presenter;
@@ -151,10 +153,91 @@ void TrovToolBar::mnuSubToolbars_Click(int Index) {
     }
 }
 
+struct TrovToolBar::KeptLayout {
+    struct Item {
+        std::shared_ptr<cButton> item;
+        std::int16_t id, left, top, width, height;
+    };
+    struct ToolBar {
+        std::shared_ptr<cToolBar> toolbar;
+        std::int16_t id, top, height;
+        bool outLine;
+        std::vector<Item> items;
+    };
+    std::vector<ToolBar> toolbars;
+    std::int16_t toolBarsCount;
+};
+
+TrovToolBar::KeptLayout TrovToolBar::keepLayout() const {
+    KeptLayout kept;
+    kept.toolBarsCount = ToolBarsCount;
+    for (const std::shared_ptr<cToolBar>& t : m_toolBars.Items()) {
+        KeptLayout::ToolBar bar{t, t->ID, t->Top, t->Height(), t->OutLine, {}};
+        for (cButton* b : t->Items()) bar.items.push_back({b->shared_from_this(), b->ID, b->Left, b->Top, b->Width, b->Height});
+        kept.toolbars.push_back(std::move(bar));
+    }
+    return kept;
+}
+
+void TrovToolBar::restoreLayout(const KeptLayout& kept) {
+    const auto wasKept = [&](const std::shared_ptr<cToolBar>& t) {
+        return std::any_of(kept.toolbars.begin(), kept.toolbars.end(), [&](const KeptLayout::ToolBar& k) { return k.toolbar == t; });
+    };
+    // Toolbars added since go with their bands and controls; the band is
+    // found by its picture box, as a new toolbar may share a deleted one's key.
+    std::vector<std::shared_ptr<cToolBar>> added;
+    for (const auto& t : m_toolBars.Items())
+        if (!wasKept(t)) added.push_back(t);
+    for (const auto& t : m_detached)
+        if (!wasKept(t)) added.push_back(t);
+    for (const auto& t : added) {
+        PassOver([&] {
+            CoolBands& bands = m_coolBar->Bands();
+            int band = 0;
+            for (int i = 1; i <= bands.Count() && t->Control; ++i)
+                if (bands.Item(i)->Child() == t->Control) band = i;
+            t->Clear();
+            if (band > 0) bands.Remove(band);
+        });
+        m_detached.erase(std::remove(m_detached.begin(), m_detached.end(), t), m_detached.end());
+    }
+    // The kept toolbars in their order, deleted ones back in their places.
+    m_toolBars.Clear();
+    for (const KeptLayout::ToolBar& k : kept.toolbars) {
+        ToolBarCollectionAdd(k.toolbar.get(), 0);
+        cToolBar& t = *k.toolbar;
+        t.ID = k.id;
+        t.Top = k.top;
+        t.OutLine = k.outLine;
+        PassOver([&] { t.SetHeight(k.height); });
+        // Its items in their order, removed ones back, each where its button is drawn.
+        for (cButton* b : t.Items()) t.RemoveItem(b->Key());
+        for (const KeptLayout::Item& i : k.items) {
+            t.AddItem(i.item);
+            i.item->ID = i.id;
+            i.item->Left = i.left;
+            i.item->Top = i.top;
+            i.item->Width = i.width;
+            i.item->Height = i.height;
+        }
+    }
+    ToolBarsCount = kept.toolBarsCount;
+    ToolBarsMenuBuild();
+    fitHeightToContainer();
+}
+
 void TrovToolBar::Properties() {
     if (!g_designer) return;
+    // The designer changes the toolbar and item objects while it is open;
+    // left without OK, the running toolbars are put back as they were.
+    const KeptLayout kept = keepLayout();
+    const QPointer<TrovToolBar> self(this);
     const bool ok = g_designer(*this, m_menuToolBar);
-    if (!ok) return;
+    if (!self) return;
+    if (!ok) {
+        restoreLayout(kept);
+        return;
+    }
     try {
         if (cToolBar* toolbar = m_toolBars.Find(static_cast<int>(m_menuToolBar)).get()) toolbar->ButtonsRePosition();
         toolBarsSave();

@@ -213,6 +213,11 @@ private:
     MenuItem& ToolBarsMenuItemLoad(int index);
     void loadStockImages();
     void clearToolBar(cToolBar* toolbar);
+    // What the designer works on: the toolbars in order with their fields and
+    // items, kept while it is open and put back when it is left without OK.
+    struct KeptLayout;
+    KeptLayout keepLayout() const;
+    void restoreLayout(const KeptLayout& kept);
 
     // Constituent controls.
     CoolBar* m_coolBar = nullptr;

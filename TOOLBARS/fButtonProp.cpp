@@ -362,10 +362,24 @@ void fButtonProp::ButtonRecordSave() {
         const int outline = chkOutLine->Value() == 1 ? 1 : 0;
         const int round = chkRoundCorners->Value() == 1 ? 1 : 0;
         const QVariantMap row = CurrentRow();
+        const bool adding = iEditMode == 1 || row.isEmpty();
         int id = 0;
         db->BeginTrans();
         try {
-            if (iEditMode == 1 || row.isEmpty()) {
+            // A key belongs to one button: the layouts find a button's row by
+            // its key, letter case ignored, so a second row with the same key
+            // would leave one of the two buttons without its picture.
+            Recordset holder = db->OpenRecordset(
+                QStringLiteral("SELECT ID, Caption FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE AND ID<>? ORDER BY ID"),
+                {txtKey->text(), adding ? QVariant(0) : row.value(QStringLiteral("ID"))});
+            if (!holder.Eof()) {
+                db->Rollback();
+                MsgBoxShow(QStringLiteral("The key \"") + txtKey->text() + QStringLiteral("\" already belongs to the button \"") +
+                           Vb::CStrNullEmpty(holder.Field(QStringLiteral("Caption"))) +
+                           QStringLiteral("\". Enter a key no other button has."));
+                return;
+            }
+            if (adding) {
                 Recordset next = db->OpenRecordset(QStringLiteral("SELECT IFNULL(MAX(ID), 0) + 1 AS NextID FROM TV_Buttons"));
                 id = Vb::CLng(next.Field(QStringLiteral("NextID")));
                 db->Execute(QStringLiteral("INSERT INTO TV_Buttons (ID, \"Key\", Caption, BevelWidth, PictureFileName, OutLine, "

@@ -223,7 +223,7 @@ void fMail::createControls() {
         t->stop();
         return t;
     };
-    TimerCheckMailInterval = timer("TimerCheckMailInterval", 60000);
+    TimerCheckMailInterval = timer("TimerCheckMailInterval", kCheckMailTick);
     TimerAutoDisconnect = timer("TimerAutoDisconnect", 60000);
     TimerFetchProgressBar = timer("TimerFetchProgressBar", 1500);
     TimerSpeedShow = timer("TimerSpeedShow", 800);
@@ -333,7 +333,7 @@ void fMail::Form_Load() {
         pump();
         if (bClosing) return;
 
-        TimerCheckMailInterval->setInterval(30000);
+        TimerCheckMailInterval->setInterval(kCheckMailTick);
         if (mMail::CheckMailInterval > 0) {
             TimerCheckMailInterval->start();
             iCheckTicks = 0;

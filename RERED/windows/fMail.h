@@ -222,7 +222,9 @@ public:
     ::Vantor* Vantor = nullptr;  // hidden
     ImageList* ImageListToolBars = nullptr;
     ImageList* ImageListView = nullptr;
+    // Ticks once a minute: each tick counts one of the CheckMailInterval minutes.
     QTimer* TimerCheckMailInterval = nullptr;
+    static constexpr int kCheckMailTick = 60000;
     QTimer* TimerAutoDisconnect = nullptr;
     QTimer* TimerFetchProgressBar = nullptr;
     QTimer* TimerSpeedShow = nullptr;

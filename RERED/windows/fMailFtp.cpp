@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
@@ -102,6 +103,16 @@ void fMail::FTPViewerConnect() {
     });
     connect(ListViewFiles, &ListView::ItemClick, this, [this](const ListItem& item) {
         WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_ItemClick"), [&] { ListViewFiles_ItemClick(item); });
+    });
+    // Whatever changes the selection (a click, a key, Select All) the panels
+    // count it and sum its sizes. A listing that refills the list writes its
+    // own count.
+    connect(ListViewFiles->Widget()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_ftpBusy) return;
+        WindowEntry(m_busy, kFtpSource, QStringLiteral("ListViewFiles_SelectionChange"), [&] {
+            qint64 total = 0;
+            mMail::StatusBarSelectionShow(*ListViewFiles, 2, total);
+        });
     });
 }
 

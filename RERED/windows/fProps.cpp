@@ -363,7 +363,7 @@ void fProps::FormToObject() {
     // The main window may be gone; then there is no timer to switch.
     if (fMail* main = fMail::Existing()) {
         if (mMail::CheckMailInterval > 0)
-            main->TimerCheckMailInterval->start();
+            main->TimerCheckMailInterval->start(fMail::kCheckMailTick);
         else
             main->TimerCheckMailInterval->stop();
     }

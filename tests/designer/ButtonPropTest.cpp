@@ -113,6 +113,70 @@ TEST(ButtonProperties, CaptionAndKeyAreRequired) {
     EXPECT_EQ(c.file.rows(QStringLiteral("SELECT * FROM TV_Buttons ORDER BY ID")), before);
 }
 
+TEST(ButtonProperties, AKeyAnotherButtonHoldsIsRefusedAndNothingIsWritten) {
+    LoadedControl c;
+    testsupport::MsgBoxRecorder boxes;
+    const QString all = QStringLiteral("SELECT * FROM TV_Buttons ORDER BY ID");
+    const auto table = [&] { return c.file.rows(all).join(QLatin1Char('\n')).toStdString(); };
+    const std::string before = table();
+    // Reply All's button in the designer, its properties through the window's button.
+    auto designer = designertest::OpenDesigner(c.bar, 1);
+    int replyAll = 0;
+    for (int i = 1; i <= designer->BarButtonsCount(); ++i)
+        if (designer->ItemOfBarButton(i) && designer->ItemOfBarButton(i)->Key() == QStringLiteral("MESSAGE_REPLY_ALL")) replyAll = i;
+    ASSERT_GT(replyAll, 0);
+    designertest::press(designer->btnBarButton(replyAll));
+
+    struct Case {
+        const char* what;
+        bool add;
+        const char* key;
+        QPushButton* fButtonProp::*button;
+    };
+    // Keys compare as the layout file compares them: letter case ignored.
+    const Case cases[] = {
+        {"another button's key", false, "CONNECT", &fButtonProp::btnApply},
+        {"in other letter case", false, "connect", &fButtonProp::btnApply},
+        {"a new row with a held key", true, "Stop", &fButtonProp::btnApply},
+        {"OK closes all the same", false, "BACK", &fButtonProp::btnOK},
+    };
+    auto shown = designertest::WhenShown([] { return static_cast<QWidget*>(fButtonProp::Current()); }, [&](QWidget* window) {
+        const QPointer<fButtonProp> b = static_cast<fButtonProp*>(window);
+        EXPECT_EQ(b->txtKey->text(), QStringLiteral("MESSAGE_REPLY_ALL"));
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            if (!b || !b->isVisible()) break;
+            const size_t boxesBefore = boxes.shown().size();
+            if (k.add) QTest::mouseClick(b->btnAdd, Qt::LeftButton);
+            b->txtCaption->setText(QStringLiteral("Reply to all"));
+            b->txtKey->setText(QString::fromLatin1(k.key));
+            QTest::mouseClick(b->*k.button, Qt::LeftButton);
+            EXPECT_EQ(boxes.shown().size(), boxesBefore + 1);
+            if (boxes.shown().size() > boxesBefore)
+                EXPECT_TRUE(boxes.shown().back().prompt.contains(QString::fromLatin1(k.key))) << boxes.shown().back().prompt.toStdString();
+            EXPECT_EQ(table(), before);
+        }
+        if (b && b->isVisible()) b->btnCancel->click();
+    });
+    designer->btnButonProp->click();
+    EXPECT_TRUE(*shown);
+    EXPECT_TRUE(testsupport::WaitFor([] { return fButtonProp::Current() == nullptr; }));
+    EXPECT_EQ(table(), before);
+
+    // After a restart both toolbars that hold Reply All draw it with its picture.
+    TrovToolBar again;
+    again.PictureFilesFolder = QStringLiteral(ORV_BIN_DIR);
+    again.ToolBarsLoad(c.file.path(), QStringLiteral("MESSAGES;MESSAGE_GNR;"));
+    ASSERT_EQ(again.Count(), 2);
+    for (cToolBar* t : again.ToolBars()) {
+        SCOPED_TRACE(t->Key().toStdString());
+        cButton* item = t->Item(QStringLiteral("MESSAGE_REPLY_ALL"));
+        auto* button = qobject_cast<ThreeDCommand*>(item->Control);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->Picture().isNull());
+    }
+}
+
 TEST(ButtonProperties, OKWithoutACaptionSaysSoAndClosesAllTheSame) {
     LoadedControl c;
     testsupport::MsgBoxRecorder boxes;

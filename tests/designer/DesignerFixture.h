@@ -16,6 +16,8 @@
 #include "fToolBarProp.h"
 #include "WindowDriver.h"
 
+#include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace designertest {
@@ -40,6 +42,13 @@ inline std::unique_ptr<fToolBarProp> OpenDesigner(TrovToolBar& bar, int index) {
     w->Form_Load();
     w->show();
     return w;
+}
+
+// Presses a preview button as the user does (the press selects and focuses
+// it, and its release ends the drag on the button itself, which drops nothing).
+inline void press(ThreeDCommand* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(b->window()->focusWidget(), b);
 }
 
 // Modal windows and centres of widgets are reached as every window test does.

@@ -10,12 +10,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using designertest::CentreOf;
 using designertest::LoadedControl;
 using designertest::OpenDesigner;
+using designertest::press;
 
 namespace {
 
@@ -143,13 +145,6 @@ TEST(ToolBarsDesigner, TheShippedCatalogueShowsEveryButtonWithItsPicture) {
     auto other = OpenDesigner(c.bar, 1);
     EXPECT_EQ(other->btnButton.UBound(), 0);
     EXPECT_EQ(other->BarButtonsCount(), c.bar.Item(1)->ButtonsCount());
-}
-
-// Presses a preview button as the user does (the press selects and focuses
-// it, and its release ends the drag on the button itself, which drops nothing).
-void press(ThreeDCommand* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(b->window()->focusWidget(), b);
 }
 
 TEST(ToolBarsDesigner, KeysMoveAndResizeThePressedButtonAndItsItem) {
@@ -438,13 +433,15 @@ TEST(ToolBarsDesigner, OKThroughTheControlSavesTheLayoutAndCancelSavesNothing) {
     });
     QTest::mousePress(c.bar.Item(2)->Control, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_TRUE(*shown);
-    // Cancel: the item object keeps the move, the file does not.
-    EXPECT_EQ(c.bar.Item(2)->Item(1)->Left, 20);
+    // Cancel: neither the item nor the file keeps the move.
+    EXPECT_EQ(c.bar.Item(2)->Item(1)->Left, 10);
     EXPECT_EQ(c.file.rows(itemRows), before);
     EXPECT_EQ(fToolBarProp::Instance(), nullptr);
 
     shown = designertest::WhenShown([] { return fToolBarProp::Instance(); }, [](QWidget* window) {
         auto* w = static_cast<fToolBarProp*>(window);
+        press(w->btnBarButton(1));
+        QTest::keyClick(w->btnBarButton(1), Qt::Key_Right, Qt::ControlModifier);
         press(w->btnBarButton(2));
         QTest::keyClick(w->btnBarButton(2), Qt::Key_Delete);
         w->btnOK->click();
@@ -458,6 +455,97 @@ TEST(ToolBarsDesigner, OKThroughTheControlSavesTheLayoutAndCancelSavesNothing) {
     EXPECT_FALSE(after.join(QLatin1Char(',')).contains(QStringLiteral("NEXT")));
     // The control placed the moved item's button where the designer left it.
     EXPECT_EQ(Twips::Left(c.bar.ButtonControl(QStringLiteral("BACK"))), 20);
+}
+
+// What a user sees of the control: its bands, its toolbars and their items,
+// each item with the place of the button drawn for it, and its menu.
+QStringList layoutOf(const TrovToolBar& bar) {
+    QStringList out;
+    for (int i = 1; i <= bar.Bands()->Count(); ++i) {
+        const CoolBand* band = bar.Bands()->Item(i);
+        out << QStringLiteral("band %1 %2 visible=%3 min=%4").arg(i).arg(band->Key()).arg(band->Visible()).arg(band->MinHeight());
+    }
+    for (const cToolBar* t : bar.ToolBars()) {
+        out << QStringLiteral("toolbar %1 %2 id=%3 top=%4 height=%5 outline=%6")
+                   .arg(t->Key(), t->Caption).arg(t->ID).arg(t->Top).arg(t->Height()).arg(t->OutLine);
+        for (const cButton* b : t->Items())
+            out << QStringLiteral("  %1 id=%2 item=%3,%4 %5x%6 drawn=%7,%8 %9x%10 visible=%11")
+                       .arg(b->Key()).arg(b->ID).arg(b->Left).arg(b->Top).arg(b->Width).arg(b->Height)
+                       .arg(Twips::Left(b->Control)).arg(Twips::Top(b->Control)).arg(Twips::Width(b->Control))
+                       .arg(Twips::Height(b->Control)).arg(b->Control->isVisible());
+    }
+    for (const TrovToolBar::MenuItem& m : bar.MenuItems()) out << QStringLiteral("menu ") + m.Caption;
+    out << QStringLiteral("counts %1 %2").arg(bar.ToolBarsCount).arg(bar.ButtonsCount);
+    return out;
+}
+
+// Cancel puts the running control back as it was before the designer opened,
+// whatever was done in it: every button drawn answers its own click.
+TEST(ToolBarsDesigner, CancelLeavesTheRunningToolbarsAsTheyWere) {
+    LoadedControl c;
+    c.bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c.bar));
+    testsupport::MsgBoxRecorder boxes;  // "Are you sure?" answered Yes
+    const QString before = layoutOf(c.bar).join(QLatin1Char('\n'));
+    const QStringList fileBefore = c.file.rows(QStringLiteral("SELECT * FROM TV_ToolBarsButtons ORDER BY ToolBarID, \"Order\""));
+
+    const auto shown = designertest::WhenShown([] { return fToolBarProp::Instance(); }, [](QWidget* window) {
+        auto* w = static_cast<fToolBarProp*>(window);
+        ASSERT_EQ(w->txtKey->text(), QStringLiteral("MESSAGES"));
+        const auto barButton = [w](const char* key) {
+            for (int i = 1; i <= w->BarButtonsCount(); ++i)
+                if (w->btnBarButton.Exists(i) && w->ItemOfBarButton(i) && w->ItemOfBarButton(i)->Key() == QLatin1String(key))
+                    return w->btnBarButton(i);
+            return static_cast<ThreeDCommand*>(nullptr);
+        };
+        // STOP moved and widened, CONNECT deleted, DISCONNECT dropped on the catalogue.
+        press(barButton("STOP"));
+        QTest::keyClick(barButton("STOP"), Qt::Key_Right, Qt::AltModifier);
+        QTest::keyClick(barButton("STOP"), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(barButton("STOP"), Qt::Key_Right, Qt::ShiftModifier);
+        press(barButton("CONNECT"));
+        QTest::keyClick(barButton("CONNECT"), Qt::Key_Delete);
+        DragManager::Instance().BeginDrag(barButton("DISCONNECT"), QPoint(1, 1));
+        DragManager::Instance().DropAt(w->frmButtons->mapToGlobal(QPoint(330, 165)));
+        EXPECT_EQ(barButton("DISCONNECT"), nullptr);
+        // The toolbar taller, outlined and lower; another toolbar deleted; a new one added.
+        w->txtHeight->setText(QStringLiteral("600"));
+        w->txtTop->setText(QStringLiteral("40"));
+        w->chkOutLine->SetValue(1);
+        w->lstToolBars->SetListIndex(1);
+        w->btnDel->click();
+        w->btnAdd->click();
+        w->btnCancel->click();
+    });
+    TrovToolBar::MenuPresenter old = TrovToolBar::SetMenuPresenter([](TrovToolBar& bar, const QPoint&) {
+        return static_cast<int>(bar.MenuItems().size()) - 1;  // "Properties"
+    });
+    QTest::mousePress(c.bar.Item(1)->Control, Qt::RightButton, {}, QPoint(5, 5));
+    TrovToolBar::SetMenuPresenter(old);
+    EXPECT_TRUE(*shown);
+    ASSERT_EQ(fToolBarProp::Instance(), nullptr);
+
+    EXPECT_EQ(layoutOf(c.bar).join(QLatin1Char('\n')).toStdString(), before.toStdString());
+    EXPECT_EQ(c.file.rows(QStringLiteral("SELECT * FROM TV_ToolBarsButtons ORDER BY ToolBarID, \"Order\"")), fileBefore);
+
+    // Every button drawn raises the click of its own item.
+    QSignalSpy clicks(&c.bar, &TrovToolBar::ButtonClick);
+    int drawn = 0;
+    for (ThreeDCommand* button : c.bar.findChildren<ThreeDCommand*>()) {
+        if (!button->isVisible()) continue;
+        ++drawn;
+        SCOPED_TRACE(ControlTag(button).toStdString());
+        clicks.clear();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3));
+        ASSERT_EQ(clicks.size(), 1);
+        auto* item = clicks.at(0).at(0).value<cButton*>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Control, button);
+        EXPECT_EQ(Twips::Left(button), item->Left);
+    }
+    int items = 0;
+    for (const cToolBar* t : c.bar.ToolBars()) items += t->ButtonsCount();
+    EXPECT_EQ(drawn, items);
 }
 
 TEST(ToolBarsDesigner, ThePropertiesButtonOpensTheButtonWindowForThePressedItemOnly) {

@@ -148,7 +148,7 @@ TEST_F(Options, TheCheckIntervalSwitchesTheMainWindowsTimer) {
     };
     interval("3", true);
     EXPECT_TRUE(main->TimerCheckMailInterval->isActive());
-    EXPECT_EQ(main->TimerCheckMailInterval->interval(), 30000);
+    EXPECT_EQ(main->TimerCheckMailInterval->interval(), 60000);
     interval("0", true);
     EXPECT_FALSE(main->TimerCheckMailInterval->isActive());
     interval("5", false);

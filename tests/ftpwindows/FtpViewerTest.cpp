@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -467,6 +468,56 @@ TEST_F(FtpViewerTest, ListingsNoPlainServerSendsShowOnlyUsableNames) {
     ASSERT_EQ(tree.Count(), 3);
     EXPECT_EQ(tree.Node(2).Key(), s("/leap"));
     EXPECT_EQ(tree.Node(3).Key(), s("/dosdir"));
+}
+
+// Whatever changes the selection, the menu's Select All, keys or clicks, the
+// panels count the rows selected and sum their sizes.
+TEST_F(FtpViewerTest, EveryChangeOfTheSelectionIsCountedAndSummed) {
+    testsupport::FreshFtpFolder(s("many"));
+    constexpr int kFiles = 501;
+    for (int n = 1; n <= kFiles; ++n) Put(QStringLiteral("/many/f%1").arg(n, 3, 10, QLatin1Char('0')), QByteArray(n, 'x'));
+    fMail* w = OpenViewer(s("/many"));
+    ASSERT_NE(w, nullptr);
+    ListView& list = *w->ListViewFiles;
+    ASSERT_TRUE(WaitFor([&] { return list.Count() == kFiles; }));
+    // Each file's size is the number in its name.
+    const auto sizeOf = [&](int row) { return list.Item(row).Text().mid(1).toLongLong(); };
+    const auto panelsOf = [&](const std::vector<int>& rows) {
+        qint64 total = 0;
+        for (int r : rows) total += sizeOf(r);
+        return QStringLiteral("%1 Items | Selected Items Size: %2 Bytes").arg(rows.size()).arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(total));
+    };
+    const auto panels = [&] { return w->PanelText(s("ITEMS")) + s(" | ") + w->PanelText(s("TEXT")); };
+    QTreeWidget* rows = list.Widget();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int count;  // rows selected after it
+    };
+    const Step steps[] = {
+        {"a click on the first row", [&] { ASSERT_TRUE(testsupport::ClickListRow(list, 1)); }, 1},
+        {"Edit > Select All", [&] { ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuEditSelectAll"))); }, kFiles},
+        {"Down", [&] { QTest::keyClick(rows, Qt::Key_Down); }, 1},
+        {"Shift+Down twice", [&] {
+             QTest::keyClick(rows, Qt::Key_Down, Qt::ShiftModifier);
+             QTest::keyClick(rows, Qt::Key_Down, Qt::ShiftModifier);
+         }, 3},
+        {"Ctrl+A", [&] { QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier); }, kFiles},
+        {"Edit > Invert Selection", [&] { ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuEditInvertSelection"))); }, 0},
+        {"a click on row 10", [&] { ASSERT_TRUE(testsupport::ClickListRow(list, 10)); }, 1},
+        {"Shift+End", [&] { QTest::keyClick(rows, Qt::Key_End, Qt::ShiftModifier); }, kFiles - 9},
+        {"a Ctrl+click taking one row out", [&] { ASSERT_TRUE(testsupport::ClickListRow(list, 20, Qt::ControlModifier)); }, kFiles - 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<int> selected;
+        for (int r = 1; r <= list.Count(); ++r)
+            if (list.Item(r).Selected()) selected.push_back(r);
+        ASSERT_EQ(static_cast<int>(selected.size()), step.count);
+        EXPECT_EQ(panels().toStdString(), panelsOf(selected).toStdString());
+    }
 }
 
 TEST_F(FtpViewerTest, ALongListingShowsEachLineAsItReadsAlone) {

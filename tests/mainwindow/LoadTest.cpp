@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, LoadSetsTimersPanelsAndNames) {
         EXPECT_TRUE(w->isVisible());
 
         EXPECT_EQ(state(w->TimerCheckMailInterval).active, c.checkTimerOn);
-        EXPECT_EQ(w->TimerCheckMailInterval->interval(), 30000);
+        EXPECT_EQ(w->TimerCheckMailInterval->interval(), 60000);
         EXPECT_EQ(fMailTestAccess::CheckTicks(*w), 0);
         EXPECT_FALSE(w->TimerFetchProgressBar->isActive());
         EXPECT_EQ(w->TimerFetchProgressBar->interval(), 1500);

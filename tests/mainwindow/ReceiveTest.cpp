@@ -15,6 +15,7 @@
 #include "UtilsMdl.h"
 #include "Vantor.h"
 #include "cMessage.h"
+#include "fProps.h"
 #include "WindowDriver.h"
 #include "mMailStore.h"
 
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QSet>
@@ -468,6 +470,65 @@ TEST_F(ReceiveTest, TimedReceiveLeavesAnotherFolderAloneAndYesListsTheInbox) {
     ASSERT_TRUE(row.IsValid());
     EXPECT_EQ(row.Key(), A::NewestKey(*w));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFileInfo::exists(row.Key()); }));
+    mMail::CheckMailInterval = 0;
+}
+
+// "Check every N min." receives every N minutes, whether the interval was
+// there when the window loaded or set in the options dialog. The timer runs
+// on a clock of the test's own: each second of the minutes passed counts
+// towards the timer's interval while it runs, and the timer goes off each
+// time its interval is full. Receives are counted as the server's log-ins.
+TEST_F(ReceiveTest, TheCheckTimerReceivesOnceEveryIntervalOfMinutes) {
+    const QString log = QFileInfo(server->mailRoot() + QStringLiteral("/../dovecot.log")).absoluteFilePath();
+    const auto logins = [&] { return testsupport::ReadFile(log).count("Login: user=<bob>"); };
+    const auto passMinutes = [&](int minutes) {
+        QTimer* timer = w->TimerCheckMailInterval;
+        qint64 running = 0;
+        for (int second = 1; second <= minutes * 60; ++second) {
+            if (!timer->isActive()) {
+                running = 0;
+                continue;
+            }
+            running += 1000;
+            if (running < timer->interval()) continue;
+            running = 0;
+            QMetaObject::invokeMethod(timer, "timeout");
+        }
+    };
+    const struct {
+        const char* how;
+        int interval;
+        int minutes;
+        int receives;
+    } cases[] = {{"at load", 1, 3, 3}, {"at load", 2, 4, 2}, {"options", 1, 3, 3}, {"options", 3, 6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " every " + std::to_string(c.interval));
+        CloseAllMainWindows();
+        const bool atLoad = QByteArray(c.how) == "at load";
+        mMail::CheckMailInterval = atLoad ? c.interval : 0;
+        w = OpenMainWindow();
+        ASSERT_NE(w, nullptr);
+        if (!atLoad) {
+            const auto ran = testsupport::WhenShown([] { return qobject_cast<fProps*>(QApplication::activeModalWidget()); },
+                                                    [&](QWidget* d) {
+                                                        auto* dialog = static_cast<fProps*>(d);
+                                                        dialog->txtCheckMailInterval->selectAll();
+                                                        QTest::keyClicks(dialog->txtCheckMailInterval, QString::number(c.interval));
+                                                        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+                                                    });
+            ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuViewOptions")));
+            ASSERT_TRUE(testsupport::WaitFor([&] { return *ran; }));
+            ASSERT_EQ(mMail::CheckMailInterval, c.interval);
+        }
+        ASSERT_TRUE(w->TimerCheckMailInterval->isActive());
+        const qsizetype before = logins();
+        passMinutes(c.minutes);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return logins() >= before + c.receives; }));
+        // A last receive of the test's own: every log-in before it is in the log.
+        A::Receive(*w);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return logins() >= before + c.receives + 1; }));
+        EXPECT_EQ(logins() - before, c.receives + 1);
+    }
     mMail::CheckMailInterval = 0;
 }
 
