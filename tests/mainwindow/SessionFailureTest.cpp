@@ -219,7 +219,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         QByteArray command;
         Fault fault;
         QString text;
-        const char* command = "mnuToolsOpenMessage";  // what the user asked for
+        const char* via = "mnuToolsOpenMessage";  // what the user asked for
     };
     const Case cases[] = {
         {"RETR endless line", "RETR", Fault::Endless, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless)},
@@ -242,7 +242,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         ASSERT_GT(row, 0);
         testsupport::MsgBoxRecorder boxes;
         ASSERT_TRUE(testsupport::ClickListRow(*w->ListViewMessages, row));
-        ASSERT_TRUE(testsupport::PickMenuAction(w, QLatin1String(c.command)));
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QLatin1String(c.via)));
         ASSERT_TRUE(testsupport::WaitFor([&] { return faulted && A::MailState(*w) == 0 && !w->Pop3().IsHeld(); }));
         const QString failure = QStringLiteral("Error Fetching Content of Message No. 1: ") + c.text;
         ASSERT_EQ(boxes.shown().size(), 1u);
