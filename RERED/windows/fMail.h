@@ -365,6 +365,8 @@ private:
 
     // ---- Preview and fetch (fMailPreview.cpp) -------------------------------------------
     void ListViewMessages_ItemClick(const ListItem& Item);
+    // The row the find window found: shown as a plain click on it shows it.
+    void MessageFindFound(const ListItem& Item);
     void TimerSpeedShow_Timer();
     void EMailMessagePreView();
     bool EMailMessageFetch();
@@ -391,6 +393,7 @@ private:
     bool EMailMessageOpen(bool pFetch);
     void EMailMessageEdit(bool pNewFlag, bool pEditFlag, const QString& pMode, const QString& pToText);
     void EMailMessageReplyForward(const QString& pMode);
+    bool EMailMessageContentFetch(bool pShow);
     void OpenWire();
     void MessageListSelectionShow();
     // Shows or hides the right-click menu's items that act on whole messages.

@@ -498,6 +498,10 @@ void fMail::FindWindowShow() {
     if (!m_findWindow) {
         m_findWindow = new fMessageFind(this);
         m_findWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_findWindow, &fMessageFind::Found, this, [this](const ListItem& first) {
+            WindowEntry(m_busy, QStringLiteral("fMail"), QStringLiteral("fMessageFind_Found"),
+                        [&] { MessageFindFound(first); });
+        });
     }
     m_findWindow->oListViewControl = ListViewMessages;
     m_findWindow->show();

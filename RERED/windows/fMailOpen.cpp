@@ -64,13 +64,14 @@ void fMail::OpenWire() {
 }
 
 // The preview the double-click's first click armed is shown before the
-// message opens, so the preview and the open message are the same.
+// message opens, so the preview and the open message are the same. A
+// message whose content is not stored is fetched and shown, as Open does.
 void fMail::ListViewMessages_DblClick() {
     if (TimerSpeedShow->isActive()) {
         TimerSpeedShow_Timer();
         if (bClosing) return;
     }
-    EMailMessageOpen(false);
+    EMailMessageOpen(true);
 }
 
 void fMail::ListViewMessages_KeyDown(int KeyCode, int Shift) {
@@ -185,11 +186,63 @@ void fMail::EMailMessageEdit(bool pNewFlag, bool pEditFlag, const QString& pMode
     }
 }
 
+// Each selected row gets its own window, filled from the whole message: a
+// row whose content is not stored is fetched first. The list position and
+// the preview are where they were before.
 void fMail::EMailMessageReplyForward(const QString& pMode) {
+    const ListItem position = iListIndex > 0 && iListIndex <= ListViewMessages->Count()
+                                  ? ListViewMessages->Item(iListIndex)
+                                  : ListItem();
+    const ListItem previewed = ListViewMessages->Find(sPreviewedKey);
+    bool previewUsed = false;
     for (const ListItem& row : selectedRows(*ListViewMessages)) {
         if (bClosing) return;
         if (!row.IsValid()) continue;
         iListIndex = row.Index();
+        if (!fileExists(row.Key())) {
+            // The previewed row is fetched through the preview, which shows
+            // it; another row's fetch fills the preview with it for a time.
+            const bool shown = row.Key() == sPreviewedKey;
+            if (!EMailMessageContentFetch(shown)) {
+                if (bClosing) return;
+                continue;
+            }
+            previewUsed = previewUsed || !shown;
+            if (!row.IsValid()) continue;
+            iListIndex = row.Index();
+        }
         EMailMessageEdit(false, true, pMode, QString());
     }
+    if (bClosing) return;
+    if (previewUsed && previewed.IsValid() && iMailState == 0) {
+        iListIndex = previewed.Index();
+        EMailMessagePreView();
+        if (bClosing) return;
+    }
+    if (position.IsValid()) iListIndex = position.Index();
+}
+
+// Fetches the content of the row at the list position, as Open does: through
+// the preview when pShow is set, else by itself. True when the content is
+// stored afterwards; otherwise the user is told why it is not.
+bool fMail::EMailMessageContentFetch(bool pShow) {
+    const ListItem row = ListViewMessages->Item(iListIndex);
+    const QString number = QString::number(EmailMessageGetItem(row.Tag(), 2).toInt());
+    const QString what = QStringLiteral("The content of Message No. ") + number;
+    QString why;
+    if (mMail::DownloadMessageType == 4) {
+        why = what + QStringLiteral(" is not stored: the settings download headers only.");
+    } else if (m_pop3Hold.IsHeld() || iMailState != 0) {
+        why = what + QStringLiteral(" is not stored, and the mail server connection is busy.");
+    } else {
+        iMailState = 2;
+        if (pShow) EMailMessagePreView();
+        else EMailMessageFetch();
+        if (bClosing) return false;
+        if (iMailState == 2) iMailState = 0;
+        if (row.IsValid() && fileExists(row.Key())) return true;
+        why = what + QStringLiteral(" could not be fetched.");
+    }
+    UtilsMdl::MsgBoxShow(why, 48, QString());
+    return false;
 }

@@ -61,6 +61,14 @@ void fMail::ListViewMessages_ItemClick(const ListItem& Item) {
     if (!bMultiSelect && Item.Key() != sPreviewedKey) TimerSpeedShow->start();
 }
 
+// The row the find window found becomes the list position and is previewed
+// after the delay, as a plain click on it would make it.
+void fMail::MessageFindFound(const ListItem& Item) {
+    if (!Item.IsValid()) return;
+    bMultiSelect = false;
+    ListViewMessages_ItemClick(Item);
+}
+
 void fMail::TimerSpeedShow_Timer() {
     TimerSpeedShow->stop();
     EMailMessagePreView();

@@ -233,6 +233,12 @@ void fMessage::Form_Load() {
                 if (!before.contains(file)) written << file;
         }
         MessageControlsFill();
+        // A reply goes without the files of the message it answers; a
+        // forward passes them on.
+        if (sForward == QLatin1String("REPLY") || sForward == QLatin1String("REPLY_ALL")) {
+            PassOver([&] { mMail::EMailAttachmentsDelete(*ListViewAttachments); });
+            ListViewAttachments->Clear();
+        }
         attachmentsPrivateCopies(written);
         bChanged = false;
         if (!sForward.isEmpty()) {

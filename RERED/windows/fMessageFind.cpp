@@ -156,17 +156,11 @@ void fMessageFind::btnFindNext_Click() {
 
     QTreeWidget* view = list->Widget();
     view->clearSelection();
-    if (!multiple) {
-        ListItem hit = list->Item(hits.first());
-        list->SetSelectedItem(hit);
-        hit.SetSelected(true);
-        hit.EnsureVisible();
-        view->setFocus();
-        return;
-    }
-    for (int i : hits) {
-        ListItem row = list->Item(i);
-        row.SetSelected(true);
-    }
-    list->Item(hits.first()).EnsureVisible();
+    // The first hit is the current row; with Multi Select the others join it.
+    ListItem first = list->Item(hits.first());
+    list->SetSelectedItem(first);
+    for (int i : hits.mid(1)) list->Item(i).SetSelected(true);
+    first.EnsureVisible();
+    if (!multiple) view->setFocus();
+    Q_EMIT Found(first);
 }

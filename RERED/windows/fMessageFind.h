@@ -4,13 +4,15 @@
 // text and selects what it finds. Modeless; the opener sets
 // oListViewControl and shows it. Every Find Next searches the list as it is
 // at that moment, from its first row; a list that is gone makes it do
-// nothing.
+// nothing. The first row found becomes the list's current row and is handed
+// to the opener through Found, so that it shows that row as a click on it
+// would.
+
+#include "ListView.h"  // ListItem, carried by Found
 
 #include <QDialog>
 #include <QPointer>
 
-class ListItem;
-class ListView;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -46,6 +48,10 @@ public:
     // The rows a search for the window's present settings hits, first to
     // last (1-based indexes); the list is only read.
     QList<int> Hits() const;
+
+Q_SIGNALS:
+    // After a Find Next that hit: the first row found, now current and selected.
+    void Found(const ListItem& first);
 
 private:
     void btnFindNext_Click();

@@ -7,6 +7,7 @@
 
 #include "ListView.h"
 #include "MailboxHelpers.h"
+#include "RichTextBox.h"
 #include "StatusBar.h"
 #include "TestSupport.h"
 #include "TrovToolBar.h"
@@ -14,12 +15,15 @@
 #include "cButton.h"
 #include "cToolBar.h"
 #include "fMessage.h"
+#include "fMessageFind.h"
 #include "mMailStore.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QTest>
@@ -250,6 +254,210 @@ TEST_F(PreviewAgreementTest, AMessageWithoutDateKeepsItsReceiptDate) {
     expectAgreement("Undated");
     EXPECT_EQ(w->lblBodySent->text(), expected);
     EXPECT_EQ(testsupport::ReadFile(log), logBefore);
+}
+
+// Find Next over a folder whose hit lies far below the current row: the row
+// found becomes the list position and is previewed as a click on it is, and
+// Reply, Open and Delete act on it. With several hits selected the first one
+// is the list position and the preview.
+TEST_F(PreviewAgreementTest, FindNextPreviewsTheRowFound) {
+    mMail::DownloadMessageType = 1;  // contents stored at the receive
+    OpeningFactory* opening = openReal();
+    for (int i = 1; i <= 80; ++i) {
+        QByteArray subject = "M" + QByteArray::number(i);
+        if (i == 3) subject = "BIG";
+        if (i == 10) subject = "Pair one";
+        if (i == 20) subject = "Pair two";
+        deliver(testsupport::PlainMessage(subject, i / 60, i % 60));
+    }
+    receive();
+    ASSERT_EQ(list().Count(), 80);
+    ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s("M80"))));
+    expectAgreement("M80");
+
+    ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuFindMessages")));
+    fMessageFind* find = w->findChild<fMessageFind*>();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isVisible());
+    QTest::keyClicks(find->txtFind, s("BIG"));
+    QTest::mouseClick(find->btnFindNext, Qt::LeftButton);
+    expectAgreement("BIG");
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of BIG")));
+    EXPECT_EQ(selectedSubjects(), QStringList{s("BIG")});
+    const QString big = list().Item(rowOf(s("BIG"))).Key();
+
+    windows.clear();
+    QTest::mouseClick(keyButton("MESSAGE_REPLY"), Qt::LeftButton);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].sMessageFileName, big);
+    ASSERT_TRUE(opening->opened.back());
+    EXPECT_EQ(opening->opened.back()->txtTo->text(), s("alice@example.test"));
+    EXPECT_EQ(opening->opened.back()->txtSubject->text(), s("BIG"));
+
+    windows.clear();
+    ASSERT_TRUE(testsupport::PickMenuAction(w, s("mnuToolsOpenMessage")));
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].sMessageFileName, big);
+    EXPECT_EQ(windows[0].sForward, QString());
+
+    // Delete moves the message found, and only it, to Deleted Items.
+    QTest::keyClick(list().Widget(), Qt::Key_Delete);
+    settle();
+    EXPECT_FALSE(QFile::exists(big));
+    EXPECT_TRUE(QFile::exists(mMail::DeletedFolder + QFileInfo(big).fileName()));
+    EXPECT_EQ(list().Count(), 79);
+    EXPECT_EQ(rowOf(s("BIG")), 0);
+
+    // Several hits: all selected, the first in list order previewed.
+    ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s("M80"))));
+    expectAgreement("M80");
+    QTest::mouseClick(find->chkMultiSelect, Qt::LeftButton);
+    ASSERT_TRUE(find->chkMultiSelect->isChecked());
+    find->txtFind->clear();
+    QTest::keyClicks(find->txtFind, s("Pair"));
+    QTest::mouseClick(find->btnFindNext, Qt::LeftButton);
+    expectAgreement("Pair two");
+    EXPECT_EQ(selectedSubjects(), (QStringList{s("Pair two"), s("Pair one")}));
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of Pair two")));
+}
+
+// Reply, Reply All and Forward on rows received as headers only fetch the
+// message first, and the window opens filled from the whole message, with
+// the quote the signature mode adds; a double-click on such a row fetches
+// and shows it. The preview stays on the row throughout.
+TEST_F(PreviewAgreementTest, RowsNotStoredAreFetchedBeforeTheyAreAnswered) {
+    mMail::DownloadMessageType = 2;  // contents on click
+    mMail::AutoSignatureMode = 2;    // replies and forwards quote the message
+    testsupport::WriteFile(folder().file(s("AutoSignature.Rtf")), "{\\rtf1\\ansi Bob\\par}");
+    OpeningFactory* opening = openReal();
+    for (int i = 1; i <= 6; ++i) deliver(dated("R" + QByteArray::number(i), i));
+    boxes.answerWith({7});  // the new-mail question: No
+    receive();
+    ASSERT_EQ(list().Count(), 6);
+    expectAgreement("R6");
+
+    const struct {
+        const char* subject;
+        const char* key;
+        const char* mode;
+        const char* title;
+        const char* to;  // a reply goes to the sender
+    } cases[] = {{"R6", "MESSAGE_REPLY", "REPLY", "Re: R6", "alice@example.test"},
+                 {"R5", "MESSAGE_FORWARD", "FORWARD", "FW: R5", nullptr},
+                 {"R4", "MESSAGE_REPLY_ALL", "REPLY_ALL", "Re: R4", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s(c.subject))));
+        expectAgreement(c.subject);
+        const ListItem row = list().Item(rowOf(s(c.subject)));
+        ASSERT_TRUE(row.Bold());
+        ASSERT_FALSE(QFile::exists(row.Key()));
+        windows.clear();
+        QTest::mouseClick(keyButton(c.key), Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(row.Key()));
+        EXPECT_FALSE(row.Bold());
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].sForward, s(c.mode));
+        EXPECT_EQ(windows[0].sMessageFileName, row.Key());
+        ASSERT_TRUE(opening->opened.back());
+        const fMessage& m = *opening->opened.back();
+        EXPECT_EQ(m.txtSubject->text(), s(c.title));
+        if (c.to) EXPECT_EQ(m.txtTo->text(), s(c.to));
+        const QString body = m.txtBodyText->Text();
+        EXPECT_TRUE(body.contains(s("--- Original Message ---"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(s("Body of ") + s(c.subject))) << body.toStdString();
+        expectAgreement(c.subject);
+        EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of ") + s(c.subject)));
+    }
+
+    // Two rows picked: each is fetched and answered; the preview keeps the
+    // row it showed, and the list position stays on the row picked last.
+    ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s("R3"))));
+    expectAgreement("R3");
+    ASSERT_TRUE(testsupport::ClickListRow(list(), rowOf(s("R2")), Qt::ControlModifier));
+    settle();
+    const ListItem r3 = list().Item(rowOf(s("R3"))), r2 = list().Item(rowOf(s("R2")));
+    windows.clear();
+    QTest::mouseClick(keyButton("MESSAGE_REPLY"), Qt::LeftButton);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].sMessageFileName, r3.Key());
+    EXPECT_EQ(windows[1].sMessageFileName, r2.Key());
+    EXPECT_TRUE(QFile::exists(r3.Key()));
+    EXPECT_TRUE(QFile::exists(r2.Key()));
+    ASSERT_TRUE(opening->opened.back());
+    EXPECT_EQ(opening->opened.back()->txtSubject->text(), s("Re: R2"));
+    EXPECT_TRUE(opening->opened.back()->txtBodyText->Text().contains(s("Body of R2")));
+    settle();
+    EXPECT_EQ(w->lblBodySubject->text(), s("R3"));
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of R3")));
+    EXPECT_EQ(A::ListIndex(*w), r2.Index());
+
+    windows.clear();
+    const ListItem r1 = list().Item(rowOf(s("R1")));
+    ASSERT_FALSE(QFile::exists(r1.Key()));
+    ASSERT_TRUE(userDoubleClick(r1.Index()));
+    settle();
+    EXPECT_TRUE(QFile::exists(r1.Key()));
+    EXPECT_FALSE(r1.Bold());
+    expectAgreement("R1");
+    EXPECT_TRUE(w->txtBodyMessage->Text().contains(s("Body of R1")));
+    // Stored now, the next double-click opens it.
+    ASSERT_TRUE(userDoubleClick(r1.Index()));
+    settle();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].sMessageFileName, r1.Key());
+}
+
+// When the content cannot be had, Reply, Forward and the double-click open
+// no window and the user is told: the settings keep headers only, or the
+// server is stopped.
+TEST_F(PreviewAgreementTest, ARowThatCannotBeFetchedOpensNoWindow) {
+    testsupport::DovecotServer own({{s("bob"), s("bobs pass")}});
+    ASSERT_TRUE(own.ok()) << own.error().toStdString();
+    mMail::MailServerAddres = QStringLiteral("127.0.0.1:%1").arg(own.port());
+    openReal();
+    for (int i = 1; i <= 2; ++i) own.deliver(s("bob"), dated("F" + QByteArray::number(i), i));
+    boxes.answerWith({7});
+    receive();
+    ASSERT_EQ(list().Count(), 2);
+    const ListItem f1 = list().Item(rowOf(s("F1"))), f2 = list().Item(rowOf(s("F2")));
+    const QString log = folder().file(s("Errors.Txt"));
+
+    // Headers only: nothing is fetched, and the box says why.
+    mMail::DownloadMessageType = 4;
+    ASSERT_TRUE(testsupport::ClickListRow(list(), f2.Index()));
+    expectAgreement("F2");
+    size_t shown = boxes.shown().size();
+    windows.clear();
+    QTest::mouseClick(keyButton("MESSAGE_REPLY"), Qt::LeftButton);
+    EXPECT_TRUE(windows.empty());
+    EXPECT_FALSE(QFile::exists(f2.Key()));
+    ASSERT_EQ(boxes.shown().size(), shown + 1);
+    EXPECT_TRUE(boxes.shown().back().prompt.contains(s("headers only"))) << boxes.shown().back().prompt.toStdString();
+
+    // The server stopped: the fetch fails, no window opens, and it is said.
+    mMail::DownloadMessageType = 2;
+    own.kill();
+    for (const char* key : {"MESSAGE_REPLY", "MESSAGE_FORWARD"}) {
+        SCOPED_TRACE(key);
+        shown = boxes.shown().size();
+        QTest::mouseClick(keyButton(key), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(windows.empty());
+        EXPECT_FALSE(QFile::exists(f2.Key()));
+        EXPECT_TRUE(f2.Bold());
+        ASSERT_GT(boxes.shown().size(), shown);
+        EXPECT_TRUE(boxes.shown().back().prompt.contains(s("could not be fetched")))
+            << boxes.shown().back().prompt.toStdString();
+        expectAgreement("F2");
+    }
+    const QByteArray logBefore = testsupport::ReadFile(log);
+    ASSERT_TRUE(userDoubleClick(f1.Index()));
+    settle();
+    EXPECT_TRUE(windows.empty());
+    EXPECT_FALSE(QFile::exists(f1.Key()));
+    EXPECT_GT(testsupport::ReadFile(log).size(), logBefore.size());
+    expectAgreement("F1");
 }
 
 // The count panel equals the rows after a receive, a delete and a listing,

@@ -567,6 +567,49 @@ TEST_F(Send, ForwardBesideASameNamedAttachmentSendsItsOwn) {
     EXPECT_EQ(bySubject.value(QStringLiteral("Mine again")), QByteArray("my own report"));
 }
 
+// A reply and a reply to all carry none of the answered message's files; a
+// forward carries them all. Counted in what the real server received.
+TEST_F(Send, RepliesLeaveTheFilesBehindAndForwardsKeepThem) {
+    testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    testsupport::MsgBoxRecorder boxes;
+    const QString inbox = fetched(MessageWithFiles("From: Carl Diaz <carl@z.org>\r\n"
+                                                   "To: bob@example.test, dora@w.org\r\n"
+                                                   "Subject: Figures\r\n"
+                                                   "Date: Wed, 16 Dec 2026 10:05:00 +0000\r\n",
+                                                   "Figures attached.",
+                                                   {{"report.bin", "the report"}, {"chart.bin", "the chart"}}));
+    ASSERT_FALSE(inbox.isEmpty());
+
+    const struct {
+        const char* mode;
+        int files;
+    } cases[] = {{"REPLY", 0}, {"REPLY_ALL", 0}, {"FORWARD", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QPointer<fMessage> m = open(inbox, false, true, QLatin1String(c.mode));
+        EXPECT_EQ(m->ListViewAttachments->Count(), c.files);
+        m->txtTo->setText(QStringLiteral("carl@z.org"));
+        m->txtSubject->setText(QLatin1String(c.mode));
+        m->KeyPress(QStringLiteral("SEND"));
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return m.isNull();
+        }));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_TRUE(host->mail.EmailDARTUploadOutbox());
+
+    QMap<QString, int> filesSent;
+    for (const auto& message : server.received()) {
+        const Delivered d = readDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(filesSent.size()));
+        filesSent.insert(d.subject, d.files.size());
+    }
+    EXPECT_EQ(filesSent, (QMap<QString, int>{{QStringLiteral("REPLY"), 0}, {QStringLiteral("REPLY_ALL"), 0},
+                                             {QStringLiteral("FORWARD"), 2}}));
+}
+
 class PlainWindows : public WindowServices {
 public:
     void SplashShow() override {}
