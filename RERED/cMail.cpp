@@ -7,6 +7,7 @@
 #include "UtilsMdl.h"
 #include "mMail.h"
 #include "mMailAddress.h"
+#include "mMailHeaders.h"
 #include "mMailStore.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ void cMail::SmtpOnProgress(int operation, int status, const QString& reply, int 
 }
 
 void cMail::SmtpOnException(int code, const QString& text) {
+    // The server's own reply: its code before its text.
+    m_smtpFailure = code >= 100 && code <= 599 ? QString::number(code) + QLatin1Char(' ') + text : text;
     report(text + QStringLiteral("  (") + QString::number(code) + QLatin1Char(')'), 0, true);
 }
 
@@ -138,6 +141,7 @@ void cMail::UploadStop() {
 }
 
 bool cMail::uploadOutbox() {
+    m_uploadRefused = false;
     if (!mMail::gFileSystem) throw ObjectNotSetError();
     QStringList messages;
     for (const FileEntry& entry : mMail::gFileSystem->FilesMatching(mMail::OutboxFolder + QStringLiteral("SENT*.822")))
@@ -159,19 +163,27 @@ bool cMail::uploadOutbox() {
 
     const QString server = mMail::SMTPServerAddress;
     report(QStringLiteral("Connecting to '") + server + QStringLiteral("'  ..."), 0, false);
+    m_smtpFailure.clear();
     const int login = oMailBuilderSMTP->SvrLogin(server, mMail::MailUserName, mMail::MailUserPassword);
     pump();
     if (login == 0) {
-        // The status must not go on saying "Connecting".
-        report(QStringLiteral("Could not log in to '") + server + QLatin1Char('\''), 0, true);
+        // The status must not go on saying "Connecting"; it says why, in the
+        // server's words.
+        QString text = QStringLiteral("Could not log in to '") + server + QLatin1Char('\'');
+        if (!m_smtpFailure.isEmpty()) text += QStringLiteral(": ") + m_smtpFailure;
+        UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EmailDARTUploadOutbox"), false);
+        report(text, 0, true);
         return false;
     }
     report(QStringLiteral("Connected to '") + server + QLatin1Char('\''), 0, true);
 
+    // Each message the server refused, by its subject, with the server's reply.
+    QStringList notSent;
     for (int i = 1; i <= m_uploadCount && !m_uploadStopped; ++i) {
         m_uploadPosition = i;
         bool sent = false;
         QString path;
+        m_smtpFailure.clear();
         try {
             report(QStringLiteral("Sending Message ") + QString::number(i) + QStringLiteral(" of ") +
                        QString::number(m_uploadCount) + QStringLiteral("  ... "),
@@ -192,11 +204,30 @@ bool cMail::uploadOutbox() {
         QApplication::beep();
         // The sent message moves into Sent Items; a move that fails is passed over.
         if (sent && QFileInfo(path).isFile()) PassOver([&] { mMail::EMailMessageMove(path, mMail::SentItemsFolder); });
+        if (!sent) {
+            // It stays in the Outbox, and the user is told why.
+            const QString named = QLatin1Char('"') + outboxSubject(path) + QStringLiteral("\" - ") + m_smtpFailure;
+            notSent << named;
+            UtilsMdl::ErrorLog(QStringLiteral("Not sent: ") + named + QStringLiteral(" (") + QFileInfo(path).fileName() +
+                                   QLatin1Char(')'),
+                               kSource, QStringLiteral("EmailDARTUploadOutbox"), false);
+        }
     }
 
     if (m_uploadStopped) return false;
     if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();
+    m_uploadRefused = !notSent.isEmpty();
+    if (m_uploadRefused) report(QStringLiteral("Not sent: ") + notSent.join(QStringLiteral("; ")), 0, true);
     return true;
+}
+
+QString cMail::outboxSubject(const QString& path) {
+    QString subject;
+    PassOver([&] {
+        const mMail::HeaderFile header = mMail::EMailHeaderFileLoad(mMail::EMailHeaderFileName(path, 1));
+        if (header.Opened) subject = mMail::EMailHeaderValuesGet(header.Text).Subject;
+    });
+    return subject;
 }
 
 bool cMail::CDORecipientsGet(QString& /*pReturnNames*/, QString& /*pReturnEmailAddresses*/) { return false; }

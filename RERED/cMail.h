@@ -84,6 +84,9 @@ public:
 
     // True while an upload of the Outbox runs.
     bool IsUploading() const { return m_uploading; }
+    // True when the server refused a message in the latest upload; the
+    // upload's last report named each one.
+    bool UploadRefused() const { return m_uploadRefused; }
     // Stops a running upload (its window closes): the exchange under way is
     // aborted and no further message is sent. Messages the server accepted
     // before are in Sent Items; the others stay in the Outbox. Nothing when
@@ -107,11 +110,16 @@ private:
     void smtpBound(QObject* before, Smtp* now);
     void report(const QString& text, int percent, bool complete);
     bool uploadOutbox();
+    // The subject of an Outbox message as the list shows it, from its header file.
+    static QString outboxSubject(const QString& path);
 
     int m_uploadPosition = 0;  // the Outbox message being sent, from 1
     int m_uploadCount = 0;     // Outbox messages found by the latest upload
     bool m_uploading = false;
     bool m_uploadStopped = false;
+    bool m_uploadRefused = false;
+    // The SMTP control's latest failure: the server's reply, or its own text.
+    QString m_smtpFailure;
 
     // ---- FTP operations (cMailFtp.cpp) ----
 public:

@@ -4,6 +4,7 @@
 #include "TrovToolBar.h"
 
 #include "Database.h"
+#include "MsgBox.h"
 #include "RuntimeError.h"
 #include "Runtime.h"
 #include "TrovUtilsMdl.h"
@@ -139,6 +140,31 @@ QPixmap pictureFile(const QString& path) {
     return picture;
 }
 
+// The tables a layout file holds; a file without one of them is not one.
+const QStringList& layoutTables() {
+    static const QStringList tables = {QStringLiteral("TV_ToolBars"), QStringLiteral("TV_ToolBarsButtons"),
+                                       QStringLiteral("TV_Buttons")};
+    return tables;
+}
+
+// A layout file that cannot serve as one (missing, empty, no database of
+// this program, damaged, without its tables) is named in one message and
+// refused for the rest of the session: later loads go without it silently,
+// and nothing writes over it, so what it holds can still be recovered.
+void refuseUnusableLayoutFile(const QString& path) {
+    if (Database::IsRefused(path)) return;  // told already
+    const QString problem = Database::Check(path, layoutTables());
+    if (problem.isEmpty()) return;
+    Database::Refuse(path, QStringLiteral("The toolbar file \"%1\" is not used: %2.").arg(path, problem));
+    PassOver([&] {
+        TrovToolBars::UtilsMdl::MsgBoxShow(QStringLiteral("The toolbar file \"%1\" cannot be used: %2.\r\n\r\n"
+                                                          "The program goes on without the toolbars it holds. The file "
+                                                          "is left as it is; nothing is written to it in this session.")
+                                               .arg(path, problem),
+                                           MsgBoxStyle::Exclamation);
+    });
+}
+
 }  // namespace
 
 // Reads of one layout file for one load. Windows opened one after another
@@ -264,7 +290,9 @@ QVariant TrovToolBar::ToolBarsLoad(const QString& pDataBaseFileName, const QStri
             rows.MoveNext();
         }
     } catch (...) {
-        // The load ends here; what was built stays.
+        // The load ends here; what was built stays. A file that is no layout
+        // file at all is named.
+        refuseUnusableLayoutFile(DataBaseFileName);
     }
     return QVariant();
 }

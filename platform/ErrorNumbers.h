@@ -49,6 +49,7 @@ constexpr int NoRecipients = 40024;      // a message without a To or Cc address
 constexpr int UnsafeAddress = 40025;     // an address that cannot be read or could change a command
 constexpr int NoAuthentication = 40026;  // a user name given to a server that offers no log-in
 constexpr int Aborted = 40027;           // the exchange was stopped by the caller
+constexpr int ReplyTooLong = 40028;      // a server reply past the control's bound; the client cut it
 // A transfer that libcurl reports as failed: this plus libcurl's result code.
 constexpr int NetworkBase = 41000;
 

@@ -325,18 +325,19 @@ void fFTPTransfer::fileFailed(const QString& why) {
     removeTemporary();
     lblBytesTransfer->setText(why);
     m_currentFailed = true;
-    noteFailed(iFTPFilesCounter, m_source);
+    noteFailed(iFTPFilesCounter, m_source, uploading() ? why : QString());
     bComplete = true;
     stepSoon();
 }
 
 void fFTPTransfer::removeTemporary() { m_part.reset(); }
 
-void fFTPTransfer::noteFailed(int index, const QString& source) {
+void fFTPTransfer::noteFailed(int index, const QString& source, const QString& why) {
     const auto at = std::upper_bound(m_failedAt.begin(), m_failedAt.end(), index);
     const qsizetype i = at - m_failedAt.begin();
     m_failedAt.insert(i, index);
     m_failed.insert(i, source);
+    m_failedWhy.insert(i, why);
 }
 
 bool fFTPTransfer::committingTo(const QString& target) const {
@@ -451,7 +452,9 @@ void fFTPTransfer::oMail_FTPTransferEnded(bool pSucceeded, const QString& pError
     }
     removeTemporary();
     m_currentFailed = true;
-    noteFailed(iFTPFilesCounter, m_source);
+    // An upload is named with what ended it (the server's reply when it gave one).
+    noteFailed(iFTPFilesCounter, m_source,
+               uploading() ? (error.isEmpty() ? QStringLiteral("The file was not transferred") : error) : QString());
     // A full disk, a quota, a size limit or an I/O error fails every file
     // after this one too: the queue ends, and the end says why.
     if (!m_target.isEmpty() && error.startsWith(AtomicFile::FailureText(m_target, 0))) m_writeFailure = error;
@@ -466,6 +469,15 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
     if (m_stopping) return;
     if (!pComplete) startWriteBack(pTransferredBytes);
     const bool failed = pComplete && m_currentFailed;
+    // Part of an upload that failed went to the server: the file there is
+    // cut short (it is left as it is), and the end says so.
+    if (failed && uploading() && pTransferredBytes > 0) {
+        const qsizetype at = m_failedAt.lastIndexOf(iFTPFilesCounter);
+        if (at >= 0)
+            m_failedWhy[at] += QStringLiteral("\n    Part of it (up to %1 of %2 bytes) was sent before the transfer "
+                                              "stopped: its copy on the server is incomplete.")
+                                   .arg(WithThousands(pTransferredBytes), WithThousands(pFileSize));
+    }
     if (pComplete) {
         bComplete = true;
         if (!failed) {
@@ -556,7 +568,9 @@ void fFTPTransfer::TransferFinish() {
     }
     SetDefaultPointer();
     QStringList failed;
-    for (const QString& source : std::as_const(m_failed)) failed << SafeNames::ShownName(source);
+    for (qsizetype i = 0; i < m_failed.size(); ++i)
+        failed << SafeNames::ShownName(m_failed.at(i)) +
+                      (m_failedWhy.at(i).isEmpty() ? QString() : QStringLiteral(": ") + m_failedWhy.at(i));
     const bool refresh = m_completedAny && !hungUp;
     m_closing = true;
     hide();

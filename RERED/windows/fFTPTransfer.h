@@ -105,7 +105,9 @@ private:
     void stepSoon();
     void picturesShow(bool download);
     // A file the queue failed on; the list keeps the queue's order.
-    void noteFailed(int index, const QString& source);
+    // why: what ended the file, told at the end (given for uploads).
+    void noteFailed(int index, const QString& source, const QString& why = QString());
+    bool uploading() const { return m_mode != QLatin1String("DOWNLOAD"); }
     // A download that arrived whole: made durable and given its name here,
     // or on a commit thread when more files follow.
     void commitArrived();
@@ -133,6 +135,7 @@ private:
     bool m_closing = false;
     QStringList m_failed;
     QList<int> m_failedAt;  // each failed file's place in the queue, from 1
+    QStringList m_failedWhy;  // what ended each failed file, or nothing
     // Downloads that arrived whole and are being made durable and named.
     struct Arrived {
         int index = 0;

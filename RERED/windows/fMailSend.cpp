@@ -43,11 +43,11 @@ void fMail::EMailMessagesSend() {
     const QString result = PanelText(QStringLiteral("TEXT"));
     // 3. The Outbox, with what is still waiting; not while a receive, a
     // fetch or a delete on the server works in the list. The listing clears
-    // the status text; why nothing was sent stays readable.
+    // the status text; why nothing or not everything was sent stays readable.
     if (!m_pop3Hold.IsHeld()) {
         EMailFolderView(QString::fromLatin1(mMail::kFolderOutbox));
         if (bClosing) return;
-        if (!sent) SetPanelText(QStringLiteral("TEXT"), result);
+        if (!sent || oMail->UploadRefused()) SetPanelText(QStringLiteral("TEXT"), result);
     }
     // 4.
     TimerAutoDisconnect->start();

@@ -431,10 +431,13 @@ struct Wire {
         if (rc == CURLE_OPERATION_TIMEDOUT || watch.fired())
             return QStringLiteral("The server did not answer within %1 seconds.").arg(job.timeOut);
         switch (rc) {
+            case CURLE_PARTIAL_FILE:
+                // A transfer the server refused at its end: its reply says why.
+                if (lastCode >= 400) return QString();
+                [[fallthrough]];
             case CURLE_RECV_ERROR:
             case CURLE_SEND_ERROR:
             case CURLE_GOT_NOTHING:
-            case CURLE_PARTIAL_FILE:
                 return QStringLiteral("The server closed the connection (%1).")
                     .arg(QString::fromLatin1(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
             default:

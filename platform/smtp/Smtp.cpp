@@ -421,6 +421,16 @@ private:
             return;
         }
         const Op o = cur.op;
+        // A reply past libcurl's bound on what one may hold (an endless line,
+        // or lines without a last one): libcurl cut the connection and names
+        // the bound in its error text.
+        if (result == CURLE_RECV_ERROR && QByteArray(errorBuffer).startsWith("Too large response")) {
+            dropConnection();
+            const QString text = QStringLiteral("The server's reply was too long; the client closed the connection.");
+            report({Report::Exception, cur.seq, SmtpError::ReplyTooLong, 0, text});
+            finished(0, false, o == Op::Mail, SmtpError::ReplyTooLong, text);
+            return;
+        }
         if (authMissing || (result == CURLE_OK && o == Op::Login && !cur.user.isEmpty() && !authenticated)) {
             dropConnection();
             const QString text = authMissing

@@ -57,6 +57,7 @@ constexpr int NotConnected = Err::NotConnected;    // Mail or SvrLogout without 
 constexpr int Busy = Err::Busy;                    // another exchange is still running
 constexpr int NoAuthentication = Err::NoAuthentication;  // a user name is set but the server offers no log-in
 constexpr int Aborted = Err::Aborted;                    // Abort stopped the exchange
+constexpr int ReplyTooLong = Err::ReplyTooLong;  // a reply past the bound (about 300 KiB): the control cut the connection
 }  // namespace SmtpError
 
 class ORV_SMTP_API Smtp : public QObject {

@@ -14,14 +14,14 @@
 
 namespace testsupport {
 
-// A program folder holding a copy of the executable and its libraries, so the
-// program takes it as its own folder.
+// A program folder holding a copy of the executable, its libraries and the
+// shipped "Toolbars.Mdb", so the program takes it as its own folder.
 class CopiedProgram {
 public:
     CopiedProgram() {
         const QDir bin(QStringLiteral(ORV_BIN_DIR));
         QStringList files = bin.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files);
-        files << QStringLiteral("mails");
+        files << QStringLiteral("mails") << QStringLiteral("Toolbars.Mdb");
         for (const QString& f : files) {
             QFile::copy(bin.filePath(f), m_dir.filePath(f));
             m_copied << f;

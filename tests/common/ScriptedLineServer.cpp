@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include <utility>
@@ -142,18 +143,17 @@ void ScriptedLineServer::Session::send(const QByteArray& bytes) {
     });
 }
 
-void ScriptedLineServer::Session::flood(qint64 limit, char fill) {
+void ScriptedLineServer::Session::flood(qint64 limit, const QByteArray& pattern) {
     m_server->record("S" + QByteArray::number(m_number) + ": [flood]");
     QPointer<QTcpSocket> s = m_socket;
-    QMetaObject::invokeMethod(m_socket, [s, limit, fill] {
-        if (!s) return;
-        static constexpr qint64 kChunk = 64 * 1024;
-        const QByteArray chunk(kChunk, fill);
+    QMetaObject::invokeMethod(m_socket, [s, limit, pattern] {
+        if (!s || pattern.isEmpty()) return;
+        const QByteArray chunk = pattern.repeated(std::max<qsizetype>(1, 64 * 1024 / pattern.size()));
         auto sent = std::make_shared<qint64>(0);
         auto topUp = [s, sent, limit, chunk] {
             while (s && s->state() == QAbstractSocket::ConnectedState && *sent < limit &&
-                   s->bytesToWrite() < 4 * kChunk) {
-                const qint64 n = qMin<qint64>(kChunk, limit - *sent);
+                   s->bytesToWrite() < 4 * chunk.size()) {
+                const qint64 n = qMin<qint64>(chunk.size(), limit - *sent);
                 s->write(chunk.constData(), n);
                 *sent += n;
             }

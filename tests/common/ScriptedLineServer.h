@@ -56,7 +56,9 @@ public:
         // Sends `fill` without a line end, as fast as the client takes it,
         // until `limit` bytes have gone or the connection ends; the server
         // itself holds no more than a few chunks. Noted as "S1: [flood]".
-        void flood(qint64 limit, char fill = 'x');
+        void flood(qint64 limit, char fill = 'x') { flood(limit, QByteArray(1, fill)); }
+        // The same with `pattern` repeated (whole lines, say).
+        void flood(qint64 limit, const QByteArray& pattern);
         // Sends one byte of `fill` every `intervalMs` until the connection
         // ends or `limitMs` have passed. Noted as "S1: [trickle]".
         void trickle(int intervalMs, int limitMs, char fill = 'x');

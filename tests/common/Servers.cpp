@@ -349,6 +349,8 @@ FtpServer::FtpServer(const QString& user, const QString& password, const std::op
         if (options->rawNames) extra << QStringLiteral("--raw-names");
         if (options->finalDelaySeconds > 0) extra << QStringLiteral("--final-delay") << QString::number(options->finalDelaySeconds);
         if (!options->finalReply.isEmpty()) extra << QStringLiteral("--final-reply") << options->finalReply;
+        if (options->cutUploadAfter >= 0) extra << QStringLiteral("--cut-upload") << QString::number(options->cutUploadAfter);
+        if (!options->cutUploadReply.isEmpty()) extra << QStringLiteral("--cut-reply") << options->cutUploadReply;
     }
     const char* script = options ? "crafted-ftp-server.py" : "ftp-server.py";
     m_server.start(QStringLiteral("/usr/bin/python3"), [&](quint16 port) {

@@ -104,8 +104,8 @@ private:
 //
 // With options, the same server answers as a plain one will not
 // (tests/servers/crafted-ftp-server.py): listings from given bytes, slow or
-// endless data, a session dropped in the middle of a file, a refused SIZE,
-// names passed as the bytes on disk.
+// endless data, a session dropped in the middle of a file, an upload cut
+// short, a refused SIZE, names passed as the bytes on disk.
 struct FtpServerOptions {
     bool craftedListing = false;   // every LIST answers with the bytes given to setListing
     double listDelaySeconds = 0;   // the listing data starts this late
@@ -116,6 +116,8 @@ struct FtpServerOptions {
     bool rawNames = false;         // names are the bytes on disk both ways
     double finalDelaySeconds = 0;  // the reply that ends a transfer comes this long after its data
     QString finalReply;            // a transfer whose data all went is answered with this, e.g. "451 Local error"
+    qint64 cutUploadAfter = -1;    // a STOR keeps this many bytes, then the data connection is closed
+    QString cutUploadReply;        // and the upload answered with this; empty: a 426
 };
 
 class FtpServer {

@@ -397,6 +397,48 @@ TEST_F(FtpTransferWindowTest, TheTitleReachesOneHundredPercentOnlyWithTheFinalRe
     }
 }
 
+// An upload the server cuts short (it keeps 256 KiB and refuses the rest
+// with a 452, or closes the data connection after 64 KiB with a 426), or
+// refuses at its end: the box names the file with what ended it (the
+// server's reply where libcurl heard one) and says that its copy on the
+// server is incomplete. The copy there stays as the server kept it.
+TEST_F(FtpTransferWindowTest, AnUploadCutByTheServerIsNamedWithWhatEndedIt) {
+    const qint64 size = 4 * 1024 * 1024;
+    const struct {
+        qint64 kept;
+        const char* cutReply;
+        const char* finalReply;
+        const char* named;
+    } cases[] = {
+        {262144, "452 Insufficient storage space in the file system.", "", "The server closed the connection"},
+        {65536, "426 Connection closed; transfer aborted.", "", "The server closed the connection"},
+        {size, "", "452 Insufficient storage space in the file system.", "452 Insufficient storage space in the file system."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        testsupport::FtpServerOptions options;
+        if (c.kept < size) options.cutUploadAfter = c.kept;
+        options.cutUploadReply = s(c.cutReply);
+        options.finalReply = s(c.finalReply);
+        testsupport::FtpServer cutting(user(), password(), options);
+        ASSERT_TRUE(cutting.ok()) << cutting.error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(cutting.port());
+        const QString file = local.filePath(s("big.bin"));
+        WriteFile(file, testsupport::RandomBytes(size, 5));
+        boxes.clear();
+
+        Run({{QString(), file}}, s("/"), s("UPLOAD"));
+
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(s("These files were not transferred:\n") + file + s(": ") + s(c.named)))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(s(" of 4,194,304 bytes) was sent before the transfer stopped: its copy on the "
+                                        "server is incomplete.")))
+            << boxes[0].toStdString();
+        EXPECT_EQ(QFileInfo(cutting.root() + s("/big.bin")).size(), c.kept);
+    }
+}
+
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {
     const QString dir = testsupport::FreshFtpFolder(s("again"));
     WriteFile(local.filePath(s("new.txt")), "new");

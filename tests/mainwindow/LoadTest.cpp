@@ -3,6 +3,8 @@
 
 #include "MainWindowFixture.h"
 
+#include "Database.h"
+
 #include "ImageList.h"
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -169,10 +171,12 @@ TEST_F(MainWindowTest, ADamagedSettingsDatabaseIsNamedOnceAndKeptAsItWas) {
     EXPECT_EQ(testsupport::ReadFile(db), before);
 }
 
-TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbarWithoutABox) {
+// The file is named in one box (ToolbarFileTest); the window itself opens whole.
+TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbar) {
     const QString db = folder().file(QStringLiteral("Toolbars.Mdb"));
     for (bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty file" : "no file");
+        Database::ClearRefusedForTesting();
         QFile::remove(db);
         if (empty) testsupport::WriteFile(db, QByteArray());
         testsupport::MsgBoxRecorder boxes;
@@ -180,7 +184,7 @@ TEST_F(MainWindowTest, MissingOrEmptyToolbarDatabaseLeavesAnEmptyToolbarWithoutA
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->TrovToolBarMain->Count(), 0);
-        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(w->StatusBarState->Panels().Count(), 5);
         EXPECT_EQ(QFileInfo(db).exists(), empty);  // nothing made in its place
         if (empty) {

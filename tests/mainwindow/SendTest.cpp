@@ -10,6 +10,7 @@
 #include "ListView.h"
 #include "MimeMessage.h"
 #include "ProgramWindows.h"
+#include "ScriptedLineServer.h"
 #include "ScriptedSmtpServer.h"
 #include "Servers.h"
 #include "TestSupport.h"
@@ -59,11 +60,12 @@ protected:
         w = OpenMainWindow();
         ASSERT_NE(w, nullptr);
     }
-    // Message n in the Outbox with its header file and companions.
-    QString outboxMessage(int n) {
+    // Message n in the Outbox with its header file and companions; its text
+    // is messageText(n) unless given.
+    QString outboxMessage(int n, const QByteArray& text = QByteArray()) {
         const QDateTime when(QDate(2026, 12, 16), QTime(10, 5, n));
         const QString path = mMail::EMailOutboxMessageFileName(mMail::OutboxFolder + QStringLiteral("SENT"), when);
-        WriteFile(path, messageText(n));
+        WriteFile(path, text.isEmpty() ? messageText(n) : text);
         EXPECT_TRUE(mMail::EMailOutboxHeaderWrite(path));
         WriteFile(mMail::EMailCompanionFileName(path, mMail::kAttExtension), "");
         WriteFile(mMail::EMailCompanionFileName(path, mMail::kRtfExtension), "{\\rtf1 " + QByteArray::number(n) + "}");
@@ -107,7 +109,8 @@ TEST_F(SendTest, OutboxGoesToTheServerAndIntoSentItems) {
     EXPECT_TRUE(smtp.received().empty());
     EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
     EXPECT_EQ(w->ListViewMessages->Count(), 3);
-    EXPECT_EQ(text(), QStringLiteral("Could not log in to '") + mMail::SMTPServerAddress + QLatin1Char('\''));
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Could not log in to '") + mMail::SMTPServerAddress + QStringLiteral("': 535")))
+        << text().toStdString();
 
     mMail::MailUserPassword = QStringLiteral("bobs pass");
     w->EMailFolderView(QStringLiteral("INBOX"));
@@ -257,6 +260,179 @@ TEST_F(SendTest, CloseDuringSendDeferredRelease) {
     QStringList waiting = namesOf(paths.at(1)) + namesOf(paths.at(2));
     waiting.sort();
     EXPECT_EQ(files(mMail::OutboxFolder), waiting);
+}
+
+// ---- Refusals ------------------------------------------------------------------------
+
+namespace {
+
+// An SMTP server that refuses, at one step of the exchange, the messages
+// sent by refused@example.test (at RCPT: the recipient nobody@example.test)
+// and takes every other; or refuses every log-in, by its greeting or at AUTH.
+class RefusingSmtpServer {
+public:
+    enum Step { Greeting, Auth, MailFrom, Rcpt, Data, AfterDotFull, AfterDotRejected };
+    using Session = testsupport::ScriptedLineServer::Session;
+
+    RefusingSmtpServer(Step step, QByteArray refusal)
+        : m_step(step), m_refusal(std::move(refusal)), m_server(testsupport::ScriptedLineServer::Thread::Own) {
+        m_server.onConnect = [this](Session& s) {
+            if (m_step != Greeting) return s.reply("220 scripted ESMTP");
+            s.reply(m_refusal);
+            s.close();
+        };
+        m_server.onLine = [this](Session& s, const QByteArray& line) { command(s, line); };
+        m_server.onData = [this](Session& s, const QByteArray& bytes) { data(s, bytes); };
+    }
+    QString address() const { return m_server.address(); }
+    // Messages taken (250 after their text).
+    std::atomic<int> delivered{0};
+
+private:
+    void command(Session& s, const QByteArray& line) {
+        const QByteArray upper = line.toUpper();
+        if (m_awaitingAuth) {
+            m_awaitingAuth = false;
+            return s.reply(m_step == Auth ? m_refusal : QByteArray("235 2.7.0 ok"));
+        }
+        if (upper.startsWith("EHLO")) return s.send("250-scripted\r\n250 AUTH PLAIN\r\n");
+        if (upper.startsWith("AUTH PLAIN")) {
+            if (line.trimmed().size() > 10) return s.reply(m_step == Auth ? m_refusal : QByteArray("235 2.7.0 ok"));
+            m_awaitingAuth = true;
+            return s.reply("334 ");
+        }
+        if (upper.startsWith("MAIL FROM")) {
+            m_refusedSender = upper.contains("REFUSED@EXAMPLE.TEST");
+            return s.reply(m_refusedSender && m_step == MailFrom ? m_refusal : QByteArray("250 ok"));
+        }
+        if (upper.startsWith("RCPT TO"))
+            return s.reply(upper.contains("NOBODY@EXAMPLE.TEST") && m_step == Rcpt ? m_refusal : QByteArray("250 ok"));
+        if (upper.startsWith("DATA")) {
+            if (m_refusedSender && m_step == Data) return s.reply(m_refusal);
+            m_text.clear();
+            s.setRaw(true);
+            return s.reply("354 go on");
+        }
+        if (upper.startsWith("QUIT")) {
+            s.reply("221 bye");
+            return s.close();
+        }
+        s.reply("250 ok");
+    }
+    void data(Session& s, const QByteArray& bytes) {
+        m_text += bytes;
+        if (!m_text.endsWith("\r\n.\r\n")) return;
+        s.setRaw(false);
+        if (m_refusedSender && (m_step == AfterDotFull || m_step == AfterDotRejected)) return s.reply(m_refusal);
+        ++delivered;
+        s.reply("250 queued");
+    }
+
+    const Step m_step;
+    const QByteArray m_refusal;
+    bool m_awaitingAuth = false;
+    bool m_refusedSender = false;
+    QByteArray m_text;
+    testsupport::ScriptedLineServer m_server;
+};
+
+// The message the server refuses, as message n.
+QByteArray refusedText(int n) {
+    return "Date: Wed, 16 Dec 2026 10:05:0" + QByteArray::number(n) +
+           " +0000\r\nFrom: Rita <refused@example.test>\r\nTo: ann@example.test, nobody@example.test\r\n"
+           "Subject: Outgoing " + QByteArray::number(n) + "\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n\r\nRefused " + QByteArray::number(n) + "\r\n";
+}
+
+struct RefusalCase {
+    const char* name;
+    RefusingSmtpServer::Step step;
+    const char* reply;
+    bool middleOfThree;
+};
+
+const RefusalCase kRefusals[] = {
+    {"MailFromAlone", RefusingSmtpServer::MailFrom, "550 5.7.1 Sender refused", false},
+    {"MailFromMiddle", RefusingSmtpServer::MailFrom, "550 5.7.1 Sender refused", true},
+    {"OneOfTwoRcptAlone", RefusingSmtpServer::Rcpt, "550 5.1.1 No such user here", false},
+    {"OneOfTwoRcptMiddle", RefusingSmtpServer::Rcpt, "550 5.1.1 No such user here", true},
+    {"DataAlone", RefusingSmtpServer::Data, "554 5.5.1 No valid recipients", false},
+    {"DataMiddle", RefusingSmtpServer::Data, "554 5.5.1 No valid recipients", true},
+    {"AfterDotFullAlone", RefusingSmtpServer::AfterDotFull, "452 4.3.1 Insufficient system storage", false},
+    {"AfterDotFullMiddle", RefusingSmtpServer::AfterDotFull, "452 4.3.1 Insufficient system storage", true},
+    {"AfterDotRejectedAlone", RefusingSmtpServer::AfterDotRejected, "554 5.7.1 Message rejected", false},
+    {"AfterDotRejectedMiddle", RefusingSmtpServer::AfterDotRejected, "554 5.7.1 Message rejected", true},
+};
+
+}  // namespace
+
+class SendRefusedTest : public SendTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    QByteArray errorLog() const { return ReadFile(folder().file(QStringLiteral("Errors.Txt"))); }
+};
+
+// A message the server refuses, at any step, stays in the Outbox and is
+// named with the server's reply in the status after the run and in
+// "Errors.Txt"; the messages around it go out and into Sent Items.
+TEST_P(SendRefusedTest, ARefusedMessageIsNamedWithTheServersReply) {
+    const RefusalCase& c = GetParam();
+    RefusingSmtpServer smtp(c.step, c.reply);
+    mMail::SMTPServerAddress = smtp.address();
+    QStringList sent;
+    if (c.middleOfThree) sent << outboxMessage(1);
+    const QString refused = outboxMessage(2, refusedText(2));
+    if (c.middleOfThree) sent << outboxMessage(3);
+    open();
+    testsupport::MsgBoxRecorder boxes;
+
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+
+    EXPECT_EQ(smtp.delivered.load(), static_cast<int>(sent.size()));
+    EXPECT_EQ(files(mMail::OutboxFolder), namesOf(refused));
+    QStringList inSent;
+    for (const QString& p : sent) inSent << namesOf(p);
+    inSent.sort();
+    EXPECT_EQ(files(mMail::SentItemsFolder), inSent);
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 1);
+    EXPECT_EQ(text(), QStringLiteral("Not sent: \"Outgoing 2\" - ") + QLatin1String(c.reply));
+    const QByteArray log = errorLog();
+    EXPECT_TRUE(log.contains("\"Outgoing 2\"")) << log.constData();
+    EXPECT_TRUE(log.contains(c.reply)) << log.constData();
+    EXPECT_FALSE(log.contains("Outgoing 1")) << log.constData();
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, SendRefusedTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A refused log-in, by the greeting or at AUTH, is shown and logged with the
+// server's own reply; nothing is sent.
+TEST_F(SendTest, ARefusedLogInIsShownWithTheServersReply) {
+    const struct {
+        const char* name;
+        RefusingSmtpServer::Step step;
+        const char* reply;
+    } cases[] = {
+        {"greeting", RefusingSmtpServer::Greeting, "421 4.3.2 Service not available"},
+        {"AUTH", RefusingSmtpServer::Auth, "535 5.7.8 Authentication credentials invalid"},
+    };
+    const QString path = outboxMessage(1);
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingSmtpServer smtp(c.step, c.reply);
+        mMail::SMTPServerAddress = smtp.address();
+        w->EMailFolderView(QStringLiteral("INBOX"));
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+        const QString shown = QStringLiteral("Could not log in to '") + smtp.address() + QStringLiteral("': ") +
+                              QLatin1String(c.reply);
+        EXPECT_EQ(text(), shown);
+        EXPECT_TRUE(QString::fromLatin1(ReadFile(folder().file(QStringLiteral("Errors.Txt")))).contains(shown));
+        EXPECT_EQ(smtp.delivered.load(), 0);
+        EXPECT_EQ(files(mMail::OutboxFolder), namesOf(path));
+        EXPECT_EQ(w->ListViewMessages->Count(), 1);
+    }
 }
 
 // ---- The accounts dialog ---------------------------------------------------------------

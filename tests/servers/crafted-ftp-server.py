@@ -15,6 +15,10 @@ Everything ftp-server.py does, plus:
   --final-delay SEC  the reply that ends a transfer comes SEC seconds after its data
   --final-reply TEXT a transfer whose data all went is answered with TEXT
                      (e.g. "451 Local error") instead of 226
+  --cut-upload B     a STOR keeps the first B bytes, then the server closes the
+                     data connection and answers with --cut-reply
+  --cut-reply TEXT   the answer to a cut upload (default "426 Connection closed;
+                     transfer aborted.")
 Refuses to start when PORT already answers; prints "READY" once it listens.
 """
 import argparse
@@ -24,7 +28,7 @@ import time
 from loopback import refuse_taken_port
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FileProducer, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
@@ -41,6 +45,8 @@ def main():
     parser.add_argument("--raw-names", action="store_true")
     parser.add_argument("--final-delay", type=float, default=0)
     parser.add_argument("--final-reply")
+    parser.add_argument("--cut-upload", type=int, default=-1)
+    parser.add_argument("--cut-reply", default="426 Connection closed; transfer aborted.")
     opts = parser.parse_args()
     port = int(opts.port)
     refuse_taken_port(port)
@@ -97,6 +103,29 @@ def main():
             self._cancel_throttler()
             self._throttler = self.ioloop.call_later(sleepfor, unsleep, _errback=self.handle_error)
 
+    class CuttingDTPHandler(DTPHandler):
+        # An upload whose first --cut-upload bytes are kept; then the data
+        # connection is closed and the upload answered with --cut-reply.
+        def handle_read(self):
+            if not self.receive:
+                return DTPHandler.handle_read(self)
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except Exception:
+                return self.handle_error()
+            if not chunk:
+                self.transfer_finished = True
+                return
+            chunk = chunk[: max(opts.cut_upload - self.tot_bytes_received, 0)]
+            self.tot_bytes_received += len(chunk)
+            self.file_obj.write(chunk)
+            if self.tot_bytes_received >= opts.cut_upload:
+                self.file_obj.flush()
+                self._resp = (opts.cut_reply, logging.info)
+                self.close()
+
+        handle_read_event = handle_read  # the stock handler reads through this name
+
     class CraftedHandler(FTPHandler):
         def respond(self, resp, logfun=logging.debug):
             if resp.startswith("226 Transfer complete") and (opts.final_delay or opts.final_reply):
@@ -135,6 +164,8 @@ def main():
         handler.unicode_errors = "surrogateescape"
     if opts.drop_after >= 0:
         handler.use_sendfile = False  # the file goes through the producer that drops
+    if opts.cut_upload >= 0:
+        handler.dtp_handler = CuttingDTPHandler
     if opts.write_limit:
         handler.dtp_handler = PacedDTPHandler
         PacedDTPHandler.write_limit = opts.write_limit

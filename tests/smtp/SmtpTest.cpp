@@ -868,3 +868,36 @@ TEST_F(SmtpTest, ControlDeletedWhileACallWaits) {
 }
 
 }  // namespace
+
+// A reply that never ends (one endless line, or continuation lines without
+// end) is cut by the client at its bound, and said so: the server did not
+// close anything.
+TEST_F(SmtpTest, AnEndlessReplyIsCutAndNamedAsTooLong) {
+    const struct {
+        const char* name;
+        QByteArray start, pattern;
+    } cases[] = {
+        {"one endless line", "250-", "x"},
+        {"endless continuation lines", "250-scripted\r\n", "250-SIZE 1000000 PIPELINING 8BITMIME\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLineServer srv(ScriptedLineServer::Thread::Own);
+        srv.onConnect = [](ScriptedLineServer::Session& s) { s.reply("220 scripted ESMTP"); };
+        srv.onLine = [&c](ScriptedLineServer::Session& s, const QByteArray& line) {
+            if (!line.toUpper().startsWith("EHLO")) return;
+            s.send(c.start);
+            s.flood(1LL << 40, c.pattern);
+        };
+        Smtp smtp;
+        smtp.Timeout = 20;
+        Recorder rec(smtp);
+        EXPECT_EQ(smtp.SvrLogin(server(srv.port()), kUser, kPassword), 0);
+        EXPECT_FALSE(smtp.SvrConnected());
+        ASSERT_EQ(rec.exceptions.size(), 1u);
+        EXPECT_EQ(rec.exceptions[0].code, SmtpError::ReplyTooLong);
+        EXPECT_TRUE(rec.exceptions[0].text.startsWith(QStringLiteral("The server's reply was too long")))
+            << rec.exceptions[0].text.toStdString();
+        EXPECT_FALSE(srv.received("AUTH"));
+    }
+}

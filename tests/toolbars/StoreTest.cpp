@@ -116,11 +116,12 @@ TEST(ToolbarStore, FilterRulesOfRepeatedLoads) {
         EXPECT_EQ(bar.Count(), 0);
     }
     {
-        TrovToolBar bar;  // a missing file loads nothing and says nothing
+        TrovToolBar bar;  // a missing file loads nothing and is named once
         testsupport::MsgBoxRecorder boxes;
         bar.ToolBarsLoad(f.folder() + QStringLiteral("/missing.Mdb"), QStringLiteral("ONE;"));
+        bar.ToolBarsLoad(QString(), QStringLiteral("ONE;"));
         EXPECT_EQ(bar.Count(), 0);
-        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().size(), 1u);
         EXPECT_FALSE(QFileInfo::exists(f.folder() + QStringLiteral("/missing.Mdb")));
     }
 }
