@@ -162,7 +162,9 @@ TEST_F(OutboxSend, SendsEachMessageMovesTheAcceptedAndKeepsTheRefused) {
     // Log-in and log-out progress: reply & "  ... " & percent & " %".
     static const QRegularExpression progress(QStringLiteral("^\\d{3} .*  \\.\\.\\. \\d{1,3} %$"));
     EXPECT_TRUE(progress.match(states[1].text).hasMatch()) << states[1].text.toStdString();
-    EXPECT_TRUE(states.back().text.endsWith(QLatin1String(" %")));
+    // The run ends naming the message it did not send, with the server's reply.
+    EXPECT_TRUE(states.back().text.startsWith(QLatin1String("Not sent: "))) << states.back().text.toStdString();
+    EXPECT_TRUE(states.back().text.contains(QLatin1String("552"))) << states.back().text.toStdString();
     EXPECT_FALSE(smtp.SvrConnected());
 
     // The refused message is still there to be sent again.
@@ -202,7 +204,9 @@ TEST_F(OutboxSend, AWrongPasswordMovesNothingAndSaysSo) {
     EXPECT_TRUE(files("SentItems").isEmpty());
     EXPECT_TRUE(server.received().empty());
     ASSERT_FALSE(states.empty());
-    EXPECT_EQ(states.back().text, QStringLiteral("Could not log in to '127.0.0.1:%1'").arg(server.port()));
+    // The server's own reply stands beside the failure.
+    EXPECT_TRUE(states.back().text.startsWith(QStringLiteral("Could not log in to '127.0.0.1:%1': 535").arg(server.port())))
+        << states.back().text.toStdString();
     EXPECT_TRUE(states.back().complete);
     EXPECT_FALSE(ownStates().contains(QStringLiteral("Connected to '127.0.0.1:%1'").arg(server.port())));
     // The password is never shown.

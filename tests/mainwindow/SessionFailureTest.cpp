@@ -12,13 +12,17 @@
 #include "TestSupport.h"
 #include "Vantor.h"
 #include "WindowDriver.h"
+#include "TrovToolBar.h"
+#include "cButton.h"
 #include "cMessage.h"
+#include "cToolBar.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -219,7 +223,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         QByteArray command;
         Fault fault;
         QString text;
-        const char* via = "mnuToolsOpenMessage";  // what the user asked for
+        const char* via = "mnuToolsOpenMessage";  // the menu item or toolbar key the user picked
     };
     const Case cases[] = {
         {"RETR endless line", "RETR", Fault::Endless, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless)},
@@ -228,9 +232,9 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         {"TOP close", "TOP", Fault::Close, QStringLiteral("Error using the TOP command: ") + faultText(Fault::Close)},
         // A reply fetches first: the one box is the fetch's own.
         {"Reply, RETR close", "RETR", Fault::Close, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Close),
-         "mnuRCMessageReply"},
+         "MESSAGE_REPLY"},
         {"Forward, RETR endless line", "RETR", Fault::Endless,
-         QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless), "mnuRCMessageForward"},
+         QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless), "MESSAGE_FORWARD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +246,15 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         ASSERT_GT(row, 0);
         testsupport::MsgBoxRecorder boxes;
         ASSERT_TRUE(testsupport::ClickListRow(*w->ListViewMessages, row));
-        ASSERT_TRUE(testsupport::PickMenuAction(w, QLatin1String(c.via)));
+        if (QLatin1String(c.via).startsWith(QLatin1String("MESSAGE_"))) {
+            QWidget* key = nullptr;
+            for (cButton* b : w->TrovToolBarMain->Item(QStringLiteral("MESSAGES"))->Items())
+                if (b->Key() == QLatin1String(c.via)) key = b->Control;
+            ASSERT_NE(key, nullptr);
+            QTest::mouseClick(key, Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(testsupport::PickMenuAction(w, QLatin1String(c.via)));
+        }
         ASSERT_TRUE(testsupport::WaitFor([&] { return faulted && A::MailState(*w) == 0 && !w->Pop3().IsHeld(); }));
         const QString failure = QStringLiteral("Error Fetching Content of Message No. 1: ") + c.text;
         ASSERT_EQ(boxes.shown().size(), 1u);

@@ -369,7 +369,13 @@ TEST(ToolbarStore, ALoadAfterTheFileChangedReadsWhatTheFileHoldsNow) {
         }
         c.change(f);
         TrovToolBar second;
-        second.ToolBarsLoad(f.path(), QStringLiteral("ONE;TWO;"));
+        {
+            // A file gone is named in a box; a file already refused is not
+            // named again.
+            testsupport::MsgBoxRecorder boxes;
+            second.ToolBarsLoad(f.path(), QStringLiteral("ONE;TWO;"));
+            EXPECT_EQ(boxes.shown().size(), QLatin1String(c.name) == QLatin1String("file removed") ? 1u : 0u);
+        }
         EXPECT_EQ(toolbarKeys(second), c.keys);
         if (!c.keys.isEmpty()) {
             const cToolBar* t = second.Item(c.keys.first());
