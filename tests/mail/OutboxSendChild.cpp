@@ -3,13 +3,9 @@
 // messages into Sent Items. Arguments: program folder, SMTP server
 // (host:port), user name, password. Prints "sent" or "failed" at the end.
 
-#include "DialUpConnection.h"
-#include "FileSystemAccess.h"
-#include "Runtime.h"
+#include "ChildEngine.h"
 #include "Smtp.h"
-#include "UtilsMdl.h"
 #include "cMail.h"
-#include "mMail.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -17,16 +13,9 @@
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     QApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    SetAppPathForTesting(folder);
-    mMail::MailFoldersSet(folder);
+    testsupport::ChildEngineSet(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
+                                QString::fromLocal8Bit(argv[4]));
     mMail::SMTPServerAddress = QString::fromLocal8Bit(argv[2]);
-    mMail::MailUserName = QString::fromLocal8Bit(argv[3]);
-    mMail::MailUserPassword = QString::fromLocal8Bit(argv[4]);
-    mMail::EmailAddress = QStringLiteral("bob@example.test");
-    UtilsMdl::gSilent = true;
-    mMail::gFileSystem = std::make_unique<FileSystemAccess>();
-    mMail::gDialUp = std::make_unique<DialUpConnection>();
     Smtp smtp;
     cMail mail;
     mail.oMailBuilderSMTP = &smtp;

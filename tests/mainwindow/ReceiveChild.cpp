@@ -5,13 +5,9 @@
 // window is shown; a line on its input starts the receive, picked in the
 // Tools menu; prints "text " and the status text once the receive has ended.
 
-#include "DialUpConnection.h"
-#include "FileSystemAccess.h"
-#include "Runtime.h"
-#include "UtilsMdl.h"
+#include "ChildEngine.h"
 #include "WindowDriver.h"
 #include "fMail.h"
-#include "mMail.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -21,18 +17,11 @@
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     QApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    SetAppPathForTesting(folder);
-    mMail::MailFoldersSet(folder);
+    testsupport::ChildEngineSet(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
+                                QString::fromLocal8Bit(argv[4]));
     mMail::MailServerAddres = QString::fromLocal8Bit(argv[2]);
-    mMail::MailUserName = QString::fromLocal8Bit(argv[3]);
-    mMail::MailUserPassword = QString::fromLocal8Bit(argv[4]);
-    mMail::EmailAddress = QStringLiteral("bob@example.test");
     mMail::TimeOutMails = 10;
     mMail::DownloadMessageType = 2;
-    UtilsMdl::gSilent = true;
-    mMail::gFileSystem = std::make_unique<FileSystemAccess>();
-    mMail::gDialUp = std::make_unique<DialUpConnection>();
     fMail::MainWindowShow();
     fMail* w = fMail::Existing();
     if (!w) return 3;
