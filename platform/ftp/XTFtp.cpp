@@ -19,6 +19,8 @@
 #include "CurlLoop.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,6 +109,7 @@ struct Wire {
         Kind kind = Kind::Quote;
         QString verb;
         QByteArray target;
+        int port = 0;  // the control connection's
         QList<QByteArray> commands;
         int timeOut = 0;
         int fileType = 1;
@@ -155,6 +158,7 @@ struct Wire {
     QList<std::pair<int, QString>> replies;  // of the running command
     std::vector<std::pair<int, QString>> answers;  // the DELE replies of a list of DELEs
     bool sizeRefused = false;  // the last reply refused the SIZE before a RETR
+    bool cutReply = false;     // the server's reply to a transfer it cut, read as the connection closed
 
     QByteArray listing;
     bool listingTooLong = false;
@@ -199,17 +203,55 @@ struct Wire {
             }
             self->outAtLineStart = size > 0 && data[size - 1] == '\n';
         } else if (type == CURLINFO_HEADER_IN) {
-            self->inLine.append(data, static_cast<qsizetype>(size));
-            qsizetype nl;
-            while ((nl = self->inLine.indexOf('\n')) >= 0) {
-                QByteArray line = self->inLine.left(nl);
-                self->inLine.remove(0, nl + 1);
-                if (line.endsWith('\r')) line.chop(1);
-                self->replyLine(line);
-            }
+            self->heardBytes(data, size);
         }
         if (type != CURLINFO_TEXT && !goodbye) self->watch.alive();
         return 0;
+    }
+
+    // Bytes of the control connection: its reply lines.
+    void heardBytes(const char* data, size_t size) {
+        inLine.append(data, static_cast<qsizetype>(size));
+        qsizetype nl;
+        while ((nl = inLine.indexOf('\n')) >= 0) {
+            QByteArray line = inLine.left(nl);
+            inLine.remove(0, nl + 1);
+            if (line.endsWith('\r')) line.chop(1);
+            replyLine(line);
+        }
+    }
+
+    // Called on the loop's thread just before libcurl closes socket `s`.
+    // When the server cuts an upload (a full disk, a quota) it closes the
+    // data connection and answers the STOR with the reason: libcurl fails
+    // on its next send and closes the control connection without reading
+    // that answer. It is read here, waiting for it GoodbyeMs at most, so
+    // the failure carries the server's own words.
+    void closing(curl_socket_t s) {
+        if (!active || job.kind != Kind::Stor || abandoned.load() == job.serial) return;
+        if ((verb != QLatin1String("STOR") && verb != QLatin1String("APPE")) || lastCode >= 200) return;
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return;
+        const int peerPort = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port)
+                             : peer.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port)
+                                                         : -1;
+        if (peerPort != job.port) return;  // the data connection
+        QElapsedTimer clock;
+        clock.start();
+        constexpr qsizetype kMostRead = 64 * 1024;
+        qsizetype read = 0;
+        char buf[4096];
+        while (lastCode < 200 && read < kMostRead) {
+            const qint64 left = ExchangeWatch::GoodbyeMs - clock.elapsed();
+            pollfd pfd{s, POLLIN, 0};
+            if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+            const ssize_t n = ::recv(s, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) break;
+            read += n;
+            heardBytes(buf, static_cast<size_t>(n));
+        }
+        cutReply = lastCode >= 400;
     }
 
     static int codeOf(const QByteArray& line) {
@@ -363,6 +405,7 @@ struct Wire {
         errorText.clear();
         loginCode = 0;
         sizeRefused = false;
+        cutReply = false;
         total = done = reported = 0;
         errbuf[0] = 0;
         file.reset();
@@ -438,6 +481,8 @@ struct Wire {
             case CURLE_RECV_ERROR:
             case CURLE_SEND_ERROR:
             case CURLE_GOT_NOTHING:
+                // The server said why it cut the transfer.
+                if (cutReply) return QString();
                 return QStringLiteral("The server closed the connection (%1).")
                     .arg(QString::fromLatin1(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
             default:
@@ -612,6 +657,7 @@ struct XTFtp::Impl {
             if (!running) watchTimer.stop();
             else if (wire.watch.overdue()) loop.shutdownSockets();
         });
+        loop.setBeforeClose([this](curl_socket_t s) { wire.closing(s); });
         wire.raise = [this](quint64 serial, std::function<void()> f) {
             QMetaObject::invokeMethod(q, [this, serial, f = std::move(f)] {
                 if (running && this->serial == serial) f();
@@ -622,6 +668,7 @@ struct XTFtp::Impl {
     ~Impl() {
         for (Waiter* w : waiters) w->loop.quit();
         closeLink();
+        loop.setBeforeClose({});
     }
 
     XTFtp* q;
@@ -770,6 +817,7 @@ struct XTFtp::Impl {
         job.kind = k;
         job.verb = v;
         job.target = target;
+        job.port = port;
         job.commands = commands;
         job.timeOut = q->TimeOut;
         job.fileType = q->FileType;

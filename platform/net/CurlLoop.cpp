@@ -43,6 +43,7 @@ public:
     std::map<curl_socket_t, Watch> watches;
     std::map<CURL*, std::unique_ptr<Transfer>> transfers;
     bool closing = false;
+    std::function<void(curl_socket_t)> beforeClose;
 
     mutable std::mutex socketsMutex;
     std::set<curl_socket_t> sockets;
@@ -215,6 +216,7 @@ QT_WARNING_POP
 
     static int closeSocketCallback(void* userp, curl_socket_t s) {
         auto* p = static_cast<Private*>(userp);
+        if (p->beforeClose) p->beforeClose(s);
         {
             std::lock_guard<std::mutex> lock(p->socketsMutex);
             p->sockets.erase(s);
@@ -287,6 +289,10 @@ void CurlLoop::stop(CURL* easy) {
 }
 
 void CurlLoop::forgetConnections() { d->forgetConnections(); }
+
+void CurlLoop::setBeforeClose(std::function<void(curl_socket_t)> f) {
+    call([this, &f] { d->beforeClose = std::move(f); });
+}
 
 void CurlLoop::shutdownSockets() { d->shutdownSockets(); }
 

@@ -57,6 +57,10 @@ public:
     void stop(CURL* easy);
     // Forgets the connections libcurl keeps for reuse (closing them).
     void forgetConnections();
+    // Any thread. `f` is called on the loop's thread with each socket just
+    // before it is closed, for a last look at what the peer sent; an empty
+    // function stops the calls.
+    void setBeforeClose(std::function<void(curl_socket_t)> f);
 
     // Shuts down every open socket: each wait of libcurl on one ends at once
     // and the connection is seen broken.

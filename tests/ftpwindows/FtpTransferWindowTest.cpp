@@ -410,8 +410,8 @@ TEST_F(FtpTransferWindowTest, AnUploadCutByTheServerIsNamedWithWhatEndedIt) {
         const char* finalReply;
         const char* named;
     } cases[] = {
-        {262144, "452 Insufficient storage space in the file system.", "", "The server closed the connection"},
-        {65536, "426 Connection closed; transfer aborted.", "", "The server closed the connection"},
+        {262144, "452 Insufficient storage space in the file system.", "", "452 Insufficient storage space in the file system."},
+        {65536, "426 Connection closed; transfer aborted.", "", "426 Connection closed; transfer aborted."},
         {size, "", "452 Insufficient storage space in the file system.", "452 Insufficient storage space in the file system."},
     };
     for (const auto& c : cases) {
