@@ -211,14 +211,7 @@ struct Wire {
 
     // Bytes of the control connection: its reply lines.
     void heardBytes(const char* data, size_t size) {
-        inLine.append(data, static_cast<qsizetype>(size));
-        qsizetype nl;
-        while ((nl = inLine.indexOf('\n')) >= 0) {
-            QByteArray line = inLine.left(nl);
-            inLine.remove(0, nl + 1);
-            if (line.endsWith('\r')) line.chop(1);
-            replyLine(line);
-        }
+        TakeLines(inLine, data, size, [this](const QByteArray& line) { replyLine(line); });
     }
 
     // Called on the loop's thread just before libcurl closes socket `s`.

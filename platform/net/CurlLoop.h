@@ -19,6 +19,7 @@
 
 #include "NetExport.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <curl/curl.h>
@@ -72,6 +73,20 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+// Appends bytes heard on a connection to `pending` and hands each whole line
+// of it, without its line end (LF or CR LF), to `line`.
+template <typename F>
+void TakeLines(QByteArray& pending, const char* data, size_t size, F&& line) {
+    pending.append(data, static_cast<qsizetype>(size));
+    qsizetype nl;
+    while ((nl = pending.indexOf('\n')) >= 0) {
+        QByteArray one = pending.left(nl);
+        pending.remove(0, nl + 1);
+        if (one.endsWith('\r')) one.chop(1);
+        line(one);
+    }
+}
 
 // The time limit of one exchange, kept from outside the loop's thread.
 // libcurl counts its time-outs per wait, and after a failure it waits once

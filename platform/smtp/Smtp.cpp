@@ -534,14 +534,7 @@ private:
     }
 
     void onIncoming(const char* data, size_t size) {
-        inBuffer.append(data, static_cast<qsizetype>(size));
-        qsizetype nl;
-        while ((nl = inBuffer.indexOf('\n')) >= 0) {
-            QByteArray line = inBuffer.left(nl);
-            inBuffer.remove(0, nl + 1);
-            if (line.endsWith('\r')) line.chop(1);
-            onReplyLine(line);
-        }
+        TakeLines(inBuffer, data, size, [this](const QByteArray& line) { onReplyLine(line); });
     }
 
     void onReplyLine(const QByteArray& line) {
