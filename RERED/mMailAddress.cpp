@@ -108,6 +108,10 @@ bool ContactsPick(QString& pNames, QString& pAddresses, QList<PickedContact>* pC
     return true;
 }
 
+bool RecipientSeparator(QChar c) {
+    return c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
 qsizetype RecipientEntryEnd(const QString& list, qsizetype from) {
     bool quoted = false;
     bool bracketed = false;
@@ -122,8 +126,7 @@ qsizetype RecipientEntryEnd(const QString& list, qsizetype from) {
             bracketed = true;
         } else if (c == QLatin1Char('>')) {
             bracketed = false;
-        } else if (!bracketed && (c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('\r') ||
-                                  c == QLatin1Char('\n'))) {
+        } else if (!bracketed && RecipientSeparator(c)) {
             return i;
         }
     }

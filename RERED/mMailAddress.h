@@ -89,6 +89,10 @@ bool ContactsPick(QString& pNames, QString& pAddresses, QList<PickedContact>* pC
 
 // ---- Entries and addresses ---------------------------------------------------
 
+// True for the characters that separate the entries of a recipient list
+// (where they stand outside quotes and angle brackets): ";", ",", CR and LF.
+bool RecipientSeparator(QChar c);
+
 // Where the recipient entry that starts at from ends: the first ";", ",", CR
 // or LF at or after from that stands outside double quotes and angle
 // brackets, or the end of the text. So "Lee, Ann" <ann@x.org> is one entry.

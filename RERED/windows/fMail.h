@@ -374,6 +374,8 @@ private:
     bool EMailMessageFetch();
     void FetchFailureSay(const QString& pPath, std::int32_t pNumber, int pWriteErrno, bool pForReceive);
     QString Pop3FailureText();
+    // Whether the POP3 control's session is open; false when it cannot tell.
+    bool Pop3SessionOpen();
     void PreviewWire();
     std::int32_t EMailMessageNumberConfirm(const QString& pHeaderFile, std::int32_t pNumber);
 

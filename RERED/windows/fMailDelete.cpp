@@ -221,8 +221,7 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
         SetHourglass();
         PacedPump paced;
         const auto stillConnected = [&] {
-            bool alive = false;
-            PassOver([&] { alive = oMessage->ConnectStatus(); });
+            const bool alive = Pop3SessionOpen();
             if (!alive) sessionEnded = true;
             return alive;
         };

@@ -213,6 +213,12 @@ QString fMail::Pop3FailureText() {
     return text;
 }
 
+bool fMail::Pop3SessionOpen() {
+    bool open = false;
+    PassOver([&] { open = oMessage->ConnectStatus(); });
+    return open;
+}
+
 // Says once why the fetch of message pNumber stored nothing. A file that
 // could not be written (pWriteErrno) names its folder and the cause in a box,
 // and the status does not go on showing the download. A session that failed
@@ -282,9 +288,7 @@ bool fMail::EMailMessageFetch() {
             StatusPanel text = StatusBarState->Panels().Item("TEXT");
             const std::int32_t confirmed = EMailMessageNumberConfirm(headerFile, number);
             if (bClosing) return false;
-            bool alive = confirmed > 0;
-            if (!alive) PassOver([&] { alive = oMessage->ConnectStatus(); });
-            if (!alive && !Pop3FailureText().isEmpty()) {
+            if (confirmed <= 0 && !Pop3SessionOpen() && !Pop3FailureText().isEmpty()) {
                 // The session failed while the message was looked for.
                 FetchFailureSay(path, number, 0, forReceive);
                 if (bClosing) return false;

@@ -291,11 +291,6 @@ void fMail::EMailMessagesReceive() {
         pump();
         if (bClosing) return;
 
-        const auto sessionAlive = [this] {
-            bool alive = false;
-            PassOver([&] { alive = oMessage->ConnectStatus(); });
-            return alive;
-        };
         // A failure of the session after the log-in is logged, and the run's
         // result says the last one.
         const auto failureNote = [&run](const QString& failure) {
@@ -376,7 +371,7 @@ void fMail::EMailMessagesReceive() {
                         // result says it, and an ended session fetches nothing more.
                         if (!stored && !m_fetchFailure.isEmpty()) {
                             run.failure = m_fetchFailure;
-                            if (!sessionAlive()) break;
+                            if (!Pop3SessionOpen()) break;
                         }
                     }
                 } else {
@@ -385,7 +380,7 @@ void fMail::EMailMessagesReceive() {
                     const QString cause = Pop3FailureText();
                     failureNote(cause.isEmpty() ? failed : failed + QStringLiteral(": ") + cause);
                     // A session the server or the control has ended fetches nothing more.
-                    if (!sessionAlive()) break;
+                    if (!Pop3SessionOpen()) break;
                 }
             }
             if (!ended && ReceivedStoreSettle()) {
@@ -396,7 +391,7 @@ void fMail::EMailMessagesReceive() {
 
         // 12.
         if (!ended) {
-            const bool open = sessionAlive();
+            const bool open = Pop3SessionOpen();
             Pop3SessionQuit();
             if (bClosing) return;
             // The QUIT of an open session that failed is the run's last failure.
@@ -762,8 +757,7 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
 bool fMail::Pop3SessionQuit() {
     const QStringList deletes = std::exchange(m_sessionDeletes, QStringList());
     m_sessionNumbers.clear();
-    bool open = false;
-    PassOver([&] { open = oMessage->ConnectStatus(); });
+    const bool open = Pop3SessionOpen();
     if (!open && deletes.isEmpty()) return false;
     if (open) PassOver([&] { oMessage->Disconnect(); });
     bool accepted = false;

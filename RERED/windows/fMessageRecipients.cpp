@@ -4,22 +4,18 @@
 
 namespace {
 
-bool separator(QChar c) {
-    return c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
-}
-
 // An entry may end at `at`: only blanks stand between it and a separator or
 // the end of the text.
 bool endsEntry(const QString& text, qsizetype at) {
-    while (at < text.size() && text.at(at).isSpace() && !separator(text.at(at))) ++at;
-    return at == text.size() || separator(text.at(at));
+    while (at < text.size() && text.at(at).isSpace() && !mMail::RecipientSeparator(text.at(at))) ++at;
+    return at == text.size() || mMail::RecipientSeparator(text.at(at));
 }
 
 // An entry may start at `at`: only blanks stand between it and a separator
 // or the start of the text.
 bool startsEntry(const QString& text, qsizetype at) {
-    while (at > 0 && text.at(at - 1).isSpace() && !separator(text.at(at - 1))) --at;
-    return at == 0 || separator(text.at(at - 1));
+    while (at > 0 && text.at(at - 1).isSpace() && !mMail::RecipientSeparator(text.at(at - 1))) --at;
+    return at == 0 || mMail::RecipientSeparator(text.at(at - 1));
 }
 
 }  // namespace
@@ -92,7 +88,7 @@ QList<RecipientsPick::Entry> RecipientsPick::Entries(const QString& text) const 
             ++next;
             continue;
         }
-        if (separator(text.at(at)) || text.at(at).isSpace()) {
+        if (mMail::RecipientSeparator(text.at(at)) || text.at(at).isSpace()) {
             ++at;
             continue;
         }
