@@ -52,17 +52,24 @@ fButtonProp::fButtonProp(QWidget* parent) : QDialog(parent), dlgPicture(this) {
         lblButtton[i] = new QLabel(QString::fromLatin1(labels[i]), this);
         Twips::Move(lblButtton[i], 180, tops[i], 1100, 255);
     }
-    // A label whose text is wider than its place may run on up to its field.
-    for (QLabel* label : lblButtton)
-        if (label->sizeHint().width() > label->width()) Twips::SetWidth(label, std::min(1440 - 180 - 15, PixelsToTwips(label->sizeHint().width())));
-    txtCaption = NewTextBox(this, QString(), 1440, 720, 1695, 320);
+    // The fields stand right of the widest label: at the system's font a
+    // label can be wider than the place the 8-point layout gave it. The
+    // picture file's field gives up that much of its width, so it still ends
+    // before its Browse button.
+    int widest = PixelsToTwips(lblbutton->sizeHint().width());
+    for (QLabel* label : lblButtton) widest = std::max(widest, PixelsToTwips(label->sizeHint().width()));
+    const int fieldLeft = std::max(1440, 180 + widest + 60);
+    for (QLabel* label : lblButtton) Twips::SetWidth(label, fieldLeft - 180 - 15);
+    Twips::SetWidth(lblbutton, fieldLeft - 180 - 15);
+    Twips::Move(txtKey, fieldLeft, 360, 1695, 320);
+    txtCaption = NewTextBox(this, QString(), fieldLeft, 720, 1695, 320);
     cmbStyle = new OldComboBox(this);
-    Twips::Move(cmbStyle, 1440, 1080, 1695, 315);
-    txtBevelWidth = NewTextBox(this, QStringLiteral("1"), 1440, 1440, 495, 320);
-    txtPictureFile = NewTextBox(this, QString(), 1440, 1800, 2535, 320);
+    Twips::Move(cmbStyle, fieldLeft, 1080, 1695, 315);
+    txtBevelWidth = NewTextBox(this, QStringLiteral("1"), fieldLeft, 1440, 495, 320);
+    txtPictureFile = NewTextBox(this, QString(), fieldLeft, 1800, 2535 - (fieldLeft - 1440), 320);
     btnPictureDir = NewButton(this, QStringLiteral("Browse"), 4080, 1800, 735, 300);
     cmbAutoSize = new OldComboBox(this);
-    Twips::Move(cmbAutoSize, 1440, 2160, 1695, 315);
+    Twips::Move(cmbAutoSize, fieldLeft, 2160, 1695, 315);
     chkOutLine = new OldCheckBox(this);
     chkOutLine->SetCaption(QStringLiteral("Outline"));
     Twips::Move(chkOutLine, 180, 2505, 1450, 255);
