@@ -99,6 +99,8 @@ bool painted(const QImage& shot, const QRect& r) {
     return false;
 }
 
+// A receive of six large whole messages: each panel, as the screen shows
+// it, is never one plain colour.
 TEST_F(ReceivePaint, NoPanelOfTheStatusBarIsEverBlankDuringAReceive) {
     mMail::DownloadMessageType = 1;
     for (int n = 1; n <= 6; ++n) deliver(namedMessage(n, 60000));
@@ -119,6 +121,7 @@ TEST_F(ReceivePaint, NoPanelOfTheStatusBarIsEverBlankDuringAReceive) {
         &samples);
     EXPECT_EQ(w->PanelText(QStringLiteral("TEXT")), QStringLiteral("6 Messages Downloaded Succsucfuly !"));
     EXPECT_GT(samples, 0);
+    blank.removeDuplicates();
     EXPECT_TRUE(blank.isEmpty()) << samples << " samples\n" << blank.join(QLatin1Char('\n')).toStdString();
 }
 
