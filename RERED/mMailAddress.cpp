@@ -2,6 +2,7 @@
 
 #include "RichTextBox.h"
 #include "RuntimeError.h"
+#include "SafeNames.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMail.h"
@@ -190,17 +191,11 @@ bool drawnAsNothing(char32_t u) {
 
 bool UnseenInAddress(const QString& text, qsizetype i) {
     if (i < 0 || i >= text.size()) return false;
+    // The characters no name from outside shows as they are; and in an
+    // address the joiners too, which a name keeps between letters.
+    if (SafeNames::IsHiddenCharacter(text, i)) return true;
     const char32_t u = codePointAt(text, i);
-    switch (QChar::category(u)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return drawnAsNothing(u);
-    }
+    return QChar::category(u) == QChar::Other_Format || drawnAsNothing(u);
 }
 
 QString RecipientShown(const QString& entry) {
