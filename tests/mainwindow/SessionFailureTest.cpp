@@ -16,12 +16,14 @@
 #include "cButton.h"
 #include "cMessage.h"
 #include "cToolBar.h"
+#include "mMailStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -224,6 +226,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         Fault fault;
         QString text;
         const char* via = "mnuToolsOpenMessage";  // the menu item or toolbar key the user picked
+        bool markedRead = false;  // marked as read from the right-click menu first
     };
     const Case cases[] = {
         {"RETR endless line", "RETR", Fault::Endless, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless)},
@@ -235,7 +238,11 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
          "MESSAGE_REPLY"},
         {"Forward, RETR endless line", "RETR", Fault::Endless,
          QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless), "MESSAGE_FORWARD"},
+        // A message marked as read is fetched as well, and stays read.
+        {"marked as read, Reply, RETR close", "RETR", Fault::Close,
+         QStringLiteral("Error retrieving the message: ") + faultText(Fault::Close), "MESSAGE_REPLY", true},
     };
+    PopupPicker menu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
@@ -246,6 +253,11 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         ASSERT_GT(row, 0);
         testsupport::MsgBoxRecorder boxes;
         ASSERT_TRUE(testsupport::ClickListRow(*w->ListViewMessages, row));
+        if (c.markedRead) {
+            menu.pick(QStringLiteral("mnuRCMessageMarkAsRead"));
+            ASSERT_TRUE(testsupport::RightClickListRow(*w->ListViewMessages, row));
+            ASSERT_FALSE(w->ListViewMessages->Item(row).Bold());
+        }
         if (QLatin1String(c.via).startsWith(QLatin1String("MESSAGE_"))) {
             QWidget* key = nullptr;
             for (cButton* b : w->TrovToolBarMain->Item(QStringLiteral("MESSAGES"))->Items())
@@ -263,8 +275,9 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         EXPECT_EQ(panel().toStdString(), failure.toStdString());
         EXPECT_TRUE(errorLog().contains(failure.toLatin1())) << errorLog().constData();
         const ListItem item = w->ListViewMessages->Item(row);
-        EXPECT_FALSE(QFileInfo::exists(item.Key()));
-        EXPECT_TRUE(item.Bold());
+        EXPECT_FALSE(mMail::EMailContentStored(item.Key()));
+        EXPECT_EQ(QFileInfo::exists(item.Key()), c.markedRead);
+        EXPECT_EQ(item.Bold(), !c.markedRead);
     }
 }
 
