@@ -312,6 +312,8 @@ void fMail::EMailMessagesReceive() {
             // Window messages run on a clock, not once per message (the
             // session's own waits let them run between).
             QElapsedTimer pumped;
+            // The newest message this run stored whole.
+            QString wholeKey;
             const std::int32_t last = iMessagesCount;
             for (++number; number <= last; ++number) {
                 iMessageNumber = number;
@@ -347,8 +349,22 @@ void fMail::EMailMessagesReceive() {
                 if (ok) {
                     ++run.fetched;
                     run.rowAdded = false;
+                    const std::int32_t newBefore = iNewMessages;
                     EMailMessageAddHeadersToList();
                     if (bClosing) return;
+                    // With whole messages only a message stored whole counts
+                    // as received: the count and the new-mail question leave
+                    // out one whose content did not come, however the fetch ends.
+                    bool stored = false;
+                    const auto counted = qScopeGuard([&] {
+                        if (mMail::DownloadMessageType != 1 || iNewMessages == newBefore) return;
+                        if (stored) {
+                            wholeKey = sNewestMessageKey;
+                        } else {
+                            iNewMessages = newBefore;
+                            sNewestMessageKey = wholeKey;
+                        }
+                    });
                     if (run.writeFailed) {
                         text.SetText(QString());
                         ended = true;
@@ -358,7 +374,7 @@ void fMail::EMailMessagesReceive() {
                         iListIndex = run.lastRow.Index();
                         m_fetchForReceive = true;
                         const auto fetchEnd = qScopeGuard([this] { m_fetchForReceive = false; });
-                        const bool stored = EMailMessageFetch();
+                        stored = EMailMessageFetch();
                         if (bClosing) return;
                         // The fetch said why the content could not be stored;
                         // the receive ends there.
