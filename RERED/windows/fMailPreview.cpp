@@ -286,6 +286,8 @@ bool fMail::EMailMessageFetch() {
         std::int16_t mode = 2;
         const bool connected = EMaiServerConnect(mode);
         if (bClosing) return false;
+        // The connect step's own box said why: the fetch says it no more.
+        if (!connected) m_fetchFailureShown = m_connectFailureShown;
         if (connected) {
             StatusPanel text = StatusBarState->Panels().Item("TEXT");
             const std::int32_t confirmed = EMailMessageNumberConfirm(headerFile, number);

@@ -707,9 +707,16 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
     if (bClosing) return false;
     const std::int32_t callerState = iMailState;
     bool result = false;
+    m_connectFailureShown = false;
+    // The failure is logged, and shown in a box unless silent.
+    const auto failureLog = [this](const auto& failure) {
+        UtilsMdl::ErrorLog(failure, kSource, QStringLiteral("EMaiServerConnect"), true);
+        m_connectFailureShown = !UtilsMdl::gSilent;
+    };
     try {
-        const auto missing = [](const char* text) {
+        const auto missing = [this](const char* text) {
             UtilsMdl::MsgBoxShow(QString::fromLatin1(text), 64, QString());
+            m_connectFailureShown = true;
             return false;
         };
         if (mMail::MailServerAddres.isEmpty()) return missing("There is No Mail Server Address");
@@ -750,13 +757,13 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
                 QString text = oMessage->ErrorText();
                 if (text.isEmpty()) text = QStringLiteral("Connection Failed!!!");
                 StatusBarState->Panels().Item("TEXT").SetText(text);
-                UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EMaiServerConnect"), true);
+                failureLog(text);
             }
         }
     } catch (...) {
         if (bClosing) return false;
         result = false;
-        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMaiServerConnect"), true); });
+        PassOver([&] { failureLog(CurrentError()); });
     }
     if (bClosing) return false;
     SetDefaultPointer();
