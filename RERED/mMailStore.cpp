@@ -679,6 +679,14 @@ bool EMailMarkAsRead(const QString& contentPath) {
     return true;
 }
 
+bool EMailContentStored(const QString& contentPath) {
+    if (contentPath.isEmpty()) return false;
+    QFile file(contentPath);
+    if (!QFileInfo(contentPath).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray start = file.read(2);
+    return !(start.size() == 2 && start.at(0) == '\x08' && start.at(1) == '\x00');
+}
+
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {
     const QString htm = EMailCompanionFileName(contentPath, kHtmExtension);
     if (entryExists(htm)) return htm;

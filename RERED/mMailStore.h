@@ -181,6 +181,11 @@ void EMailMessageDelete(const QString& contentPath, bool permanent);
 // Mark as Read: a message without content gets its header file copied onto
 // the content path. True when it did.
 bool EMailMarkAsRead(const QString& contentPath);
+// Whether the message's content is stored: its content file holds the
+// message itself. The copy of the header file that Mark as Read leaves there
+// (it begins with the 08 00 prefix) is not the content: such a message is
+// fetched before it is opened, answered or forwarded.
+bool EMailContentStored(const QString& contentPath);
 // The ".Htm" copy of a message's body: written from bodyText (UTF-8 with a
 // byte-order mark) when absent.
 // Returns its path.
