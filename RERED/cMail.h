@@ -149,7 +149,9 @@ public:
     // set from the arguments that are not empty. Codes 1 and 2 return True
     // once the transfer started: its progress and end arrive as ShowState
     // reports and FTPTransferEnded. The other commands return whether the
-    // server carried them out. False without a connection or after a failure.
+    // server carried them out; code 10 whether the server told the size
+    // (sFTPData: the bytes) or answered that there is no such file
+    // (sFTPData empty). False without a connection or after a failure.
     bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                      const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
     // Deletes the files at pRemoteFiles in one exchange (code 4 for each,

@@ -159,10 +159,16 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
             synchronous();
             answer = ftp->RMD(ftp->RemoteFile);
             break;
-        case 10:
+        case 10: {
+            // The answer is kept: the size in bytes, or nothing when the
+            // server answers that it has no such file (that answer counts).
             synchronous();
-            answer = ftp->SIZE(ftp->RemoteFile) >= 0;  // the size itself is not kept
+            const qint64 size = ftp->SIZE(ftp->RemoteFile);
+            if (!self) return false;
+            if (size >= 0) sFTPData = QString::number(size);
+            answer = size >= 0 || size == XTFtp::NoSuchFile;
             break;
+        }
         case 11:
             synchronous();
             answer = ftp->CDUP();
