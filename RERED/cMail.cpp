@@ -164,7 +164,10 @@ bool cMail::uploadOutbox() {
     if (!mMail::gDialUp) throw ObjectNotSetError();
     bool wanted = true;
     mMail::gDialUp->SetConnected(wanted);
-    if (!mMail::gDialUp->IsConnected()) return false;
+    if (!mMail::gDialUp->IsConnected()) {
+        if (!notMoved.isEmpty()) report(uploadSummary({}, notMoved), 0, true);
+        return false;
+    }
 
     if (!oMailBuilderSMTP) throw ObjectNotSetError();
     oMailBuilderSMTP->Timeout = 40;
@@ -204,12 +207,13 @@ bool cMail::uploadOutbox() {
             if (m_uploadStopped && !sent) return false;
         } catch (...) {
             if (m_uploadStopped) return false;
-            const RuntimeError error = CurrentError();
+            // What ended it: the server's reply with its code, else the
+            // failure's own text.
+            const QString cause = m_smtpFailure.isEmpty() ? CurrentError().Description() : m_smtpFailure;
             if (Smtp* smtp = oMailBuilderSMTP.get()) smtp->Abort();
             // The session is over: the user is told which message it was
             // sending and which it did not try. They stay in the Outbox.
-            QString text = QStringLiteral("Sending ") + quotedSubject(path) + QStringLiteral(" broke off: ") +
-                           error.Description();
+            QString text = QStringLiteral("Sending ") + quotedSubject(path) + QStringLiteral(" broke off: ") + cause;
             if (i < m_uploadCount) {
                 if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
                 text += QStringLiteral(" Not tried: ") + subjectsNamed(messages.mid(i)) + QLatin1Char('.');
