@@ -20,7 +20,6 @@
 namespace {
 
 const QString kSource = QStringLiteral("cMail");
-const QString kNotMovedLabel = QStringLiteral("Sent, but not moved into Sent Items (kept in the Outbox, not sent again): ");
 
 // Adds the address of each entry of a recipient list, in order. An entry
 // that yields no address is refused by name: nothing of a list is left out
@@ -158,6 +157,7 @@ bool cMail::uploadOutbox() {
     if (m_uploadCount == 0) {
         m_uploadNamesMessages = !notMoved.isEmpty();
         report(m_uploadNamesMessages ? uploadSummary({}, notMoved) : QStringLiteral("No Messages to Send !"), 0, true);
+        notMovedTell(notMoved, true);
         return false;
     }
 
@@ -166,6 +166,7 @@ bool cMail::uploadOutbox() {
     mMail::gDialUp->SetConnected(wanted);
     if (!mMail::gDialUp->IsConnected()) {
         if (!notMoved.isEmpty()) report(uploadSummary({}, notMoved), 0, true);
+        notMovedTell(notMoved, true);
         return false;
     }
 
@@ -185,6 +186,7 @@ bool cMail::uploadOutbox() {
         if (!m_smtpFailure.isEmpty()) text += QStringLiteral(": ") + m_smtpFailure;
         UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EmailDARTUploadOutbox"), false);
         report(withSummary(text, {}, notMoved), 0, true);
+        notMovedTell(notMoved, true);
         return false;
     }
     report(QStringLiteral("Connected to '") + server + QLatin1Char('\''), 0, true);
@@ -204,9 +206,15 @@ bool cMail::uploadOutbox() {
             if (!smtp) throw ObjectNotSetError();
             // The next message may go out while this one's result is taken.
             sent = smtp->Mail(path, i < m_uploadCount ? messages.at(i) : QString()) != 0;
-            if (m_uploadStopped && !sent) return false;
+            if (m_uploadStopped && !sent) {
+                notMovedTell(notMoved, false);
+                return false;
+            }
         } catch (...) {
-            if (m_uploadStopped) return false;
+            if (m_uploadStopped) {
+                notMovedTell(notMoved, false);
+                return false;
+            }
             // What ended it: the server's reply with its code, else the
             // failure's own text.
             const QString cause = m_smtpFailure.isEmpty() ? CurrentError().Description() : m_smtpFailure;
@@ -218,6 +226,7 @@ bool cMail::uploadOutbox() {
                 if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
                 text += QStringLiteral(" Not tried: ") + subjectsNamed(messages.mid(i)) + QLatin1Char('.');
             }
+            // The messages taken but not moved are named here too.
             text = withSummary(text, notSent, notMoved);
             report(text, 0, true);
             UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
@@ -235,11 +244,15 @@ bool cMail::uploadOutbox() {
         }
     }
 
-    if (m_uploadStopped) return false;
+    if (m_uploadStopped) {
+        notMovedTell(notMoved, false);
+        return false;
+    }
     if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();
     const QString summary = uploadSummary(notSent, notMoved);
     m_uploadNamesMessages = !summary.isEmpty();
     if (m_uploadNamesMessages) report(summary, 0, true);
+    notMovedTell(notMoved, true);
     return true;
 }
 
@@ -264,16 +277,24 @@ void cMail::sentMessageMove(const QString& path, bool marked, QStringList& notMo
                      CurrentError().Description() + QLatin1Char(')');
         }
     }
-    const QString named = quotedSubject(path) + QStringLiteral(" - ") + cause;
-    notMoved << named;
-    UtilsMdl::ErrorLog(kNotMovedLabel + named + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')'),
-                       kSource, QStringLiteral("EmailDARTUploadOutbox"), false);
+    notMoved << quotedSubject(path) + QStringLiteral(" - ") + cause;
+}
+
+QString cMail::notMovedText(const QStringList& notMoved) {
+    QString text = QStringLiteral("Sent, not moved into Sent Items: ") + notMoved.join(QStringLiteral("; "));
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text + QStringLiteral(" Kept in the Outbox, not sent again.");
+}
+
+void cMail::notMovedTell(const QStringList& notMoved, bool show) {
+    if (notMoved.isEmpty()) return;
+    UtilsMdl::ErrorLog(notMovedText(notMoved), kSource, QStringLiteral("EmailDARTUploadOutbox"), show);
 }
 
 QString cMail::uploadSummary(const QStringList& notSent, const QStringList& notMoved) {
     QStringList parts;
     if (!notSent.isEmpty()) parts << QStringLiteral("Not sent: ") + notSent.join(QStringLiteral("; "));
-    if (!notMoved.isEmpty()) parts << kNotMovedLabel + notMoved.join(QStringLiteral("; "));
+    if (!notMoved.isEmpty()) parts << notMovedText(notMoved);
     return parts.join(QStringLiteral("  "));
 }
 

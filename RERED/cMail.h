@@ -116,8 +116,12 @@ private:
     bool uploadOutbox();
     // Moves a message the server took into Sent Items. One that cannot move
     // stays in the Outbox with the sent mark (marked: it has it already) and
-    // is added to notMoved, named with the cause, and logged.
+    // is added to notMoved, named with the cause.
     void sentMessageMove(const QString& path, bool marked, QStringList& notMoved);
+    // The messages taken but not moved, named in one text; told once a run
+    // (logged, and shown when asked), unless the run's failure text named them.
+    static QString notMovedText(const QStringList& notMoved);
+    static void notMovedTell(const QStringList& notMoved, bool show);
     // What the run did not do, for its last report: the messages the server
     // refused, and those it took that stayed in the Outbox. "" when none.
     static QString uploadSummary(const QStringList& notSent, const QStringList& notMoved);

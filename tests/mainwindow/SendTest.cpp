@@ -230,6 +230,8 @@ TEST_F(SendTest, AMessageSentItemsCannotTakeIsNeverSentAgain) {
         {"missing", false, "does not exist"},
         {"replaced by a file", true, "is not a folder"},
     };
+    UtilsMdl::gSilent = false;
+    testsupport::MsgBoxRecorder boxes;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,12 +253,16 @@ TEST_F(SendTest, AMessageSentItemsCannotTakeIsNeverSentAgain) {
         const size_t delivered = smtp.received().size() + 1;
         const QString path = outboxMessage(++n);
         const QString subject = QStringLiteral("Outgoing %1").arg(n);
-        const QString told = QStringLiteral("Sent, but not moved into Sent Items (kept in the Outbox, not sent again): \"") +
-                             subject + QStringLiteral("\" - Sent Items \"") + sentItems + QStringLiteral("\" ") +
-                             QLatin1String(c.problem);
+        const QString told = QStringLiteral("Sent, not moved into Sent Items: \"") + subject +
+                             QStringLiteral("\" - Sent Items \"") + sentItems + QStringLiteral("\" ") +
+                             QLatin1String(c.problem) + QStringLiteral(". Kept in the Outbox, not sent again.");
+        size_t shown = boxes.shown().size();
         const auto stillWaiting = [&] {
             EXPECT_EQ(smtp.received().size(), delivered);
             EXPECT_EQ(text().toStdString(), told.toStdString());
+            // One box for the run, with the whole text the status cuts.
+            ASSERT_EQ(boxes.shown().size(), ++shown);
+            EXPECT_TRUE(boxes.shown().back().prompt.contains(told)) << boxes.shown().back().prompt.toStdString();
             EXPECT_TRUE(errorLog().contains(told)) << errorLog().toStdString();
             EXPECT_EQ(files(mMail::OutboxFolder), namesOf(path));
             EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
@@ -279,6 +285,7 @@ TEST_F(SendTest, AMessageSentItemsCannotTakeIsNeverSentAgain) {
         if (c.replacedBetween) ASSERT_TRUE(QFile::remove(sentItemsBare));
         ASSERT_TRUE(QDir().mkpath(sentItems));
         send();
+        EXPECT_EQ(boxes.shown().size(), shown);
         EXPECT_EQ(smtp.received().size(), delivered);
         EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
         EXPECT_EQ(files(sentItems), namesOf(path));
