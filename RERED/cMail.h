@@ -153,9 +153,7 @@ public:
     // set from the arguments that are not empty. Codes 1 and 2 return True
     // once the transfer started: its progress and end arrive as ShowState
     // reports and FTPTransferEnded. The other commands return whether the
-    // server carried them out; code 10 whether the server told the size
-    // (sFTPData: the bytes) or answered that there is no such file
-    // (sFTPData empty). False without a connection or after a failure.
+    // server carried them out. False without a connection or after a failure.
     bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                      const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
     // Deletes the files at pRemoteFiles in one exchange (code 4 for each,
@@ -166,11 +164,20 @@ public:
     // empty when it was stopped). The rest were not tried. -1: nothing was
     // sent, as no session could be opened (reported as FTPTransfer does).
     int FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff);
+    // The size of the file at pRemoteFile as the server tells it (code 10,
+    // with the same connecting first and the same reports): its bytes,
+    // XTFtp::NoSuchFile when the server answers that it has no such file,
+    // -1 when it gives no size or no session could be opened.
+    qint64 FTPFileSize(const QString& pRemoteFile);
 
 private:
     // Connects and logs in the bound control when its session is closed;
     // false when it is not ready for a command.
     bool ftpSessionReady(const QPointer<XTFtp>& ftp);
+    // The bound control, ready for a command that waits for its answer on
+    // pRemoteFile; null when no session could be opened, or when this
+    // instance went meanwhile (the caller then touches nothing).
+    XTFtp* ftpWaitingCommand(const QString& pRemoteFile);
     void ftpBound(QObject* before, XTFtp* now);
     void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
     void FtpOnFTPError(int Code, const QString& Text);
