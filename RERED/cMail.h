@@ -73,9 +73,13 @@ public:
 
     // Sends every message of the Outbox over one SMTP session and moves each
     // accepted one, with its companion and header files, into Sent Items.
+    // An accepted message that Sent Items cannot take stays in the Outbox
+    // with the sent mark, named with the cause; every upload first moves the
+    // marked ones and never sends them again.
     // True when the run reached its end, even when single messages were
     // refused (they stay in the Outbox); False when there was nothing to
-    // send, no connection, a failed log-in or a failure (logged).
+    // send, no connection, a failed log-in or a failure (logged and shown,
+    // naming the message being sent and those not tried).
     bool EmailDARTUploadOutbox();
 
     // The system address book. There is none on this system: False, and the
@@ -84,9 +88,9 @@ public:
 
     // True while an upload of the Outbox runs.
     bool IsUploading() const { return m_uploading; }
-    // True when the server refused a message in the latest upload; the
-    // upload's last report named each one.
-    bool UploadRefused() const { return m_uploadRefused; }
+    // True when the latest upload's last report names messages: refused by
+    // the server, or taken by it but not moved into Sent Items.
+    bool UploadNamesMessages() const { return m_uploadNamesMessages; }
     // Stops a running upload (its window closes): the exchange under way is
     // aborted and no further message is sent. Messages the server accepted
     // before are in Sent Items; the others stay in the Outbox. Nothing when
@@ -110,14 +114,30 @@ private:
     void smtpBound(QObject* before, Smtp* now);
     void report(const QString& text, int percent, bool complete);
     bool uploadOutbox();
+    // Moves a message the server took into Sent Items. One that cannot move
+    // stays in the Outbox with the sent mark (marked: it has it already) and
+    // is added to notMoved, named with the cause.
+    void sentMessageMove(const QString& path, bool marked, QStringList& notMoved);
+    // The messages taken but not moved, named in one text; told once a run
+    // (logged, and shown when asked), unless the run's failure text named them.
+    static QString notMovedText(const QStringList& notMoved);
+    static void notMovedTell(const QStringList& notMoved, bool show);
+    // What the run did not do, for its last report: the messages the server
+    // refused, and those it took that stayed in the Outbox. "" when none.
+    static QString uploadSummary(const QStringList& notSent, const QStringList& notMoved);
+    // text, followed by the summary when there is one.
+    static QString withSummary(const QString& text, const QStringList& notSent, const QStringList& notMoved);
     // The subject of an Outbox message as the list shows it, from its header file.
     static QString outboxSubject(const QString& path);
+    // The same in quotes; and of several messages, the first ten.
+    static QString quotedSubject(const QString& path);
+    static QString subjectsNamed(const QStringList& paths);
 
     int m_uploadPosition = 0;  // the Outbox message being sent, from 1
     int m_uploadCount = 0;     // Outbox messages found by the latest upload
     bool m_uploading = false;
     bool m_uploadStopped = false;
-    bool m_uploadRefused = false;
+    bool m_uploadNamesMessages = false;
     // The SMTP control's latest failure: the server's reply, or its own text.
     QString m_smtpFailure;
 
