@@ -131,6 +131,10 @@ TrovStatusBar::TrovStatusBar(QWidget* parent) : QWidget(parent), m_repaint(new Q
     m_repaint->setSingleShot(true);
     connect(m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The bar paints its own background: a paint of the window behind it
+    // leaves it as it was last painted, also while its owner holds its
+    // painting back during long work.
+    setAutoFillBackground(true);
 }
 
 TrovStatusBar::~TrovStatusBar() = default;

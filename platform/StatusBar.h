@@ -8,6 +8,8 @@
 // ...) show as blanks and a text longer than its panel is cut at the panel's
 // edge. A new text reads back at once; the bar repaints at most every 100 ms,
 // so a loop that writes a text per item costs no paint per item.
+// The bar is opaque: every panel keeps what it last showed until the bar is
+// painted again, whatever is painted around it.
 //
 // A StatusPanel is a handle (bar and panel identity): it stays safe after the
 // panels are cleared or the bar is gone, and then reports IsValid() false while

@@ -1,8 +1,8 @@
 #pragma once
 
 // Repaints of a few widgets about ten times a second while a long procedure
-// runs: their updates are off while it lives, and they are painted once every
-// 100 ms, by Tick at the procedure's own pumps and by a timer of the
+// runs: their updates are off while it lives, and they are painted together
+// once every 100 ms, by Tick at the procedure's own pumps and by a timer of the
 // coalescer's while the procedure waits elsewhere (on a server, in a
 // download), so no widget goes unpainted for longer than that. Window
 // messages still run at every pump, so clicks and keys are handled as they
@@ -46,16 +46,22 @@ public:
 private:
     static constexpr int kPaintMs = 100;
 
-    // Paints the widgets now; the timer's next paint comes 100 ms later.
+    // Paints the widgets now, in one pass, so the screen shows what they show
+    // changed together; the timer's next paint comes 100 ms later.
     void Paint() {
         m_clock.restart();
         m_timer.start();
+        QWidget* shown = nullptr;
         for (const QPointer<QWidget>& w : m_widgets)
             if (w) {
                 w->setUpdatesEnabled(true);
-                if (w->isVisible()) w->repaint();
-                w->setUpdatesEnabled(false);
+                w->update();
+                if (!shown && w->isVisible()) shown = w;
             }
+        // The window paints every widget waiting for a paint at once.
+        if (shown) shown->repaint();
+        for (const QPointer<QWidget>& w : m_widgets)
+            if (w) w->setUpdatesEnabled(false);
     }
 
     QList<QPointer<QWidget>> m_widgets;

@@ -308,7 +308,11 @@ void fMail::EMailMessagesReceive() {
         // 11.
         bool ended = false;  // paused, or stopped by a failed write
         {
-            RepaintCoalescer paint({static_cast<QWidget*>(ListViewMessages->Widget()), static_cast<QWidget*>(picBodyTextCaption), static_cast<QWidget*>(StatusBarState)});
+            // The preview's labels, body and attachments are painted together,
+            // so they always show one message.
+            RepaintCoalescer paint({static_cast<QWidget*>(ListViewMessages->Widget()), static_cast<QWidget*>(picBodyTextCaption),
+                                    static_cast<QWidget*>(txtBodyMessage), static_cast<QWidget*>(ListViewAttachments->Widget()),
+                                    static_cast<QWidget*>(StatusBarState)});
             // Rows still waiting go into the list however the loop ends.
             const auto rowsAtEnd = qScopeGuard([this] {
                 if (!bClosing) PassOver([this] { ReceivedRowsAdd(); });
@@ -683,6 +687,10 @@ void fMail::ReceivedRowsAdd() {
         lblBodyFrom->setText(labels[1]);
         lblBodySent->setText(labels[2]);
         lblBodyRecive->setText(labels[3]);
+        // The body and attachments of the message shown before go with its
+        // labels; a message fetched whole fills them again.
+        txtBodyMessage->SetText(QString());
+        ListViewAttachments->Clear();
     }
     if (labels.isEmpty() && run->pending.empty()) return;
     run->rowsLater.stop();

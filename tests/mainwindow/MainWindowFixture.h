@@ -12,6 +12,7 @@
 #include "UtilsMdl.h"
 #include "TestSupport.h"
 #include "WindowServices.h"
+#include "WindowDriver.h"
 #include "fMail.h"
 #include "fMessage.h"
 #include "mMail.h"
@@ -137,6 +138,20 @@ private:
     int m_shown = 0;
     std::map<QString, Item> m_items;
 };
+
+// File > New Window picked in first's menu: the new main window once it is
+// shown, null when none came.
+inline fMail* NewMainWindowFrom(fMail* first) {
+    if (!testsupport::PickMenuAction(first, QStringLiteral("mnuFileNewWindow"))) return nullptr;
+    fMail* second = nullptr;
+    testsupport::WaitFor([&] {
+        second = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<fMail*>(w); m && m != first && !m->IsClosing() && m->isVisible()) second = m;
+        return second != nullptr;
+    });
+    return second;
+}
 
 // Every main window still alive, closed and released.
 inline void CloseAllMainWindows() {

@@ -774,12 +774,6 @@ namespace {
 
 const QString kReceivingElsewhere = QStringLiteral("Another window or program is receiving mail");
 
-fMail* otherMainWindow(const fMail* first) {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<fMail*>(widget); m && m != first && !m->IsClosing() && m->isVisible()) return m;
-    return nullptr;
-}
-
 // The main window in another program on the same program folder: started
 // ready to receive, told to, and what its status said when it ended.
 class ReceivingProgram {
@@ -842,9 +836,8 @@ QStringList listedHeaderFiles(const fMail* window) {
 TEST_F(ReceiveTest, ASecondWindowReceivingMeanwhileDoesNothingAndSaysSo) {
     mMail::DownloadMessageType = 1;
     for (int i = 1; i <= 40; ++i) deliver(message("Twice" + QByteArray::number(i), i % 60));
-    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuFileNewWindow")));
-    QPointer<fMail> second;
-    ASSERT_TRUE(testsupport::WaitFor([&] { return (second = otherMainWindow(w)) != nullptr; }));
+    QPointer<fMail> second = NewMainWindowFrom(w);
+    ASSERT_FALSE(second.isNull());
 
     // The second's receive is picked once the first has stored a message.
     bool picked = false;

@@ -66,12 +66,6 @@ int messagesOnServer(const DovecotServer& server) {
     return n;
 }
 
-fMail* otherMainWindow(const fMail* first) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<fMail*>(w); m && m != first && !m->IsClosing()) return m;
-    return nullptr;
-}
-
 class MainWindowSessions : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -87,14 +81,6 @@ protected:
         dovecot.reset();
     }
 
-    // File > New Window picked in the menu of first; the new window.
-    fMail* newWindowFrom(fMail* first) {
-        if (!testsupport::PickMenuAction(first, QStringLiteral("mnuFileNewWindow"))) return nullptr;
-        fMail* second = nullptr;
-        WaitFor([&] { return (second = otherMainWindow(first)) && second->isVisible(); });
-        return second;
-    }
-
     std::unique_ptr<DovecotServer> dovecot;
 };
 
@@ -102,7 +88,7 @@ TEST_F(MainWindowSessions, NewWindowOpensBesideTheFirstWithItsOwnSessions) {
     fMail* first = OpenMainWindow();
     ASSERT_NE(first, nullptr);
     first->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("first's text"));
-    fMail* second = newWindowFrom(first);
+    fMail* second = NewMainWindowFrom(first);
     ASSERT_NE(second, nullptr);
 
     EXPECT_TRUE(second->IsLoaded());
@@ -131,7 +117,7 @@ TEST_F(MainWindowSessions, NewWindowOpensBesideTheFirstWithItsOwnSessions) {
 TEST_F(MainWindowSessions, ClosingTheNewWindowLeavesTheFirstReachable) {
     fMail* first = OpenMainWindow();
     ASSERT_NE(first, nullptr);
-    QPointer<fMail> second = newWindowFrom(first);
+    QPointer<fMail> second = NewMainWindowFrom(first);
     ASSERT_FALSE(second.isNull());
     ASSERT_TRUE(testsupport::PickMenuAction(second, QStringLiteral("mnuFileExit")));
     ASSERT_TRUE(WaitFor([&] {
@@ -153,7 +139,7 @@ TEST_F(MainWindowSessions, ClosingTheNewWindowLeavesTheFirstReachable) {
 TEST_F(MainWindowSessions, ClosingTheFirstLeavesNoReferenceAndTheSecondWorking) {
     QPointer<fMail> first = OpenMainWindow();
     ASSERT_FALSE(first.isNull());
-    fMail* second = newWindowFrom(first);
+    fMail* second = NewMainWindowFrom(first);
     ASSERT_NE(second, nullptr);
     first->close();
     EXPECT_EQ(fMail::Existing(), nullptr);
@@ -170,7 +156,7 @@ TEST_F(MainWindowSessions, ClosingTheFirstLeavesNoReferenceAndTheSecondWorking) 
     EXPECT_FALSE(second->IsClosing());
     ASSERT_TRUE(logIn(*second->oMessage, *dovecot)) << second->oMessage->ErrorText().toStdString();
     EXPECT_EQ(second->oMessage->MessagesCount(), 2);
-    fMail* third = newWindowFrom(second);
+    fMail* third = NewMainWindowFrom(second);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(fMail::Existing(), nullptr);
 }
@@ -252,7 +238,7 @@ TEST_F(MainWindowSessions, TheProgramEndsWithItsLastWindowAndThenRemovesExtracte
     testsupport::WriteFile(kept, QByteArrayLiteral("mine"));
 
     QPointer<fMail> first = OpenMainWindow();
-    QPointer<fMail> second = newWindowFrom(first);
+    QPointer<fMail> second = NewMainWindowFrom(first);
     ASSERT_NE(second, nullptr);
 
     QStringList steps;
