@@ -239,7 +239,7 @@ TEST_F(Recipients, AnEntryThatIsNoAddressStopsTheSaveByName) {
         {"Weird", "", "Weird"},
         {"bob@y.test; x at y.test", "", "x at y.test"},
         {"ann\xc2\xa0lee@x.test", "", "ann\xc2\xa0lee@x.test"},
-        {"ann\tlee@x.test", "", "ann\tlee@x.test"},
+        {"ann\tlee@x.test", "", "ann lee@x.test"},  // the box shows the tab as a blank
         {"ann\xe3\x80\x80lee@x.test", "", "ann\xe3\x80\x80lee@x.test"},
         {"Ann <ann@>", "", "Ann <ann@>"},
         {"bob@y.test", "cy@z.test, Weird", "Weird"},
