@@ -8,9 +8,11 @@
 //    same process (warm). Goal: 1.2 or less for both.
 //
 //   browser_bench            runs everything and prints the ratios
+//   browser_bench --short    the same on 50 entries and 20 KB pages, once each
 //   browser_bench page MODE  (internal) one cold and one warm load; MODE is
 //                            "control" or "bare"; prints two times in ms
 
+#include "BenchSupport.h"
 #include "OldComboBox.h"
 #include "WebBrowser.h"
 #include "mSiteHistory.h"
@@ -32,8 +34,8 @@
 
 namespace {
 
-constexpr int kRows = 1000;
-constexpr int kRuns = 7;
+int kRows = 1000;
+int kRuns = 7;
 
 void makeDatabase(const QString& path) {
     QFile sql(QStringLiteral(ORV_MAIL_SQL));
@@ -152,7 +154,7 @@ void favouritesBench() {
 QByteArray bigPage(int n) {
     QByteArray html = "<html><head><title>Page " + QByteArray::number(n) + "</title></head><body>";
     int i = 0;
-    while (html.size() < 200 * 1024) {
+    while (html.size() < bench::Sized(200, 20) * 1024) {
         html += "<h2>Section " + QByteArray::number(++i) + "</h2><p>Some words of text for the page, "
                 "repeated to make it long enough to matter.</p><table border=1>";
         for (int r = 0; r < 5; ++r) html += "<tr><td>cell</td><td>" + QByteArray::number(r * i) + "</td><td>more</td></tr>";
@@ -212,7 +214,7 @@ void pageBench(const QString& self) {
     }
     std::vector<double> cold[2], warm[2];
     const QString modes[2] = {QStringLiteral("control"), QStringLiteral("bare")};
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < bench::Sized(5, 1); ++run) {
         for (int m = 0; m < 2; ++m) {
             QProcess p;
             p.start(self, {QStringLiteral("page"), modes[m], first, second});
@@ -232,6 +234,9 @@ void pageBench(const QString& self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kRows = bench::Sized(1000, 50);
+    kRuns = bench::Sized(7, 1);
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,7 +5,10 @@
 //    Database::OpenRecordset alone;
 //  - Find Next over 10,000 message rows whose only hit is the last row
 //    beside a plain loop over the same cells.
+//
+//   dialogs_bench [--short]      (a short run: 200 rows each)
 
+#include "BenchSupport.h"
 #include "Database.h"
 #include "ListView.h"
 #include "Runtime.h"
@@ -33,7 +36,9 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+int kRows = 10000;
+// A run that found or listed the wrong rows fails.
+bool g_failed = false;
 
 // "Mail.Mdb" from the shipped script, with kRows contacts.
 bool makeDatabase(const QString& path) {
@@ -86,7 +91,10 @@ double pickerOpening() {
     t.start();
     picker.mShow(QString(), QString());
     const double ms = t.nsecsElapsed() / 1e6;
-    if (listed != kRows) std::printf("picker listed %d of %d contacts\n", listed, kRows);
+    if (listed != kRows) {
+        std::printf("picker listed %d of %d contacts\n", listed, kRows);
+        g_failed = true;
+    }
     return ms;
 }
 
@@ -96,7 +104,10 @@ double recordsetAlone() {
     auto db = Database::Open(mMail::MailDatabasePath());
     Recordset rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Contacts"));
     const double ms = t.nsecsElapsed() / 1e6;
-    if (rs.RecordCount() != kRows) std::printf("recordset read %d rows\n", rs.RecordCount());
+    if (rs.RecordCount() != kRows) {
+        std::printf("recordset read %d rows\n", rs.RecordCount());
+        g_failed = true;
+    }
     return ms;
 }
 
@@ -125,7 +136,10 @@ double findNext(ListView& list) {
     t.start();
     find.btnFindNext->click();
     const double ms = t.nsecsElapsed() / 1e6;
-    if (list.SelectedItem().Index() != kRows) std::printf("find selected row %d\n", list.SelectedItem().Index());
+    if (list.SelectedItem().Index() != kRows) {
+        std::printf("find selected row %d\n", list.SelectedItem().Index());
+        g_failed = true;
+    }
     return ms;
 }
 
@@ -141,13 +155,18 @@ double plainLoop(ListView& list) {
             if (row.SubItem(c).contains(needle, Qt::CaseInsensitive)) hit = i;
     }
     const double ms = t.nsecsElapsed() / 1e6;
-    if (hit != kRows) std::printf("loop found row %d\n", hit);
+    if (hit != kRows) {
+        std::printf("loop found row %d\n", hit);
+        g_failed = true;
+    }
     return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kRows = bench::Sized(10000, 200);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -169,5 +188,5 @@ int main(int argc, char** argv) {
     const double loop = plainLoop(list);
     std::printf("Find Next over %d rows, hit in the last: %.1f ms; plain loop: %.1f ms; ratio %.2f (goal <= 3)\n", kRows,
                 find, loop, find / loop);
-    return 0;
+    return g_failed ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 // file to and from the same server inside this program, then prints how fast
 // each direction is beside libcurl (libcurl's time / ours; 1 = as fast). Each
 // side runs three times; the best time of each counts.
+//
+//   ftp_bench [--short]      (a short run: 1 MB, once each way)
 
 #include "BenchSupport.h"
 #include "Servers.h"
@@ -26,8 +28,8 @@
 
 namespace {
 
-constexpr qint64 kSize = 256LL * 1024 * 1024;
-constexpr int kRounds = 3;
+qint64 kSize = 256LL * 1024 * 1024;
+int kRounds = 3;
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-Pw1");
 
@@ -87,6 +89,9 @@ bool Curl(const QByteArray& url, const QString& local, bool upload) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kSize = bench::Sized(256LL, 1LL) * 1024 * 1024;
+    kRounds = bench::Sized(3, 1);
     QCoreApplication app(argc, argv);
     testsupport::FtpServer server(kUser, kPassword);
     if (!server.ok()) {
@@ -96,7 +101,7 @@ int main(int argc, char** argv) {
     QTemporaryDir local;
     const QString source = local.path() + QStringLiteral("/source.bin");
     if (!MakeFile(source) || !QFile::copy(source, server.root() + QStringLiteral("/big.bin"))) {
-        std::fprintf(stderr, "could not make the 256 MB file\n");
+        std::fprintf(stderr, "could not make the file to move\n");
         return 1;
     }
     mMail::gDialUp = std::make_unique<DialUpConnection>();
@@ -128,8 +133,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a transfer failed\n");
         return 1;
     }
-    std::printf("256 MB download: %.1f ms; libcurl: %.1f ms\n", oursDown, curlDown);
-    std::printf("256 MB upload:   %.1f ms; libcurl: %.1f ms\n", oursUp, curlUp);
+    std::printf("%lld MB download: %.1f ms; libcurl: %.1f ms\n", static_cast<long long>(kSize >> 20), oursDown, curlDown);
+    std::printf("%lld MB upload:   %.1f ms; libcurl: %.1f ms\n", static_cast<long long>(kSize >> 20), oursUp, curlUp);
     std::printf("download ratio (libcurl time / ours, goal >= 0.9): %.2f\n", curlDown / oursDown);
     std::printf("upload ratio   (libcurl time / ours, goal >= 0.9): %.2f\n", curlUp / oursUp);
     return 0;

@@ -3,10 +3,14 @@
 // loopback, and has libcurl send the same 1,000 DELE commands on one
 // connection; prints our time beside curl's (ours / curl; goal <= 2). Each
 // side runs three times on freshly made files; the best time of each counts.
+//
+//   ftpdelete_bench [--short]
 
+#include "BenchSupport.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
 #include "MsgBox.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "Servers.h"
 #include "UtilsMdl.h"
@@ -30,8 +34,8 @@ struct fMailFtpCommandsTestAccess {
 
 namespace {
 
-constexpr int kFiles = 1000;
-constexpr int kRounds = 3;
+int kFiles = 1000;
+int kRounds = 3;
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-Pw1");
 
@@ -87,6 +91,9 @@ double Curl(quint16 port, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kFiles = bench::Sized(1000, 20);
+    kRounds = bench::Sized(3, 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testsupport::FtpServer server(kUser, kPassword);
@@ -96,12 +103,8 @@ int main(int argc, char** argv) {
     }
     const QString folder = server.root() + QStringLiteral("/del");
 
-    QTemporaryDir program;
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), program.filePath(QStringLiteral("Toolbars.Mdb")));
-    for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(program.path()).mkdir(QLatin1String(sub));
-    SetAppPathForTesting(program.path());
-    mMail::MailFoldersSet(program.path());
+    bench::ProgramFolder program;
+    if (!program.ok()) return 1;
     UtilsMdl::gSilent = true;
     mMail::gDialUp = std::make_unique<DialUpConnection>();
     mMail::gFileSystem = std::make_unique<FileSystemAccess>();

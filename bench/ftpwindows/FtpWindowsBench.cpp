@@ -13,11 +13,14 @@
 // 4. The rate a transfer window shows, two seconds into a file the server
 //    sends at about 400,000 bytes a second, over the rate measured from the
 //    progress reports of the last second or more (goal: 0.8 to 1.2).
+//
+//   ftpwindows_bench [--short] [--folder] [--small] [--large] [--rate]
 
 #include "BenchSupport.h"
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "Servers.h"
 #include "StatusBar.h"
@@ -47,7 +50,7 @@ namespace {
 
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-Pw1");
-constexpr int kRounds = 3;
+int kRounds = 3;
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
@@ -172,6 +175,8 @@ bool Fresh(const QString& folder) { return QDir(folder).removeRecursively() && Q
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kRounds = bench::Sized(3, 1);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testsupport::FtpServer server(kUser, kPassword);
@@ -179,11 +184,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FTP server did not start: %s\n", qPrintable(server.error()));
         return 1;
     }
-    QTemporaryDir program, local;
-    SetAppPathForTesting(program.path());
-    for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(program.path()).mkdir(QLatin1String(f));
-    mMail::MailFoldersSet(program.path());
+    bench::ProgramFolder program;
+    QTemporaryDir local;
+    if (!program.ok()) return 1;
     mMail::gDialUp = std::make_unique<DialUpConnection>();
     mMail::gFileSystem = std::make_unique<FileSystemAccess>();
     mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(server.port());
@@ -203,8 +206,10 @@ int main(int argc, char** argv) {
 
     // ---- 1. a folder of 10,000 entries ----
     if (part("--folder") || part("--listing")) {
+        const int entries = bench::Sized(10000, 200);
+        const QString items = QStringLiteral("%1 Items").arg(entries);
         QDir().mkpath(root + QStringLiteral("/big"));
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < entries; ++i) {
             const QString name = root + QStringLiteral("/big/entry %1").arg(i, 5, 10, QLatin1Char('0'));
             if (i % 10 == 0) {
                 QDir().mkdir(name);
@@ -227,24 +232,25 @@ int main(int argc, char** argv) {
             t.start();
             w->FTPFolderClick(QStringLiteral("/big"));
             const double ms = t.nsecsElapsed() / 1e6;
-            if (w->StatusBarState->Panels().Item("ITEMS").Text() != QStringLiteral("10000 Items")) {
-                std::fprintf(stderr, "the viewer did not show 10000 Items\n");
+            if (w->StatusBarState->Panels().Item("ITEMS").Text() != items) {
+                std::fprintf(stderr, "the viewer did not show %s\n", qPrintable(items));
                 failed = true;
             }
             ours = std::min(ours, ms);
         }
         const double curl = bench::BestOf(kRounds, [&](int) { return CurlList(base + "%2Fbig/"); });
-        std::printf("folder of 10,000 entries: node click %.1f ms; libcurl LIST %.1f ms; ratio %.2f (goal 3 or less)\n",
-                    ours, curl, ours / curl);
+        std::printf("folder of %d entries: node click %.1f ms; libcurl LIST %.1f ms; ratio %.2f (goal 3 or less)\n",
+                    entries, ours, curl, ours / curl);
         w->close();
         QDir(root + QStringLiteral("/big")).removeRecursively();
     }
 
     // ---- 2. 1,000 files of 1 KiB ----
     if (part("--small")) {
+        const int files = bench::Sized(1000, 20);
         QDir().mkpath(root + QStringLiteral("/small"));
         QStringList names, remotes;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < files; ++i) {
             const QString n = QStringLiteral("f%1.bin").arg(i, 4, 10, QLatin1Char('0'));
             QFile f(root + QStringLiteral("/small/") + n);
             if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(1024, static_cast<char>('a' + i % 26)));
@@ -257,7 +263,7 @@ int main(int argc, char** argv) {
         // the last side's thousand files is no part of a transfer.
         Fill(list, remotes);
         const double window = !Fresh(into) ? -1 : bench::BestOf(1, [&](int) {
-            return WindowQueue(list, into) && QDir(into).entryList(QDir::Files).size() == 1000;
+            return WindowQueue(list, into) && QDir(into).entryList(QDir::Files).size() == files;
         });
         const double engine =
             !Fresh(into) ? -1 : bench::BestOf(1, [&](int) { return EngineQueue(remotes, into); });
@@ -269,7 +275,7 @@ int main(int argc, char** argv) {
             if (!Fresh(into)) break;
             const double ms = bench::BestOf(1, [&](int) {
                 return CurlFetchAll(base + "small/", names, into, method) &&
-                       QDir(into).entryList(QDir::Files).size() == 1000;
+                       QDir(into).entryList(QDir::Files).size() == files;
             });
             if (ms >= 0 && ms < curl) {
                 curl = ms;
@@ -280,9 +286,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a queue of small files failed\n");
             failed = true;
         } else {
-            std::printf("1,000 files of 1 KiB: transfer window %.1f ms; libcurl (%s, one connection) %.1f ms; "
+            std::printf("%d files of 1 KiB: transfer window %.1f ms; libcurl (%s, one connection) %.1f ms; "
                         "engine alone %.1f ms\n",
-                        window, qPrintable(fastest), curl, engine);
+                        files, window, qPrintable(fastest), curl, engine);
             std::printf("  window / libcurl %.2f (goal 1 or less); window / engine %.2f (goal 2 or less)\n", window / curl,
                         window / engine);
         }
@@ -291,7 +297,7 @@ int main(int argc, char** argv) {
 
     // ---- 3. 256 MB ----
     if (part("--large")) {
-        constexpr qint64 kSize = 256LL * 1024 * 1024;
+        const qint64 kSize = bench::Sized(256LL, 1LL) * 1024 * 1024;
         QFile f(root + QStringLiteral("/big.bin"));
         QByteArray block(1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
@@ -317,12 +323,12 @@ int main(int argc, char** argv) {
         const double window = best([&] { return WindowQueue(list, into); });
         const double curl = best([&] { return CurlFetch(base + "%2Fbig.bin", into + QStringLiteral("/big.bin")); });
         if (window < 0 || curl < 0) {
-            std::fprintf(stderr, "the 256 MB download failed\n");
+            std::fprintf(stderr, "the large download failed\n");
             failed = true;
         } else {
-            std::printf("256 MB download: transfer window %.1f ms; libcurl %.1f ms; ratio (libcurl / ours) %.2f "
+            std::printf("%lld MB download: transfer window %.1f ms; libcurl %.1f ms; ratio (libcurl / ours) %.2f "
                         "(goal 0.9 or more; bench/ftp prints the engine's own)\n",
-                        window, curl, curl / window);
+                        static_cast<long long>(kSize >> 20), window, curl, curl / window);
         }
         QFile::remove(root + QStringLiteral("/big.bin"));
         QDir(into).removeRecursively();

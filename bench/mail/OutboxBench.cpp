@@ -4,6 +4,8 @@
 // libcurl (libcurl's time / ours; 1 = as fast). Each side runs five times,
 // the sides taking turns (the Outbox is filled again before each of its
 // runs); the best time counts.
+//
+//   mail_bench [--short]      (a short run: 10 messages, one round)
 
 #include "BenchSupport.h"
 #include "SmtpPeer.h"
@@ -28,12 +30,15 @@
 
 namespace {
 
-constexpr int kMessages = 500;
-constexpr int kRounds = 5;
+int kMessages = 500;
+int kRounds = 5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kMessages = bench::Sized(500, 10);
+    kRounds = bench::Sized(5, 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's caches and run-time files go to a folder of this run.
     QTemporaryDir home;

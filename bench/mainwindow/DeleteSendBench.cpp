@@ -14,13 +14,14 @@
 //           identity checked), beside plain deletes by number in one
 //           session. Ratio window / plain; goal <= 1.2.
 //
-//   deletesend_bench [local|send|server]
+//   deletesend_bench [--short] [local|send|server]
 
 #include "BenchSupport.h"
 #include "DeleteSendAccess.h"
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "Servers.h"
 #include "Smtp.h"
@@ -48,13 +49,8 @@ using A = fMailDeleteTestAccess;
 
 // A program folder with the shipped toolbar layouts and empty mail folders.
 struct Program {
-    QTemporaryDir folder;
+    bench::ProgramFolder folder{{"Bare"}};
     Program() {
-        QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), folder.filePath(QStringLiteral("Toolbars.Mdb")));
-        for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads", "Bare"})
-            QDir(folder.path()).mkdir(QLatin1String(sub));
-        SetAppPathForTesting(folder.path());
-        mMail::MailFoldersSet(folder.path());
         mMail::EmailAddress = QStringLiteral("me@orvane.test");
         mMail::MailUserName = QStringLiteral("bob");
         mMail::TimeOutMails = 20;
@@ -71,7 +67,7 @@ struct Program {
             QCoreApplication::processEvents();
         }
     }
-    QString path(const char* sub) const { return folder.path() + QLatin1Char('/') + QLatin1String(sub) + QLatin1Char('/'); }
+    QString path(const char* sub) const { return folder.sub(sub); }
 };
 
 fMail* openWindow() {
@@ -138,8 +134,8 @@ bool runLocal(int rows) {
 
 // ---- send ----
 
-constexpr int kMessages = 500;
-constexpr int kRounds = 5;
+int kMessages = 500;
+int kRounds = 5;
 
 bool runSend() {
     testsupport::SmtpServer server(QStringLiteral("bob"), QStringLiteral("s3cret"));
@@ -209,7 +205,7 @@ bool runSend() {
 
 // ---- server ----
 
-constexpr int kServerMessages = 1000;
+int kServerMessages = 1000;
 
 QByteArray serverMessage(int n) {
     return "From: a@x.test\r\nSubject: Message " + QByteArray::number(n) + "\r\nDate: Thu, 17 Dec 2026 10:" +
@@ -276,12 +272,16 @@ bool runServer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
+    kMessages = bench::Sized(500, 10);
+    kRounds = bench::Sized(5, 1);
+    kServerMessages = bench::Sized(1000, 20);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     bool ok = true;
-    if (runs("local")) ok = runLocal(2000) && runLocal(20000) && ok;
+    if (runs("local")) ok = runLocal(bench::Sized(2000, 20)) && runLocal(bench::Sized(20000, 200)) && ok;
     if (runs("send")) ok = runSend() && ok;
     if (runs("server")) ok = runServer() && ok;
     if (!ok) std::fprintf(stderr, "a run failed\n");

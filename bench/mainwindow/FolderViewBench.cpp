@@ -4,10 +4,14 @@
 // the folder; open, read whole, close). Prints both times and their ratio
 // (goal: 2.0 or less). Then lists an Inbox of 33,000 messages once and fails
 // when a row is missing.
+//
+//   folders_bench [--short] [--no-large]
 
+#include "BenchSupport.h"
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "StatusBar.h"
 #include "fMail.h"
@@ -97,19 +101,18 @@ double bestOf(int runs, const std::function<void()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir program;
-    SetAppPathForTesting(program.path());
-    for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(program.path()).mkdir(QLatin1String(f));
-    mMail::MailFoldersSet(program.path());
+    bench::ProgramFolder program;
+    if (!program.ok()) return 1;
     mMail::MailUserName = QStringLiteral("bob");
     mMail::EmailAddress = QStringLiteral("bob@example.net");
     mMail::gDialUp = std::make_unique<DialUpConnection>();
     mMail::gFileSystem = std::make_unique<FileSystemAccess>();
 
-    constexpr int kMessages = 10000;
+    const int kMessages = bench::Sized(10000, 200);
+    const int kRounds = bench::Sized(5, 1);
     makeInbox(kMessages);
     fMail::MainWindowShow();
     fMail* w = fMail::Existing();
@@ -120,8 +123,8 @@ int main(int argc, char** argv) {
     pump();
 
     qint64 bytes = 0;
-    const double peer = bestOf(5, [&] { bytes = readHeadersOnce(); });
-    const double listing = bestOf(5, [&] { w->EMailFolderView(QStringLiteral("INBOX")); });
+    const double peer = bestOf(kRounds, [&] { bytes = readHeadersOnce(); });
+    const double listing = bestOf(kRounds, [&] { w->EMailFolderView(QStringLiteral("INBOX")); });
     const int rows = w->ListViewMessages->Count();
     std::printf("Inbox of %d messages (%lld header bytes):\n", kMessages, static_cast<long long>(bytes));
     std::printf("  EMailFolderView(\"INBOX\")      %9.1f ms (%d rows)\n", listing, rows);
@@ -138,21 +141,21 @@ int main(int argc, char** argv) {
 
     // "--no-large" leaves the large Inbox out (for profiling the listing).
     if (app.arguments().contains(QStringLiteral("--no-large"))) return 0;
-    constexpr int kLarge = 33000;
+    const int kLarge = bench::Sized(33000, 330);
     makeInbox(kLarge);
     const double large = bestOf(1, [&] { w->EMailFolderView(QStringLiteral("INBOX")); });
     const int largeRows = w->ListViewMessages->Count();
     const QString lastTag = largeRows > 0 ? w->ListViewMessages->Item(1).Tag() : QString();
     std::printf("Inbox of %d messages: %d rows in %.1f ms\n", kLarge, largeRows, large);
-    if (largeRows != kLarge || w->StatusBarState->Panels().Item("ITEMS").Text() != QStringLiteral("33000 Items")) {
+    if (largeRows != kLarge || w->StatusBarState->Panels().Item("ITEMS").Text() != QStringLiteral("%1 Items").arg(kLarge)) {
         std::fprintf(stderr, "expected %d rows, listed %d\n", kLarge, largeRows);
         return 1;
     }
     bool counted = false;
     for (int i = 1; i <= largeRows && !counted; ++i)
-        counted = w->ListViewMessages->Item(i).Tag().endsWith(QStringLiteral(";ITEM:33000;"));
+        counted = w->ListViewMessages->Item(i).Tag().endsWith(QStringLiteral(";ITEM:%1;").arg(kLarge));
     if (!counted) {
-        std::fprintf(stderr, "no row carries the item counter 33000\n");
+        std::fprintf(stderr, "no row carries the item counter %d\n", kLarge);
         return 1;
     }
     w->close();

@@ -3,8 +3,10 @@
 // and a status bar opened the same way. Prints the best times of both and
 // their ratio (goal: 3 or less).
 //
-//   mainwindow_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   mainwindow_bench [--short] [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
+#include "BenchSupport.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "fMail.h"
 #include "mMail.h"
@@ -81,19 +83,13 @@ QWidget* openPlain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::Sized(15, 1);
 
-    // A program folder with the shipped toolbar layouts and empty mail folders.
-    QTemporaryDir folder;
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), folder.filePath(QStringLiteral("Toolbars.Mdb")));
-    for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(folder.path()).mkdir(QLatin1String(sub));
-    SetAppPathForTesting(folder.path());
-    mMail::InboxFolder = folder.path() + QStringLiteral("/Inbox/");
-    mMail::OutboxFolder = folder.path() + QStringLiteral("/Outbox/");
-    mMail::AttachmentsFolder = folder.path() + QStringLiteral("/Attachments/");
+    bench::ProgramFolder folder;
+    if (!folder.ok()) return 1;
     mMail::EmailAddress = QStringLiteral("bob@example.test");
 
     // One of each first, so neither pays the process's first-window costs.
@@ -119,6 +115,5 @@ int main(int argc, char** argv) {
     std::printf("plain QMainWindow:          best %7.2f ms  median %7.2f ms\n", best(plain) / 1e6, median(plain) / 1e6);
     std::printf("ratio: %.2f (median %.2f) (goal <= 3.00)\n", static_cast<double>(best(main)) / best(plain),
                 static_cast<double>(median(main)) / median(plain));
-    SetAppPathForTesting(QString());
     return 0;
 }

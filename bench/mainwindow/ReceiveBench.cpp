@@ -22,11 +22,15 @@
 //            the run. Goal: flat when all are stored; for new headers no more
 //            than the rows' own cost.
 //
-//   receive_bench [headers|linear|idle|memory]   (linear: the 2,000 rounds and 20,000)
+//   receive_bench [--short] [headers|linear|idle|memory]   (linear: the 2,000 rounds and 20,000)
+//
+// A short run receives 50 and 200 headers in one round and waits 2 s.
 
+#include "BenchSupport.h"
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "Servers.h"
 #include "UtilsMdl.h"
@@ -80,18 +84,13 @@ QByteArray message(int n) {
 
 // A program folder with the shipped toolbar layouts and empty mail folders.
 struct Program {
-    QTemporaryDir folder;
+    bench::ProgramFolder folder;
     Program(const QString& server, const QString& user) {
-        QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), folder.filePath(QStringLiteral("Toolbars.Mdb")));
-        for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-            QDir(folder.path()).mkdir(QLatin1String(sub));
-        SetAppPathForTesting(folder.path());
-        mMail::MailFoldersSet(folder.path());
         mMail::EmailAddress = QStringLiteral("bench@example.test");
         mMail::MailServerAddres = server;
         mMail::MailUserName = user;
         mMail::MailUserPassword = kPassword;
-        mMail::TimeOutMails = 10;
+        mMail::TimeOutMails = bench::Sized(10, 2);
         mMail::CheckMailInterval = 0;
         mMail::DownloadMessageType = 2;
         UtilsMdl::gSilent = true;
@@ -145,6 +144,7 @@ int memoryChild(quint16 port, const QString& user) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "memory-child")
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     const auto runs = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     bool ok = true;
 
-    constexpr int kRounds = 3;
+    const int kRounds = bench::Sized(3, 1);
     std::vector<std::pair<QString, QString>> users{{QStringLiteral("m2000"), kPassword},
                                                    {QStringLiteral("m10000"), kPassword}};
     for (int round = 0; round < kRounds; ++round)
@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
             ::sync();
         };
 
-        constexpr int kCount = 2000;
-        constexpr int kLarge = 20000;
+        const int kCount = bench::Sized(2000, 50);
+        const int kLarge = bench::Sized(20000, 200);
         const bool linear = runs("linear");
         double best = 0;
         double worst = 1e9;
@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
                 p = poplib(theirs, kCount);
                 o = ours(mine, kCount);
             }
-            std::printf("headers 2000  round %d (%s first)  ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.0)\n",
-                        round + 1, round % 2 == 0 ? "ours" : "poplib", o, p, p / o);
+            std::printf("headers %-5d round %d (%s first)  ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.0)\n",
+                        kCount, round + 1, round % 2 == 0 ? "ours" : "poplib", o, p, p / o);
             std::fflush(stdout);
             ok = ok && o > 0 && p > 0;
             if (o > 0 && p > 0) {
@@ -257,22 +257,24 @@ int main(int argc, char** argv) {
                 const QString large = QStringLiteral("h20000o%1").arg(round);
                 fill(large, kLarge);
                 const double l = ours(large, kLarge);
-                std::printf("headers 20000 round %d  ours %.3f s\n", round + 1, l);
+                std::printf("headers %-5d round %d  ours %.3f s\n", kLarge, round + 1, l);
                 std::fflush(stdout);
                 ok = ok && l > 0;
                 if (l > 0) largeBest = std::min(largeBest, l);
                 largeTimes << QString::number(l, 'f', 2);
             }
         }
-        if (best > 0) std::printf("headers 2000  ratio poplib/ours %.2f - %.2f over %d rounds\n", worst, best, kRounds);
+        if (best > 0)
+            std::printf("headers %-5d ratio poplib/ours %.2f - %.2f over %d rounds\n", kCount, worst, best, kRounds);
 
         if (linear) {
             fill(QStringLiteral("h20000p"), kLarge);
             const double p = poplib(QStringLiteral("h20000p"), kLarge);
             ok = ok && p > 0;
-            std::printf("headers 20000 poplib %.3f s (its own 20,000 / best 2,000: %.1fx)\n", p, p / poplibBest);
-            std::printf("headers 20000 ours %s s; best 20,000 / best 2,000: ours %.1fx (goal <= 11)\n",
-                        qPrintable(largeTimes.join(QStringLiteral(", "))), largeBest / oursBest);
+            std::printf("headers %-5d poplib %.3f s (its own %d / best %d: %.1fx)\n", kLarge, p, kLarge, kCount,
+                        p / poplibBest);
+            std::printf("headers %-5d ours %s s; best %d / best %d: ours %.1fx (goal <= 11)\n", kLarge,
+                        qPrintable(largeTimes.join(QStringLiteral(", "))), kLarge, kCount, largeBest / oursBest);
         }
     }
 
@@ -303,14 +305,16 @@ int main(int argc, char** argv) {
         const double cpu = cpuSeconds() - cpu0;
         std::printf("idle wait        wall %.2f s  cpu %.3f s      cpu share %.2f%% (goal < 2%%)\n", wall, cpu,
                     100.0 * cpu / wall);
-        ok = ok && wall >= 9;
+        ok = ok && wall >= mMail::TimeOutMails - 1;
         w->close();
     }
 
     if (runs("memory")) {
-        for (int n = 1; n <= 2000; ++n) server.deliver(QStringLiteral("m2000"), message(n));
-        for (int n = 1; n <= 10000; ++n) server.deliver(QStringLiteral("m10000"), message(n));
-        for (const char* user : {"m2000", "m10000"}) {
+        const std::pair<const char*, int> mailboxes[] = {{"m2000", bench::Sized(2000, 50)},
+                                                         {"m10000", bench::Sized(10000, 200)}};
+        for (const auto& [user, count] : mailboxes)
+            for (int n = 1; n <= count; ++n) server.deliver(QLatin1String(user), message(n));
+        for (const auto& [user, count] : mailboxes) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("memory-child"), QString::number(server.port()), QLatin1String(user)});
@@ -320,8 +324,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            std::printf("memory %-6s    peak RSS rise: new %lld KB, stored %lld KB; listing the Inbox %lld KB (%s rows)\n",
-                        user + 1, f.value(0).toLongLong(), f.value(1).toLongLong(), f.value(2).toLongLong(),
+            std::printf("memory %-6d    peak RSS rise: new %lld KB, stored %lld KB; listing the Inbox %lld KB (%s rows)\n",
+                        count, f.value(0).toLongLong(), f.value(1).toLongLong(), f.value(2).toLongLong(),
                         f.value(3).constData());
         }
     }

@@ -2,11 +2,13 @@
 // a bare QTreeWidget::selectAll on the same rows, in one run. Prints the best
 // times of both and their ratio (goal: 2 or less).
 //
-//   selectall_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   selectall_bench [--short] [rounds] [rows]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
+#include "BenchSupport.h"
 #include "ListView.h"
 #include "Menus.h"
 #include "MsgBox.h"
+#include "ProgramFolder.h"
 #include "Runtime.h"
 #include "fMail.h"
 #include "mMail.h"
@@ -35,25 +37,19 @@ QStringList rowTexts(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    if (argc > 2) kRows = std::max(1, atoi(argv[2]));
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::Sized(10, 1);
+    kRows = argc > 2 ? std::max(1, atoi(argv[2])) : bench::Sized(10000, 200);
 
     // A message box would wait for a user: each is printed and answered.
     SetMsgBoxHandler([](const QString& prompt, int, const QString&) {
         std::fprintf(stderr, "message box: %s\n", qPrintable(prompt));
         return 1;
     });
-    QTemporaryDir folder;
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), folder.filePath(QStringLiteral("Toolbars.Mdb")));
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Mail.Mdb"), folder.filePath(QStringLiteral("Mail.Mdb")));
-    for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(folder.path()).mkdir(QLatin1String(sub));
-    SetAppPathForTesting(folder.path());
-    mMail::InboxFolder = folder.path() + QStringLiteral("/Inbox/");
-    mMail::OutboxFolder = folder.path() + QStringLiteral("/Outbox/");
-    mMail::AttachmentsFolder = folder.path() + QStringLiteral("/Attachments/");
+    bench::ProgramFolder folder({}, true);
+    if (!folder.ok()) return 1;
     mMail::EmailAddress = QStringLiteral("bob@example.test");
 
     // The main window on the Inbox, its list holding the rows.

@@ -8,12 +8,13 @@
 // Also prints the seven separate reads of the selection's format that one
 // walk replaces. Goal: the selection change 2 or less times Text().
 //
-//   format_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   format_bench [--short] [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "BenchSupport.h"
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "MessageWindowFactory.h"
+#include "ProgramFolder.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
 #include "fMessage.h"
@@ -32,23 +33,19 @@
 #include <limits>
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    QTemporaryDir dir;
-    const QString root = dir.path() + QLatin1Char('/');
-    SetAppPathForTesting(dir.path());
-    for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir().mkpath(root + QLatin1String(f));
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), root + QStringLiteral("Toolbars.Mdb"));
-    mMail::MailFoldersSet(dir.path());
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::Sized(5, 1);
+    bench::ProgramFolder program;
+    if (!program.ok()) return 1;
     mMail::EmailAddress = QStringLiteral("bob@example.test");
     mMail::AutoSignatureMode = 0;
     mMail::gDialUp = std::make_unique<DialUpConnection>();
     mMail::gFileSystem = std::make_unique<FileSystemAccess>();
 
     QString body;
-    for (int i = 0; body.size() < 1024 * 1024; ++i)
+    for (int i = 0; body.size() < bench::Sized(1024 * 1024, 20 * 1024); ++i)
         body += QStringLiteral("line %1 of a long letter, words enough to fill it out to the end\r\n").arg(i);
 
     MessageWindowRequest request;

@@ -7,7 +7,7 @@
 // after the work, less the resident set before it). Prints the ratios (goal:
 // memory 2 or less times GMime's).
 //
-//   header_bench [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   header_bench [--short] [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "BenchSupport.h"
 #include "DialUpConnection.h"
@@ -15,6 +15,7 @@
 #include "ListView.h"
 #include "Runtime.h"
 #include "MessageWindowFactory.h"
+#include "ProgramFolder.h"
 #include "fMail.h"
 #include "fMessage.h"
 #include "mMail.h"
@@ -99,12 +100,8 @@ int gmimeSide(const QString& file, int rounds) {
 
 // Our side: the message stored in the Inbox, listed and previewed.
 int windowSide(const QString& file, int rounds, bool opened) {
-    QTemporaryDir program;
-    SetAppPathForTesting(program.path());
-    for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
-        QDir(program.path()).mkdir(QLatin1String(f));
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), program.path() + QStringLiteral("/Toolbars.Mdb"));
-    mMail::MailFoldersSet(program.path());
+    bench::ProgramFolder program;
+    if (!program.ok()) return 1;
     mMail::MailUserName = QStringLiteral("bob");
     mMail::EmailAddress = QStringLiteral("bob@example.net");
     mMail::gDialUp = std::make_unique<DialUpConnection>();
@@ -176,6 +173,7 @@ int windowSide(const QString& file, int rounds, bool opened) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString mode = argc > 2 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--gmime")) return gmimeSide(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
@@ -183,14 +181,18 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("--window") || mode == QLatin1String("--open"))
         return windowSide(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), mode == QLatin1String("--open"));
 
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::Sized(3, 1);
+    const qsizetype hugeBytes = bench::Sized(10 * 1024 * 1024, 100 * 1024);
+    const int named = bench::Sized(5000, 100);
+    const char* hugeName = bench::Sized<const char*>("To field of 10 MB", "To field of 100 KB");
+    const char* namedName = bench::Sized<const char*>("To field of 5,000 named addresses", "To field of 100 named addresses");
     QTemporaryDir dir;
     const struct {
         const char* name;
         QByteArray message;
     } fixtures[] = {
-        {"To field of 10 MB", messageWith(hugeTo(10 * 1024 * 1024))},
-        {"To field of 5,000 named addresses", messageWith(namedTo(5000))},
+        {hugeName, messageWith(hugeTo(hugeBytes))},
+        {namedName, messageWith(namedTo(named))},
     };
     int failed = 0;
     for (const auto& f : fixtures) {

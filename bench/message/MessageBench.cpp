@@ -16,7 +16,7 @@
 // each part decoded (goal: 4 or less). The time until the whole text is in
 // the box, all its links coloured, is printed too (no goal).
 //
-//   message_bench [rounds] [preview]      (preview: the preview cases alone)      (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   message_bench [--short] [rounds] [preview]      (preview: the preview cases alone)      (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "BenchSupport.h"
 #include "CommonDialog.h"
@@ -24,6 +24,7 @@
 #include "FileSystemAccess.h"
 #include "ListView.h"
 #include "MessageWindowFactory.h"
+#include "ProgramFolder.h"
 #include "RichTextBox.h"
 #include "Runtime.h"
 #include "UtilsMdl.h"
@@ -55,6 +56,7 @@
 namespace {
 
 QString g_root;
+int g_links = 20000;
 
 void closeWindow(fMessage* w) {
     w->deleteLater();
@@ -125,12 +127,12 @@ bool gmimeBuild(const QByteArray& body, const QString& attachment, const QString
     return ok;
 }
 
-// A stored text/html message of about 5.3 MB with 20,000 links (half web
+// A stored text/html message of about 5.3 MB with 20,000 links, g_links (half web
 // addresses, half mail addresses), with a base64 attachment of attachBytes
 // when that is not 0.
 bool writeLargeText(const QString& file, int attachBytes) {
     QByteArray html = "<html><body>\r\n";
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < g_links; ++i) {
         html += "<p>" + QByteArray(i % 2 ? "see http://example.test/page" : "mail user") + QByteArray::number(i) +
                 (i % 2 ? " for the rest" : "@example.test for the rest");
         html += " of the words that fill this paragraph out to the length of a long line of mail text, and "
@@ -189,17 +191,15 @@ void fillRest(RichTextBox& box, QWidget& view) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_mime_init();
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QTemporaryDir dir;
-    g_root = dir.path() + QLatin1Char('/');
-    SetAppPathForTesting(dir.path());
-    for (const char* f : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads", "peer"})
-        QDir().mkpath(g_root + QLatin1String(f));
-    QFile::copy(QStringLiteral(ORV_BIN_DIR "/Toolbars.Mdb"), g_root + QStringLiteral("Toolbars.Mdb"));
-    mMail::MailFoldersSet(dir.path());
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::Sized(3, 1);
+    g_links = bench::Sized(20000, 400);
+    bench::ProgramFolder program({"peer"});
+    if (!program.ok()) return 1;
+    g_root = program.path() + QLatin1Char('/');
     mMail::EmailAddress = QStringLiteral("bob@example.test");
     mMail::MailUserName = QStringLiteral("bob");
     mMail::AutoSignatureMode = 0;
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
 
     // A 1 MB body with 20,000 links and a 20 MB attachment.
     QByteArray body;
-    for (int i = 0; body.size() < 1024 * 1024; ++i)
+    for (int i = 0; body.size() < bench::Sized(1024 * 1024, 20 * 1024); ++i)
         body += (i % 2 ? "see http://example.test/page" : "mail user") + QByteArray::number(i) +
                 (i % 2 ? " and more words here to fill the line\r\n" : "@example.test today, words to fill it out\r\n");
     const QString attachment = g_root + QStringLiteral("Downloads/big.bin");
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         f.open(QIODevice::WriteOnly);
         QRandomGenerator random(5);
         QByteArray chunk(1024 * 1024, '\0');
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0, megabytes = bench::Sized(20, 1); i < megabytes; ++i) {
             for (auto& c : chunk) c = static_cast<char>(random.generate());
             f.write(chunk);
         }
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
         MimeMessage mime;
         for (int k = 0; k < 2; ++k) {
             const QString file = g_root + QStringLiteral("Inbox/large%1.822").arg(k);
-            if (!writeLargeText(file, k == 0 ? 0 : 5 * 1024 * 1024)) {
+            if (!writeLargeText(file, k == 0 ? 0 : bench::Sized(5 * 1024 * 1024, 100 * 1024))) {
                 std::fprintf(stderr, "the large message could not be written\n");
                 return 1;
             }
@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
             }
             peerPreview[k] = bench::BestOf(rounds, [&](int) { return gmimeParse(file, g_root + QStringLiteral("peer")); });
             const QList<mMail::LinkSpan> links = mMail::LinkSpans(box.Text());
-            if (box.Text().size() < 5000000 || links.size() != 20000) {
+            if (box.Text().size() < 250 * g_links || links.size() != g_links) {
                 std::fprintf(stderr, "the preview shows %lld characters and %lld links\n",
                              static_cast<long long>(box.Text().size()), static_cast<long long>(links.size()));
                 preview[k] = -1;
@@ -329,8 +329,8 @@ int main(int argc, char** argv) {
                     save / peerSave);
         std::printf("       GMime %.1f ms (LF, not synced), ratio %.2f\n", peerSavePlain, save / peerSavePlain);
     }
-    std::printf("preview 5.3 MB text/html, 20,000 links:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
-                preview[0], peerPreview[0], preview[0] / peerPreview[0]);
+    std::printf("preview %.1f MB text/html, %d links:  window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
+                g_links * 265 / 1e6, g_links, preview[0], peerPreview[0], preview[0] / peerPreview[0]);
     std::printf("  the same with a 5 MB base64 attachment: window %.1f ms, GMime %.1f ms, ratio %.2f (goal 4)\n",
                 preview[1], peerPreview[1], preview[1] / peerPreview[1]);
     std::printf("  (first screen above; the whole text in the box, its links coloured: %.1f ms and %.1f ms)\n",

@@ -12,7 +12,12 @@
 // Each timing is the best of three runs after one warm-up run. The select
 // also prints this process's CPU time per run, ours and the bare client's,
 // which varies less with the machine's load than the wall times do.
+//
+//   pop3_bench [--short] [download|select|idle]
+//
+// A short run moves 1 MB, selects 50 messages and waits 2 s, once each.
 
+#include "BenchSupport.h"
 #include "Servers.h"
 #include "Vantor.h"
 
@@ -52,11 +57,12 @@ QByteArray smallMessage(int n) {
            "@example.org>\r\n\r\nHello,\r\nthis is message " + QByteArray::number(n) + ".\r\n";
 }
 
+// In a short run: the one run alone.
 template <class F>
 double bestOfThree(F&& run) {
-    run();  // warm-up
+    if (!bench::g_short) run();  // warm-up
     double best = 1e18;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < bench::Sized(3, 1); ++i) {
         QElapsedTimer t;
         t.start();
         if (!run()) return -1;
@@ -138,6 +144,7 @@ bool bareClient(quint16 port, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir work;
@@ -158,7 +165,7 @@ int main(int argc, char** argv) {
 
     // Download of 64 MB.
     if (runs("download")) {
-    const QByteArray big = bigMessage(64 * 1024 * 1024);
+    const QByteArray big = bigMessage(bench::Sized(64, 1) * 1024 * 1024);
     server.deliver(QStringLiteral("big"), big);
     const QString ours = work.filePath(QStringLiteral("ours.822"));
     const QString theirs = work.filePath(QStringLiteral("curl.822"));
@@ -181,7 +188,7 @@ int main(int argc, char** argv) {
     }
     if (runs("select")) {
     // Selecting each of 2,000 messages.
-    constexpr int kCount = 2000;
+    const int kCount = bench::Sized(2000, 50);
     for (int n = 1; n <= kCount; ++n) server.deliver(QStringLiteral("many"), smallMessage(n));
     const double selectCpu0 = cpuSeconds();
     tSelect = bestOfThree([&] {
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
         v->Disconnect();
         return true;
     });
-    selectCpu = (cpuSeconds() - selectCpu0) / 4;
+    selectCpu = (cpuSeconds() - selectCpu0) / bench::Sized(4, 1);
     // The interpreter's start is left out: poplib's session is timed as ours is.
     const QString script = QStringLiteral(
         "import poplib, sys, time\n"
@@ -216,15 +223,15 @@ int main(int argc, char** argv) {
         const double seconds = py.readAllStandardOutput().trimmed().toDouble(&ok);
         return ok ? seconds : -1;
     };
-    poplibRun();  // warm-up
+    if (!bench::g_short) poplibRun();  // warm-up
     tPoplib = 1e18;
-    for (int i = 0; i < 3 && tPoplib >= 0; ++i) {
+    for (int i = 0; i < bench::Sized(3, 1) && tPoplib >= 0; ++i) {
         const double t = poplibRun();
         tPoplib = t < 0 ? -1 : std::min(tPoplib, t);
     }
     const double bareCpu0 = cpuSeconds();
     tBare = bestOfThree([&] { return bareClient(port, kCount); });
-    bareCpu = (cpuSeconds() - bareCpu0) / 4;
+    bareCpu = (cpuSeconds() - bareCpu0) / bench::Sized(4, 1);
 
     }
     if (runs("idle")) {
@@ -234,7 +241,7 @@ int main(int argc, char** argv) {
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
     std::unique_ptr<Vantor> waiting(control(silent.serverPort(), QStringLiteral("nobody")));
-    waiting->setPOPTimeout(10);
+    waiting->setPOPTimeout(bench::Sized(10, 2));
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -244,10 +251,10 @@ int main(int argc, char** argv) {
     idleOk = waiting->Error() == 11;
     }
 
-    std::printf("download 64 MB   ours %.3f s  libcurl %.3f s  ratio libcurl/ours %.2f (goal >= 0.9)\n", tOurs, tCurl,
-                tCurl / tOurs);
-    std::printf("select 2000      ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.5)\n", tSelect, tPoplib,
-                tPoplib / tSelect);
+    std::printf("download %2d MB   ours %.3f s  libcurl %.3f s  ratio libcurl/ours %.2f (goal >= 0.9)\n",
+                bench::Sized(64, 1), tOurs, tCurl, tCurl / tOurs);
+    std::printf("select %-4d      ours %.3f s  poplib %.3f s   ratio poplib/ours %.2f (goal >= 1.5)\n",
+                bench::Sized(2000, 50), tSelect, tPoplib, tPoplib / tSelect);
     std::printf("                 a bare blocking client %.3f s: ratio bare/ours %.2f\n", tBare,
                 tSelect > 0 ? tBare / tSelect : 0.0);
     std::printf("                 CPU time per run: ours %.3f s, the bare client %.3f s\n", selectCpu, bareCpu);

@@ -4,6 +4,8 @@
 // Prints the time per part at each size, its ratio to the smallest size
 // (goal: about 1, load time linear in the number of parts) and the ratio to
 // GMime alone.
+//
+//   mime_parts_bench [--short]      (a short run: 100 and 200 parts, and one past the cap)
 
 #include "BenchSupport.h"
 #include "GMimeLeaves.h"
@@ -40,6 +42,7 @@ void gmimeDirect(const QString& file, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     QCoreApplication app(argc, argv);
     g_mime_init();
     // In memory where there is a memory file system, so that the disk's
@@ -56,13 +59,15 @@ int main(int argc, char** argv) {
 
     std::printf("%8s %8s %12s %12s %14s %12s\n", "parts", "loaded", "Load ms", "GMime ms", "us per part", "vs smallest");
     double firstPerPart = 0;
-    for (int parts : {1000, 2000, 4000, 8000, 20000}) {
+    const std::vector<int> sizes =
+        bench::Sized<std::vector<int>>({1000, 2000, 4000, 8000, 20000}, {100, 200, 10001});
+    for (int parts : sizes) {
         const QString file = dir.filePath(QStringLiteral("INBXbob16122026101502_%1.822").arg(parts));
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(makeMessage(parts)) < 0) return 1;
         f.close();
-        const double load = bench::BestOf(3, [&](int) { return mime.Load(file); });
-        const double peer = bench::BestOf(3, [&](int) {
+        const double load = bench::BestOf(bench::Sized(3, 1), [&](int) { return mime.Load(file); });
+        const double peer = bench::BestOf(bench::Sized(3, 1), [&](int) {
             gmimeDirect(file, direct);
             return true;
         });

@@ -2,7 +2,10 @@
 // EMailExtractMessageParts, beside GMime parsing the same file directly and
 // writing the same leaf parts to files. Prints both times and their ratio
 // (goal: 1.2 or less).
+//
+//   store_bench [--short]
 
+#include "BenchSupport.h"
 #include "GMimeLeaves.h"
 #include "ListView.h"
 #include "MimeMessage.h"
@@ -44,7 +47,7 @@ QByteArray makeMessage() {
                    QByteArray(20000, 'y') + "</HTML>\r\n--alt--\r\n";
     QRandomGenerator random(42);
     for (int i = 1; i <= 4; ++i) {
-        QByteArray data(3'700'000, Qt::Uninitialized);
+        QByteArray data(bench::Sized(3'700'000, 37'000), Qt::Uninitialized);
         random.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
         m += "--outer\r\nContent-Type: application/octet-stream; name=\"file" + QByteArray::number(i) +
              ".bin\"\r\nContent-Disposition: attachment; filename=\"file" + QByteArray::number(i) +
@@ -68,6 +71,7 @@ void gmimeDirect(const QString& file, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::ShortRunTake(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_mime_init();
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
     ListView list;
     for (const char* column : {"Name", "Date", "Size", "Type"}) list.AddColumn(QLatin1String(column), QLatin1String(column));
 
-    const int rounds = 5;
+    const int rounds = bench::Sized(5, 1);
     qint64 best[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;

@@ -606,6 +606,8 @@ struct Wire {
                     out.size = n;
                 }
         }
+        // libcurl takes a 550 to SIZE (and only that) for a file that does not exist.
+        if (kind == Kind::Size && !aborted && rc == CURLE_REMOTE_FILE_NOT_FOUND) out.size = XTFtp::NoSuchFile;
         out.good = good;
         out.failure = failure;
         out.answers = std::move(answers);
@@ -1109,7 +1111,7 @@ qint64 XTFtp::SIZE(const QString& path) {
     bool gone = false;
     qint64 size = -1;
     const bool ok = d->wait(gone, &size);
-    return ok ? size : -1;
+    return ok || size == NoSuchFile ? size : -1;
 }
 
 bool XTFtp::LIST(const QString& path) {

@@ -477,6 +477,92 @@ TEST_F(SendTest, ARefusedLogInIsShownWithTheServersReply) {
     }
 }
 
+// ---- Several accounts in one Outbox ----------------------------------------------------
+
+struct SharedOutboxCase {
+    const char* name;
+    const char* first;   // saves message 1
+    const char* second;  // saves message 2
+    const char* sender;  // sends the Outbox
+};
+
+const SharedOutboxCase kSharedOutbox[] = {
+    {"BobSendsBob_2s", "bob", "bob_2", "bob"},  {"Bob_2SendsBobs", "bob", "bob_2", "bob_2"},
+    {"BobSendsBobXs", "bob", "bob.x", "bob"},   {"BobXSendsBobs", "bob", "bob.x", "bob.x"},
+    {"BobSendsCarols", "bob", "carol", "bob"},
+};
+
+class SharedOutboxTest : public SendTest, public ::testing::WithParamInterface<SharedOutboxCase> {
+protected:
+    QStringList rowKeys() const {
+        QStringList keys;
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i) keys << w->ListViewMessages->Item(i).Key();
+        keys.sort();
+        return keys;
+    }
+};
+
+// Two accounts, one user name beginning with the other's, each save a
+// message into the Outbox they share. Each account's listing shows both
+// messages once, keyed to their own files, and writes nothing; a Send under
+// either account delivers both once, and each leaves the Outbox whole, its
+// header file included, for Sent Items, where its own account lists it.
+TEST_P(SharedOutboxTest, EachMessageIsListedOnceAndLeavesWithItsOwnHeaderFile) {
+    const SharedOutboxCase& c = GetParam();
+    const QStringList users{QString::fromLatin1(c.first), QString::fromLatin1(c.second)};
+    const QString sender = QString::fromLatin1(c.sender);
+    testsupport::SmtpServer smtp(sender, QStringLiteral("pass of ") + sender);
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    QStringList paths;
+    for (int i = 0; i < 2; ++i) {
+        mMail::MailUserName = users.at(i);
+        paths << outboxMessage(i + 1);
+    }
+    paths.sort();
+    const QStringList saved = files(mMail::OutboxFolder);
+    ASSERT_EQ(saved.size(), 8);
+    open();
+
+    for (const QString& user : users) {
+        mMail::MailUserName = user;
+        w->EMailFolderView(QStringLiteral("OUTBOX"));
+        EXPECT_EQ(rowKeys(), paths) << user.toStdString();
+        EXPECT_EQ(files(mMail::OutboxFolder), saved) << user.toStdString();
+    }
+
+    mMail::MailUserName = sender;
+    mMail::MailUserPassword = QStringLiteral("pass of ") + sender;
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    QList<QByteArray> delivered;
+    for (const auto& r : smtp.received()) delivered << r.data;
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered, (QList<QByteArray>{messageText(1), messageText(2)}));
+    EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
+    EXPECT_EQ(files(mMail::SentItemsFolder), saved);
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        mMail::MailUserName = users.at(i);
+        w->EMailFolderView(QStringLiteral("OUTBOX"));
+        EXPECT_EQ(w->ListViewMessages->Count(), 0) << users.at(i).toStdString();
+        w->EMailFolderView(QStringLiteral("SENT_ITEMS"));
+        const QString sent = mMail::SentItemsFolder + QStringLiteral("SENT") + users.at(i) +
+                             QStringLiteral("1612202610050%1.822").arg(i + 1);
+        EXPECT_EQ(rowKeys(), QStringList{sent}) << users.at(i).toStdString();
+    }
+    EXPECT_EQ(files(mMail::SentItemsFolder), saved);
+
+    // A second Send finds nothing to send.
+    mMail::MailUserName = sender;
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    EXPECT_EQ(smtp.received().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, SharedOutboxTest, ::testing::ValuesIn(kSharedOutbox),
+                         [](const ::testing::TestParamInfo<SharedOutboxCase>& info) { return std::string(info.param.name); });
+
 // ---- The accounts dialog ---------------------------------------------------------------
 
 class AccountsTest : public SendTest {
