@@ -518,6 +518,26 @@ TEST_F(FtpTransferWindowTest, SkipOrCancelStopTheQuestionAboutACutUpload) {
     mMail::TimeOutFTP = 20;
 }
 
+// The server's reply that ends an upload, in UTF-8, of two lines, with an
+// escape sequence in it: the box reads it as UTF-8, keeps both lines and
+// shows the escape as a blank.
+TEST_F(FtpTransferWindowTest, TheServersReplyIsShownReadably) {
+    testsupport::FtpServerOptions options;
+    options.finalReply = s("452-Speicher voll: Gr\u00f6\u00dfe \x1b[31m\u00fcberschritten\r\n452 \u65e5\u672c");
+    testsupport::FtpServer refusing(user(), password(), options);
+    ASSERT_TRUE(refusing.ok()) << refusing.error().toStdString();
+    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
+    const QString file = local.filePath(s("small.bin"));
+    WriteFile(file, "eleven byte");
+
+    Run({{QString(), file}}, s("/"), s("UPLOAD"));
+
+    ASSERT_EQ(boxes.size(), 1);
+    const QString reply = s("452 Speicher voll: Gr\u00f6\u00dfe  [31m\u00fcberschritten\r\n\u65e5\u672c");
+    EXPECT_TRUE(boxes[0].startsWith(s("These files were not transferred:\n") + file + s(": ") + reply))
+        << boxes[0].toStdString();
+}
+
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {
     const QString dir = testsupport::FreshFtpFolder(s("again"));
     WriteFile(local.filePath(s("new.txt")), "new");
