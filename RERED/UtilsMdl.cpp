@@ -38,20 +38,16 @@ namespace {
 
 // A log entry is one line per field: control characters from outside text
 // (a server's reply, a file name) must not start a line of their own.
-QString oneLine(const QString& text) {
-    QString s = text;
-    for (QChar& c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
-    return s;
-}
+QString oneLine(const QString& text) { return TextUtils::ControlsBlanked(text); }
 
+// The log is read by people: it is written in UTF-8, so no character is lost.
 void writeEntry(const QString& description, const QString& source, const QString& procedure) {
     static const QByteArray crlf("\r\n");
     QByteArray entry;
-    entry += "Date               : " + FormatGeneralDate(Now()).toLatin1() + crlf;
-    entry += "Error Description  : " + oneLine(description).toLatin1() + crlf;
-    if (!source.isEmpty()) entry += "Source File Name   : " + oneLine(source).toLatin1() + crlf;
-    if (!procedure.isEmpty()) entry += "Procedure Name     : " + oneLine(procedure).toLatin1() + crlf;
+    entry += "Date               : " + FormatGeneralDate(Now()).toUtf8() + crlf;
+    entry += "Error Description  : " + oneLine(description).toUtf8() + crlf;
+    if (!source.isEmpty()) entry += "Source File Name   : " + oneLine(source).toUtf8() + crlf;
+    if (!procedure.isEmpty()) entry += "Procedure Name     : " + oneLine(procedure).toUtf8() + crlf;
     entry += "**------------------------------------------**" + crlf;
     // A log that cannot be written loses this entry; the caller's error
     // handling goes on (and the box is still shown when asked for).

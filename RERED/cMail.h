@@ -144,11 +144,20 @@ public:
     // empty when it was stopped). The rest were not tried. -1: nothing was
     // sent, as no session could be opened (reported as FTPTransfer does).
     int FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff);
+    // The size of the file at pRemoteFile as the server tells it (code 10,
+    // with the same connecting first and the same reports): its bytes,
+    // XTFtp::NoSuchFile when the server answers that it has no such file,
+    // -1 when it gives no size or no session could be opened.
+    qint64 FTPFileSize(const QString& pRemoteFile);
 
 private:
     // Connects and logs in the bound control when its session is closed;
     // false when it is not ready for a command.
     bool ftpSessionReady(const QPointer<XTFtp>& ftp);
+    // The bound control, ready for a command that waits for its answer on
+    // pRemoteFile; null when no session could be opened, or when this
+    // instance went meanwhile (the caller then touches nothing).
+    XTFtp* ftpWaitingCommand(const QString& pRemoteFile);
     void ftpBound(QObject* before, XTFtp* now);
     void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
     void FtpOnFTPError(int Code, const QString& Text);

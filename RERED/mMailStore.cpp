@@ -170,6 +170,45 @@ QString withStamp(const QString& name, const QString& stamp) {
     return name.left(m.capturedStart(1)) + stamp + m.captured(2);
 }
 
+// Where the stamp begins in a message file's name, read from its end, so
+// whatever the user name holds ("_", ".", digits) the stamp is found: an
+// Inbox name ends in the 14-digit stamp, "_", the message's number and the
+// extension, an Outbox name in the stamp and the extension. -1 for a name
+// not of that form.
+qsizetype stampStart(QStringView name) {
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype end = name.lastIndexOf(QLatin1Char('.'));
+    if (end < 0) return -1;
+    const QStringView prefix = name.left(4);
+    if (prefix == QLatin1String(kInboxPrefix)) {
+        qsizetype at = end;
+        while (at > 0 && digit(name.at(at - 1))) --at;
+        if (at == end || at == 0 || name.at(at - 1) != QLatin1Char('_')) return -1;
+        end = at - 1;
+    } else if (prefix != QLatin1String(kOutboxPrefix)) {
+        return -1;
+    }
+    const qsizetype start = end - 14;
+    if (start < prefix.size()) return -1;
+    for (qsizetype i = start; i < end; ++i)
+        if (!digit(name.at(i))) return -1;
+    return start;
+}
+
+// Whether a name with its stamp at stamp is a header file's: prefix, "_H_",
+// user, "_", stamp.
+bool headerForm(QStringView name, qsizetype stamp) {
+    const QLatin1StringView mark(kHeaderMark);
+    return stamp > 4 + mark.size() && name.mid(4).startsWith(mark) && name.at(stamp - 1) == QLatin1Char('_');
+}
+
+// An Outbox message file of the current account: "SENT", its user name and
+// the 14-digit stamp, as the listings read the names.
+bool ownOutboxMessageName(QStringView name) {
+    const QString own = QLatin1String(kOutboxPrefix) + CurrentUserForFiles();
+    return name.startsWith(own) && stampStart(name) == own.size() && name.endsWith(QLatin1String(kMessageExtension));
+}
+
 // A sub-item of a list row that comes out empty shows one blank.
 QString shown(const QString& text) { return text.isEmpty() ? QStringLiteral(" ") : text; }
 
@@ -223,20 +262,22 @@ QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QStringView folder = path.left(slash + 1);
     const QStringView name = slash < 0 ? path : path.mid(slash + 1);
-    const QString user = CurrentUserForFiles();
     const QStringView prefix = name.left(4);
-    const QStringView rest = name.mid(4);
     const QLatin1StringView mark(kHeaderMark);
+    const qsizetype stamp = stampStart(name);
+    if (stamp < 0) return pFileName;
+    const qsizetype userStart = prefix.size() + mark.size();
+    const bool header = headerForm(name, stamp);
     QString named;
     named.reserve(pFileName.size() + mark.size() + 1);
     if (pDirection == 1) {
-        if (!rest.startsWith(user)) return pFileName;
-        return named.append(folder).append(prefix).append(mark).append(user).append(QLatin1Char('_')).append(rest.mid(user.size()));
+        // A content name: prefix, user, stamp; a header name is its own header.
+        if (header) return pFileName;
+        return named.append(folder).append(prefix).append(mark).append(name.mid(4, stamp - 4)).append(QLatin1Char('_')).append(
+            name.mid(stamp));
     }
-    const bool marked = rest.startsWith(mark) && rest.mid(mark.size()).startsWith(user) &&
-                        rest.mid(mark.size() + user.size()).startsWith(QLatin1Char('_'));
-    if (!marked) return pFileName;
-    return named.append(folder).append(prefix).append(user).append(rest.mid(mark.size() + user.size() + 1));
+    if (!header) return pFileName;
+    return named.append(folder).append(prefix).append(name.mid(userStart, stamp - 1 - userStart)).append(name.mid(stamp));
 }
 
 QString EMailBaseName(const QString& contentPath) { return contentPath.left(std::max<qsizetype>(0, contentPath.size() - 4)); }
@@ -302,7 +343,10 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
 bool EMailListingNameMatches(const QString& folderKey, QStringView namePattern, QStringView name) {
     if (!FileSystemAccess::NameMatches(namePattern, name)) return false;
     const qsizetype star = namePattern.indexOf(QLatin1Char('*'));
-    if (folderKey == QLatin1String(kFolderOutbox) || star < 0) return true;
+    // The Outbox lists every account's header files: each a name of the
+    // form, paired with its own message file.
+    if (folderKey == QLatin1String(kFolderOutbox)) return headerForm(name, stampStart(name));
+    if (star < 0) return true;
     // What the "*" after the user name and "_" stands for: stamp, number, extension.
     const QStringView tail = name.mid(star);
     const auto digitsFrom = [&](qsizetype at) {
@@ -443,7 +487,8 @@ int EMailOutboxHeadersRepair(const QString& folder) {
     const QDir dir(folder);
     int written = 0;
     for (const QString& name : dir.entryList({prefix + QStringLiteral("*") + QLatin1String(kMessageExtension)}, QDir::Files)) {
-        if (name.startsWith(headerPrefix)) continue;
+        // Another account's message is left to that account's listing.
+        if (name.startsWith(headerPrefix) || !ownOutboxMessageName(name)) continue;
         const QString message = dir.filePath(name);
         const QString header = EMailHeaderFileName(message, 1);
         if (header == message || entryExists(header)) continue;
@@ -599,11 +644,14 @@ int EMailSentMoveRepair(const QString& outboxFolder, const QString& sentItemsFol
             break;
         }
     }
-    // A message file whose header is nowhere gets one.
-    for (const QString& message : headerless)
+    // A message file of the current account whose header is nowhere gets one
+    // (another account's gets its own when that account lists its folders).
+    for (const QString& message : headerless) {
+        if (!ownOutboxMessageName(UtilsMdl::PathGetFileName(message))) continue;
         loggedStep(QStringLiteral("mMail"), QStringLiteral("EMailSentMoveRepair"), [&] {
             if (EMailOutboxHeaderWrite(message)) ++mended;
         });
+    }
     return mended;
 }
 

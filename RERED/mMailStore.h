@@ -13,6 +13,11 @@
 //   Outbox header  OutboxFolder "SENT_H_" U "_" S ".822"
 //   companions     the content path less ".822", and ".RTF", ".Att" or ".Htm"
 // Sent Items and Deleted Items hold the same names, moved there unchanged.
+// A message's two names are paired by the name itself, never through the
+// current user: the stamp is found from the name's end (an Inbox name's
+// number and the extension after it), and U is what stands between the
+// prefix, or "_H_", and the stamp (and the "_" before it), so the files of
+// "bob", "bob_2" and "bob.x" never cross.
 
 #include <QDateTime>
 #include <QString>
@@ -54,7 +59,9 @@ QString UserNameForFiles(const QString& userName);
 QString CurrentUserForFiles();
 
 // pDirection 1: content path to header path; any other value: header path to
-// content path. A name that is not of the expected form comes back unchanged.
+// content path. Whichever account's the name is, the other name of its pair;
+// a name not of the expected form (and a header name asked for its header)
+// comes back unchanged.
 QString EMailHeaderFileName(const QString& pFileName, std::uint8_t pDirection);
 
 // The content path less its last four characters (".822").
@@ -84,7 +91,8 @@ QString EMailListingPattern(const QString& folderKey, const QString& pInboxPre, 
 // folder's pattern and, but in the Outbox (every account's), is the listed
 // account's own: right after its user name and "_" come the 14-digit stamp
 // and, in a received message's name, "_" and its number, as the receive
-// reads them. So "bob" does not list "bob_2"'s files.
+// reads them. So "bob" does not list "bob_2"'s files. The Outbox takes every
+// header name of the form, of whichever account.
 bool EMailListingNameMatches(const QString& folderKey, QStringView namePattern, QStringView name);
 
 // ---- Files with the 4-byte text prefix ----------------------------------------
@@ -118,9 +126,11 @@ QString EMailOutboxHeaderText(const QString& messageFile);
 // one, whole or not at all). False when the message's name gives no header
 // name of its own; raises when the file cannot be written.
 bool EMailOutboxHeaderWrite(const QString& messageFile);
-// Gives every Outbox message file of the folder that has no header file one
-// (a save that was cut off between its two files), and removes the
-// temporary files of writes that were cut off. Returns how many it wrote.
+// Gives every Outbox message file of the current account ("SENT", its user
+// name and the 14-digit stamp) that has no header file one (a save that was
+// cut off between its two files), and removes the temporary files of writes
+// that were cut off. Another account's message files get nothing. Returns
+// how many it wrote.
 int EMailOutboxHeadersRepair(const QString& folder);
 
 // The value of the field whose name ends at start in a header text: its
@@ -144,8 +154,8 @@ bool EMailHeaderHasAttachments(const QString& text);
 // - an Outbox header file whose message file has left the Outbox for Sent
 //   Items, where it has no header file, follows it there, with the ".Att"
 //   and ".RTF" left behind (under the names the message took);
-// - a message file in Sent Items without its header file, and without one
-//   left in the Outbox, gets one written from it.
+// - a message file of the current account in Sent Items without its header
+//   file, and without one left in the Outbox, gets one written from it.
 // Nothing moves back into the Outbox, so a mended message is never sent
 // again. Returns how many messages it mended.
 int EMailSentMoveRepair(const QString& outboxFolder, const QString& sentItemsFolder);

@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "TextUtils.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,8 +35,9 @@ int answerOf(QMessageBox::StandardButton button) {
 void MsgBoxSetUp(QMessageBox& box, const QString& prompt, int style, const QString& title) {
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
-    // The old box broke lines at CR as well as at LF.
-    QString text = prompt;
+    // The old box broke lines at CR as well as at LF; other control
+    // characters (from a server's reply, say) show as blanks.
+    QString text = TextUtils::ControlsBlanked(prompt, true);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
     switch (style & 0xF0) {
@@ -76,8 +79,9 @@ int MsgBoxAnswer(const QMessageBox& box, QAbstractButton* clicked) {
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
-    if (g_handler) return g_handler(prompt, style, title);
-    return showQtBox(prompt, style, title);
+    const QString shown = TextUtils::ControlsBlanked(prompt, true);
+    if (g_handler) return g_handler(shown, style, title);
+    return showQtBox(shown, style, title);
 }
 
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) {

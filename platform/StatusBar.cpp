@@ -2,6 +2,7 @@
 
 #include "Runtime.h"
 #include "RuntimeError.h"
+#include "TextUtils.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -46,10 +47,14 @@ QString StatusPanel::Text() const {
     return p ? p->text : QString();
 }
 
+// A panel's text is one line of plain text: control characters (from a
+// server's reply, say) are kept as blanks.
 void StatusPanel::SetText(const QString& text) {
     auto* p = m_bar ? m_bar->panelById(m_id) : nullptr;
-    if (!p || p->text == text) return;
-    p->text = text;
+    if (!p) return;
+    const QString shown = TextUtils::ControlsBlanked(text);
+    if (p->text == shown) return;
+    p->text = shown;
     m_bar->scheduleRepaint();
 }
 

@@ -3,6 +3,8 @@
 #include "ListControl.h"
 #include "Vb.h"
 
+#include <QStringDecoder>
+
 namespace TextUtils {
 
 QString StringReverse(const QString& text) {
@@ -19,6 +21,25 @@ QString StringReverse(const QString& text) {
         }
     }
     return reversed;
+}
+
+QString ServerText(const QByteArray& bytes, bool* utf8) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    const bool valid = !decoder.hasError();
+    if (utf8) *utf8 = valid;
+    return valid ? text : QString::fromLatin1(bytes);
+}
+
+QString ControlsBlanked(const QString& text, bool keepLineBreaks) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (keepLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) continue;
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return out;
 }
 
 int ListItemFind(ListControl& list, const QVariant& value, bool select, bool searchText) {

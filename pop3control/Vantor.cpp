@@ -5,6 +5,7 @@
 #include "Runtime.h"
 #include "RuntimeError.h"
 #include "Secrets.h"
+#include "TextUtils.h"
 #include "Vb.h"
 #include "VantorPropertyBag.h"
 #include "VantorSocket.h"
@@ -129,11 +130,14 @@ QList<QByteArray> replyFields(const QByteArray& reply) {
     return line.mid(4).split(' ');
 }
 
+// A reply as people read it (UTF-8 where it is UTF-8).
+QString replyText(const QByteArray& reply) { return TextUtils::ServerText(reply); }
+
 // A reply quoted in an error text: without its line end, at most 200 characters.
 QString quoted(const QByteArray& reply) {
-    QByteArray line = reply.endsWith("\r\n") ? reply.chopped(2) : reply;
-    if (line.size() > 200) line = line.left(200) + "...";
-    return latin1(line);
+    QString line = replyText(reply.endsWith("\r\n") ? reply.chopped(2) : reply);
+    if (line.size() > 200) line = line.left(200) + QStringLiteral("...");
+    return line;
 }
 
 QString numberFault(const QString& what, const QByteArray& reply) {
@@ -765,21 +769,21 @@ void Vantor::connectImpl() {
             // read them: every character reaches the server as it is.
             QByteArray reply = funSendDataForSingleLineResponse("USER " + m_popUsername.toUtf8());
             if (!reply.startsWith("+OK")) {
-                m_strLastResponse = latin1(reply);
+                m_strLastResponse = replyText(reply);
                 subCloseConnection();
                 m_error = 14;
             } else {
                 if (m_popPassword.isEmpty()) m_popPassword = QStringLiteral(" ");
                 reply = funSendDataForSingleLineResponse("PASS " + m_popPassword.toUtf8());
                 if (!reply.startsWith("+OK")) {
-                    m_strLastResponse = latin1(reply);
+                    m_strLastResponse = replyText(reply);
                     subCloseConnection();
                     m_error = 15;
                 } else {
                     m_loggedIn = true;
                     reply = funSendDataForSingleLineResponse("STAT");
                     if (!reply.startsWith("+OK")) {
-                        m_strLastResponse = latin1(reply);
+                        m_strLastResponse = replyText(reply);
                         subCloseConnection();
                         m_error = 18;
                     } else {
@@ -879,7 +883,7 @@ void Vantor::singleCommandImpl(const QByteArray& command, qint16 failCode, qint1
         const QByteArray reply = funSendDataForSingleLineResponse(command);
         if (!reply.startsWith("+OK")) {
             m_error = failCode;
-            m_strLastResponse = latin1(reply);
+            m_strLastResponse = replyText(reply);
         }
     } else {
         m_error = stateCode;
@@ -932,7 +936,7 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
         qint64 size = 0;
         if (!reply.startsWith("+OK")) {
             m_error = 21;
-            m_strLastResponse = latin1(reply);
+            m_strLastResponse = replyText(reply);
         } else if (!namesMessage(uidl)) {
             m_error = 21;
             m_strLastResponse = notTheMessage(reply);
@@ -949,7 +953,7 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
             const QList<QByteArray> list = replyFields(reply);
             if (!reply.startsWith("+OK")) {
                 m_error = 30;
-                m_strLastResponse = latin1(reply);
+                m_strLastResponse = replyText(reply);
             } else if (!namesMessage(list)) {
                 m_error = 30;
                 m_strLastResponse = notTheMessage(reply);
@@ -964,7 +968,7 @@ void Vantor::setCurrentMsgImpl(qint16& intMsgNumber) {
                 if (!reply.startsWith("+OK")) reply = funSendDataForMultiLineResponse("TOP " + number);
                 if (!reply.startsWith("+OK")) {
                     m_error = 22;
-                    m_strLastResponse = latin1(reply);
+                    m_strLastResponse = replyText(reply);
                 } else {
                     const QString t = latin1(reply);
                     m_msgHeaders = Vb::Trim(Vb::Mid(t, Vb::InStr(t, kCrLf) + 2));
@@ -1010,7 +1014,7 @@ void Vantor::retrieveCurrentMsgImpl(bool keepSessionOnRefusal) {
         const QByteArray reply = funSendDataForMultiLineResponse("RETR " + QByteArray::number(m_msgNumber));
         if (!reply.startsWith("+OK")) {
             m_error = 25;
-            m_strLastResponse = latin1(reply);
+            m_strLastResponse = replyText(reply);
         } else {
             const QString r = latin1(reply);
             QString t = Vb::Mid(r, Vb::InStr(r, kCrLf) + 2);

@@ -52,6 +52,24 @@ QString WithThousands(qint64 n) {
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// How long a server that has just failed an upload is given to say how much
+// of it it kept.
+constexpr int kServerCopyAskMs = 10000;
+
+// What the end says of the server's copy of an upload that failed after part
+// of it went: held is the copy's size there, XTFtp::NoSuchFile when the
+// server has none, -1 when it could not tell.
+QString ServerCopyNote(qint64 held, qint64 total) {
+    if (held == XTFtp::NoSuchFile) return QStringLiteral("The server kept none of it: it answers that there is no such file.");
+    if (held < 0) return QStringLiteral("How much of it the server kept is not known: its copy there may be incomplete.");
+    if (held > total)
+        return QStringLiteral("The server holds %1 bytes under its name; this file has %2.")
+            .arg(WithThousands(held), WithThousands(total));
+    const QString kept = held == 0 ? QStringLiteral("none") : held < total ? QStringLiteral("part") : QStringLiteral("all");
+    return QStringLiteral("The server kept %1 of it: its copy there has %2 of %3 bytes.")
+        .arg(kept, WithThousands(held), WithThousands(total));
+}
+
 // Where an existing file is kept before a download replaces it: name & "2",
 // or the first free name & "2_1", "2_2", ...
 QString BackupName(const QString& path) {
@@ -227,12 +245,46 @@ void fFTPTransfer::picturesShow(bool download) {
     ImageTo->setPixmap(download ? SideButtonPicture(QStringLiteral("FTP_RECIVE")) : server);
 }
 
-void fFTPTransfer::stepSoon() {
+void fFTPTransfer::stepSoon() { soon(QStringLiteral("TimerFTPComplete_Timer"), &fFTPTransfer::TimerFTPComplete_Timer); }
+
+void fFTPTransfer::soon(const QString& procedure, void (fFTPTransfer::*step)()) {
     QPointer<fFTPTransfer> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, this, [self, procedure, step] {
         if (!self) return;
-        WindowEntry(self->m_busy, kSource, QStringLiteral("TimerFTPComplete_Timer"), [&] { self->TimerFTPComplete_Timer(); });
+        WindowEntry(self->m_busy, kSource, procedure, [&] { (self.data()->*step)(); });
     });
+}
+
+void fFTPTransfer::serverCopyAsk() {
+    if (!m_copyAsk || m_finished) return;
+    const CopyAsk ask = *m_copyAsk;
+    m_copyAsk.reset();
+    const quint64 mine = ++m_copyAskSerial;
+    m_copyAsking = true;
+    // A server that has just failed the upload may not answer at all: the
+    // question is given up after a while, whatever the session's time limit.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, this, [this, &bound, mine] {
+        if (!m_copyAsking || m_copyAskSerial != mine) return;
+        if (!XTFtpTransfer->ABOR()) bound.start(100);  // between two commands of a log-in
+    });
+    bound.start(kServerCopyAskMs);
+    // On the window's own session, logged in again when the failure took
+    // its connection.
+    const qint64 held = oMail->FTPFileSize(ask.remote);
+    bound.stop();
+    if (!m_copyAsking || m_copyAskSerial != mine) return;  // Skip or Cancel stopped it
+    m_copyAsking = false;
+    if (m_finished) return;
+    noteServerCopy(ask, held);
+    bComplete = true;
+    stepSoon();
+}
+
+void fFTPTransfer::noteServerCopy(const CopyAsk& ask, qint64 held) {
+    const qsizetype at = m_failedAt.lastIndexOf(ask.index);
+    if (at >= 0) m_failedWhy[at] = ask.why + QStringLiteral("\n    ") + ServerCopyNote(held, ask.total);
 }
 
 void fFTPTransfer::TimerFTPComplete_Timer() {
@@ -469,17 +521,19 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
     if (m_stopping) return;
     if (!pComplete) startWriteBack(pTransferredBytes);
     const bool failed = pComplete && m_currentFailed;
-    // Part of an upload that failed went to the server: the file there is
-    // cut short (it is left as it is), and the end says so.
+    // Part of an upload that failed went to the server, which may hold all,
+    // part or none of it (it is left as it is there): the server is asked
+    // before the next file, and the end says what it holds.
     if (failed && uploading() && pTransferredBytes > 0) {
         const qsizetype at = m_failedAt.lastIndexOf(iFTPFilesCounter);
-        if (at >= 0)
-            m_failedWhy[at] += QStringLiteral("\n    Part of it (up to %1 of %2 bytes) was sent before the transfer "
-                                              "stopped: its copy on the server is incomplete.")
-                                   .arg(WithThousands(pTransferredBytes), WithThousands(pFileSize));
+        if (at >= 0) {
+            m_copyAsk = CopyAsk{iFTPFilesCounter, m_files[static_cast<size_t>(iFTPFilesCounter) - 1].remote,
+                                m_failedWhy.at(at), pFileSize};
+            noteServerCopy(*m_copyAsk, -1);  // until the server tells
+        }
     }
     if (pComplete) {
-        bComplete = true;
+        bComplete = !m_copyAsk;  // the next file waits for the answer
         if (!failed) {
             pPrecent = 100;
             if (pFileSize > 0) pTransferredBytes = pFileSize;
@@ -517,11 +571,20 @@ void fFTPTransfer::oMail_ShowState(const QString& pStatString, qint64 pFileSize,
         setWindowTitle(QStringLiteral("'") + name + QStringLiteral("'  not transferred"));
     else
         setWindowTitle(QString::number(pPrecent) + QStringLiteral("% '") + name + QStringLiteral("'  Trasferred"));
-    if (pComplete) stepSoon();  // the next file at once; the timer stays as a fallback
+    // The next file at once (the timer stays as a fallback), after the question
+    // about this one's copy on the server.
+    if (pComplete) {
+        if (m_copyAsk)
+            soon(QStringLiteral("serverCopyAsk"), &fFTPTransfer::serverCopyAsk);
+        else
+            stepSoon();
+    }
 }
 
 void fFTPTransfer::stopCurrent() {
-    if (!m_running) return;
+    m_copyAsk.reset();
+    if (!m_running && !m_copyAsking) return;
+    m_copyAsking = false;
     m_stopping = true;
     XTFtpTransfer->ABOR();
     m_stopping = false;

@@ -14,6 +14,11 @@
 // durable and named on threads of the window's own, so a queue of many small
 // files does not wait for the disk once per file; the queue's end waits for
 // them all before it names the files that failed.
+//
+// An upload that fails after part of it went is followed, before the next
+// file, by a question to the server about its copy (SIZE, on the window's
+// own session, given up after ten seconds), so the end says what the server
+// holds, or that its copy may be incomplete when the server cannot tell.
 
 #include "AtomicFile.h"
 #include "WindowGuards.h"
@@ -26,6 +31,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FolderSync;
@@ -103,6 +109,19 @@ private:
     void stopCurrent();
     void removeTemporary();
     void stepSoon();
+    // Runs step as an entry point of the window once the current event is done.
+    void soon(const QString& procedure, void (fFTPTransfer::*step)());
+    // An upload that failed after part of it went: the server is asked how
+    // much of it it holds (SIZE, bounded in time), and the end says so.
+    struct CopyAsk {
+        int index = 0;  // the file's place in the queue
+        QString remote;
+        QString why;  // what ended it
+        qint64 total = 0;
+    };
+    void serverCopyAsk();
+    // held: the copy's size there, XTFtp::NoSuchFile, or -1 when not known.
+    void noteServerCopy(const CopyAsk& ask, qint64 held);
     void picturesShow(bool download);
     // A file the queue failed on; the list keeps the queue's order.
     // why: what ended the file, told at the end (given for uploads).
@@ -129,6 +148,9 @@ private:
     std::unique_ptr<AtomicFile> m_part;  // the download's file while it arrives
     bool m_running = false;
     bool m_stopping = false;  // Skip or Cancel stops the current file: no failure
+    std::optional<CopyAsk> m_copyAsk;  // asked before the next file starts
+    bool m_copyAsking = false;  // the question runs; Skip and Cancel stop it
+    quint64 m_copyAskSerial = 0;  // of the question that runs or ran last
     bool m_currentFailed = false;
     bool m_completedAny = false;
     bool m_finished = false;

@@ -342,6 +342,7 @@ private:
                                     int pOnServer);
     QString EMailHeaderFieldGet(const QString& pName, const QString& pText);
     void EmailLoadMessageFromFile(const QString& pFile, bool pDeleteAttachments, const ListItem& pRow);
+    bool EMailInboxListCurrent();
     void EMailMessageHtmlCheck(const QString& pFile);
 
     // ---- Receiving (fMailReceive.cpp) ---------------------------------------------------

@@ -689,6 +689,29 @@ void fMail::EMailFolderView(const QString& pMessagesDirrectoryName) {
     });
 }
 
+// Whether the list shows the Inbox as the folder holds it now: a row for each
+// of the user's header files there and none for a file that is gone. Another
+// window or program receiving into the same Inbox adds files this list does
+// not know of.
+bool fMail::EMailInboxListCurrent() {
+    const QString key = QString::fromLatin1(mMail::kFolderInbox);
+    if (sFolderKey != key) return false;
+    const QString pattern = mMail::EMailListingPattern(key, sInboxMessagePre, sOutboxMessagePre);
+    const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return true;
+    const QString folder = pattern.left(slash + 1);
+    const QStringView namePattern = QStringView(pattern).mid(slash + 1);
+    const FolderNames present = mMail::gFileSystem->FolderFileNameViews(pattern.left(slash));
+    QSet<QString> stored;
+    for (const QStringView name : present.names)
+        if (mMail::EMailListingNameMatches(key, namePattern, name))
+            stored.insert(mMail::EMailHeaderFileName(folder + name.toString(), 2));
+    if (stored.size() != ListViewMessages->Count()) return false;
+    for (int i = 1; i <= ListViewMessages->Count(); ++i)
+        if (!stored.contains(ListViewMessages->Item(i).Key())) return false;
+    return true;
+}
+
 void fMail::EMailControlsView() {
     for (QWidget* w : std::initializer_list<QWidget*>{ListViewMessages, ListViewAttachments, txtBodyMessage,
                                                       picBodyTextCaption, lblListCaption})

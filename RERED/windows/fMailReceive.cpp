@@ -49,7 +49,8 @@ const QString kSortNumberFormat = QStringLiteral("########0");
 const QString kSortDateFormat = QStringLiteral("ddd, dd/MM/yyyy HH:mm");
 const QString kUnableToRetrieve = QStringLiteral("Unable to retrieve");
 const QString kStampFormat = QStringLiteral("ddMMyyyyHHmmss");
-const QString kReceivingElsewhere = QStringLiteral("Mail is being received into this Inbox by another window or program");
+// Short enough to stand whole in the status text at the window's design size.
+const QString kReceivingElsewhere = QStringLiteral("Another window or program is receiving mail");
 // How often a receive lets window messages run and puts new rows in the list.
 constexpr qint64 kPumpMs = 80;
 // A long list is laid out again whole for each batch of rows: batches come
@@ -188,6 +189,12 @@ void fMail::EMailMessagesReceive() {
     // the lock file cannot be made does not stop the receive.
     FileLock receiving;
     if (!receiving.tryLock(AppPath() + QStringLiteral("/Receive.Lck")) && receiving.error() == EWOULDBLOCK) {
+        // The Inbox is shown as the other receive has filled it so far, as
+        // this run would have shown it.
+        if (ModuleStatus == 8 ? !EMailInboxListCurrent() : mMail::CheckMailInterval == 0) {
+            EMailFolderView(QString::fromLatin1(mMail::kFolderInbox));
+            if (bClosing) return;
+        }
         StatusBarState->Panels().Item("TEXT").SetText(kReceivingElsewhere);
         return;
     }
@@ -404,6 +411,12 @@ void fMail::EMailMessagesReceive() {
             std::int32_t kind = mListView::SortDate;
             mListView::ListViewSortByColumn(*ListViewMessages, ListViewMessages->Column(QStringLiteral("Sent")), kind,
                                             kSortNumberFormat, kSortDateFormat);
+            // Messages another window or program stored meanwhile (or took
+            // away) are shown: the list is the Inbox as it stands.
+            if (ModuleStatus == 8 && !EMailInboxListCurrent()) {
+                EMailFolderView(QString::fromLatin1(mMail::kFolderInbox));
+                if (bClosing) return;
+            }
             // The result: with the check-mail interval set only a run that
             // failed shows it, and no progress text stays. A failure is said
             // beside the counts.

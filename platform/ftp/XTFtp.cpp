@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "HostPort.h"
+#include "TextUtils.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <QStringList>
@@ -56,16 +56,6 @@ bool ascii(const QString& s) {
     for (QChar c : s)
         if (c.unicode() > 0x7F) return false;
     return true;
-}
-
-// Text from the server: UTF-8 when its bytes are valid UTF-8, else Latin-1
-// (one character per byte, so every byte comes back as it was).
-QString fromServer(const QByteArray& bytes, bool* utf8 = nullptr) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    const bool valid = !decoder.hasError();
-    if (utf8) *utf8 = valid;
-    return valid ? text : QString::fromLatin1(bytes);
 }
 
 // A name the server sent, with how its bytes were read.
@@ -280,7 +270,7 @@ struct Wire {
     void reply(int code, const QByteArray& text) {
         const QString v = verb.isEmpty() ? QStringLiteral("CONNECT") : verb;
         bool utf8 = true;
-        const QString t = fromServer(text, &utf8);
+        const QString t = TextUtils::ServerText(text, &utf8);
         lastCode = code;
         lastText = t;
         lastUtf8 = utf8;
@@ -547,7 +537,7 @@ struct Wire {
             char* entry = nullptr;
             curl_easy_getinfo(easy, CURLINFO_FTP_ENTRY_PATH, &entry);
             bool utf8 = true;
-            const QString path = entry ? fromServer(QByteArray(entry), &utf8) : QString();
+            const QString path = entry ? TextUtils::ServerText(QByteArray(entry), &utf8) : QString();
             out.folder = path.startsWith(QLatin1Char('/')) && safeLine(path) ? path : QStringLiteral("/");
             if (!ascii(out.folder)) out.heard.push_back({out.folder, utf8});
             // FEAT's reply: one feature a line.
@@ -577,7 +567,7 @@ struct Wire {
                 end = end < 0 ? text.size() : end + 1;
                 const QByteArray line = text.mid(from, end - from);
                 bool utf8 = true;
-                const QString decoded = fromServer(line, &utf8);
+                const QString decoded = TextUtils::ServerText(line, &utf8);
                 if (!ascii(decoded)) out.heard.push_back({decoded.trimmed(), utf8});
                 block += decoded;
                 from = end;
@@ -616,6 +606,8 @@ struct Wire {
                     out.size = n;
                 }
         }
+        // libcurl takes a 550 to SIZE (and only that) for a file that does not exist.
+        if (kind == Kind::Size && !aborted && rc == CURLE_REMOTE_FILE_NOT_FOUND) out.size = XTFtp::NoSuchFile;
         out.good = good;
         out.failure = failure;
         out.answers = std::move(answers);
@@ -1119,7 +1111,7 @@ qint64 XTFtp::SIZE(const QString& path) {
     bool gone = false;
     qint64 size = -1;
     const bool ok = d->wait(gone, &size);
-    return ok ? size : -1;
+    return ok || size == NoSuchFile ? size : -1;
 }
 
 bool XTFtp::LIST(const QString& path) {

@@ -101,7 +101,10 @@ public:
     bool RMD(const QString& path);
     bool LIST(const QString& path = QString());  // empty: the current folder
     bool RNFR(const QString& oldPath, const QString& newPath);  // rename (RNFR, RNTO)
-    qint64 SIZE(const QString& path);  // -1 when the server gives no size
+    // The file's size in bytes; NoSuchFile when the server answers that it
+    // has no such file (550), -1 when it gives no size for another reason.
+    qint64 SIZE(const QString& path);
+    static constexpr qint64 NoSuchFile = -2;
     bool CDUP();
     QString PWD();  // the current folder; empty on failure
     bool ABOR();    // stops the running transfer or command; False when none runs

@@ -4,6 +4,7 @@
 #include "HostPort.h"
 #include "RuntimeError.h"
 #include "SmtpEnvelope.h"
+#include "TextUtils.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -294,6 +296,7 @@ private:
 
     // What the server said during it.
     QByteArray inBuffer;
+    QByteArray replyLines;  // the lines so far of a reply of several
     int lastCode = 0;
     QByteArray lastReply;
     QByteArray shownReply;
@@ -309,7 +312,7 @@ private:
     void report(const Report& r) { m_report(r); }
 
     void progress(int status, const QByteArray& reply, int pct) {
-        report({Report::Progress, cur.seq, operationNumber(cur.op), status, QString::fromLatin1(reply), pct});
+        report({Report::Progress, cur.seq, operationNumber(cur.op), status, TextUtils::ServerText(reply), pct});
     }
 
     void finished(int outcome, bool keepSession, bool sessionFailed, int failCode, const QString& text) {
@@ -360,6 +363,7 @@ private:
     void resetExchange() {
         running = false;
         inBuffer.clear();
+        replyLines.clear();
         lastCode = 0;
         lastReply.clear();
         shownReply.clear();
@@ -451,7 +455,7 @@ private:
         bool refused = false;
         if (lastCode >= 400) {
             code = lastCode;
-            text = QString::fromLatin1(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
+            text = TextUtils::ServerText(lastReply.size() > 4 ? lastReply.mid(4) : lastReply);
             // 421: the server is closing the connection.
             refused = (lastCode != 421);
         } else if (result == CURLE_OPERATION_TIMEDOUT || watch.fired()) {
@@ -537,18 +541,35 @@ private:
         TakeLines(inBuffer, data, size, [this](const QByteArray& line) { onReplyLine(line); });
     }
 
-    void onReplyLine(const QByteArray& line) {
-        if (line.size() < 3) return;
+    // A reply of several lines is kept whole, its lines joined by blanks
+    // ("550-a", "550 b" give "550 a b"), up to a bound.
+    static constexpr qsizetype kMostReplyBytes = 4096;
+    void joinReplyLine(const QByteArray& line) {
+        if (replyLines.isEmpty()) {
+            replyLines = line.left(3) + ' ' + line.mid(4);
+        } else if (replyLines.size() < kMostReplyBytes) {
+            replyLines += ' ' + line.mid(4);
+            if (replyLines.size() > kMostReplyBytes) replyLines = replyLines.left(kMostReplyBytes) + "...";
+        }
+    }
+
+    void onReplyLine(const QByteArray& heard) {
+        if (heard.size() < 3) return;
         bool ok = false;
-        const int code = line.left(3).toInt(&ok);
+        const int code = heard.left(3).toInt(&ok);
         if (!ok) return;
-        const bool last = line.size() == 3 || line[3] == ' ';
-        if (lastVerb == "EHLO" && line.size() > 4) {
-            const QByteArray keyword = line.mid(4).toUpper();
+        const bool last = heard.size() == 3 || heard[3] == ' ';
+        if (lastVerb == "EHLO" && heard.size() > 4) {
+            const QByteArray keyword = heard.mid(4).toUpper();
             if (keyword == "AUTH" || keyword.startsWith("AUTH ") || keyword.startsWith("AUTH="))
                 authOffered = true;
         }
-        if (!last) return;
+        if (!last) return joinReplyLine(heard);
+        QByteArray line = heard;
+        if (!replyLines.isEmpty()) {
+            joinReplyLine(heard);
+            line = std::exchange(replyLines, QByteArray());
+        }
         if ((lastVerb == "EHLO" || lastVerb == "HELO") && code < 400 && !authOffered && !cur.user.isEmpty()) {
             // libcurl goes on without a log-in when the server offers none. A
             // user who gave a name expects to be logged in: the connection is

@@ -346,11 +346,13 @@ FtpServer::FtpServer(const QString& user, const QString& password, const std::op
         if (options->writeLimit > 0) extra << QStringLiteral("--write-limit") << QString::number(options->writeLimit);
         if (options->dropAfter >= 0) extra << QStringLiteral("--drop-after") << QString::number(options->dropAfter);
         if (!options->sizeReply.isEmpty()) extra << QStringLiteral("--size-reply") << options->sizeReply;
+        if (options->sizeSilent) extra << QStringLiteral("--size-silent");
         if (options->rawNames) extra << QStringLiteral("--raw-names");
         if (options->finalDelaySeconds > 0) extra << QStringLiteral("--final-delay") << QString::number(options->finalDelaySeconds);
         if (!options->finalReply.isEmpty()) extra << QStringLiteral("--final-reply") << options->finalReply;
         if (options->cutUploadAfter >= 0) extra << QStringLiteral("--cut-upload") << QString::number(options->cutUploadAfter);
         if (!options->cutUploadReply.isEmpty()) extra << QStringLiteral("--cut-reply") << options->cutUploadReply;
+        if (options->cutUploadRemoves) extra << QStringLiteral("--cut-removes");
     }
     const char* script = options ? "crafted-ftp-server.py" : "ftp-server.py";
     m_server.start(QStringLiteral("/usr/bin/python3"), [&](quint16 port) {

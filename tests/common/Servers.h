@@ -113,11 +113,13 @@ struct FtpServerOptions {
     qint64 writeLimit = 0;         // data sent at about this many bytes a second; 0: at full speed
     qint64 dropAfter = -1;         // a RETR sends this many bytes, then the session is dropped
     QString sizeReply;             // SIZE answered with this line, e.g. "502 Not here"
+    bool sizeSilent = false;       // SIZE never answered
     bool rawNames = false;         // names are the bytes on disk both ways
     double finalDelaySeconds = 0;  // the reply that ends a transfer comes this long after its data
     QString finalReply;            // a transfer whose data all went is answered with this, e.g. "451 Local error"
     qint64 cutUploadAfter = -1;    // a STOR keeps this many bytes, then the data connection is closed
     QString cutUploadReply;        // and the upload answered with this; empty: a 426
+    bool cutUploadRemoves = false; // and what it kept is removed
 };
 
 class FtpServer {

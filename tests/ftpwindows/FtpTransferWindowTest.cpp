@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -397,46 +398,124 @@ TEST_F(FtpTransferWindowTest, TheTitleReachesOneHundredPercentOnlyWithTheFinalRe
     }
 }
 
-// An upload the server cuts short (it keeps 256 KiB and refuses the rest
-// with a 452, or closes the data connection after 64 KiB with a 426), or
-// refuses at its end: the box names the file with what ended it (the
-// server's reply where libcurl heard one) and says that its copy on the
-// server is incomplete. The copy there stays as the server kept it.
+// An upload the server cuts short (it keeps part and refuses the rest with a
+// 452, or closes the data connection with a 426), or refuses once every byte
+// arrived: the box names the file with the server's reply and says what the
+// server holds, as the server tells it when asked afterwards; where it cannot
+// tell (SIZE refused, never answered), only that the copy may be incomplete.
+// The copy there stays as the server kept it.
 TEST_F(FtpTransferWindowTest, AnUploadCutByTheServerIsNamedWithWhatEndedIt) {
-    const qint64 size = 4 * 1024 * 1024;
+    const QString full = s("452 Insufficient storage space in the file system.");
+    const QString closed = s("426 Connection closed; transfer aborted.");
+    const QString unknown = s("How much of it the server kept is not known: its copy there may be incomplete.");
     const struct {
-        qint64 kept;
-        const char* cutReply;
-        const char* finalReply;
-        const char* named;
+        const char* what;
+        qint64 size;
+        qint64 cutAfter;  // -1: every byte is taken, then finalReply
+        QString cutReply, finalReply;
+        QString sizeReply;
+        bool sizeSilent;
+        bool cutRemoves;
+        QString note;
     } cases[] = {
-        {262144, "452 Insufficient storage space in the file system.", "", "452 Insufficient storage space in the file system."},
-        {65536, "426 Connection closed; transfer aborted.", "", "426 Connection closed; transfer aborted."},
-        {size, "", "452 Insufficient storage space in the file system.", "452 Insufficient storage space in the file system."},
+        {"452 after 256 KiB", 4 << 20, 262144, full, {}, {}, false, false,
+         s("The server kept part of it: its copy there has 262,144 of 4,194,304 bytes.")},
+        {"426 after 64 KiB", 2 << 20, 65536, closed, {}, {}, false, false,
+         s("The server kept part of it: its copy there has 65,536 of 2,097,152 bytes.")},
+        {"452 after every byte", 11, -1, {}, full, {}, false, false,
+         s("The server kept all of it: its copy there has 11 of 11 bytes.")},
+        {"426 after every byte", 11, 11, closed, {}, {}, false, false,
+         s("The server kept all of it: its copy there has 11 of 11 bytes.")},
+        {"452 after every byte of 4 MiB", 4 << 20, -1, {}, full, {}, false, false,
+         s("The server kept all of it: its copy there has 4,194,304 of 4,194,304 bytes.")},
+        {"SIZE refused", 4 << 20, 262144, full, {}, s("502 Command not implemented."), false, false, unknown},
+        {"SIZE never answered", 4 << 20, 65536, closed, {}, {}, true, false, unknown},
+        {"the server removes what it kept", 2 << 20, 65536, closed, {}, {}, false, true,
+         s("The server kept none of it: it answers that there is no such file.")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kept);
+        SCOPED_TRACE(c.what);
         testsupport::FtpServerOptions options;
-        if (c.kept < size) options.cutUploadAfter = c.kept;
-        options.cutUploadReply = s(c.cutReply);
-        options.finalReply = s(c.finalReply);
+        options.cutUploadAfter = c.cutAfter;
+        options.cutUploadReply = c.cutReply;
+        options.cutUploadRemoves = c.cutRemoves;
+        options.finalReply = c.finalReply;
+        options.sizeReply = c.sizeReply;
+        options.sizeSilent = c.sizeSilent;
         testsupport::FtpServer cutting(user(), password(), options);
         ASSERT_TRUE(cutting.ok()) << cutting.error().toStdString();
         mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(cutting.port());
+        // A server that never answers is given up by the window itself, not
+        // by the session's time limit.
+        mMail::TimeOutFTP = c.sizeSilent ? 0 : 20;
         const QString file = local.filePath(s("big.bin"));
-        WriteFile(file, testsupport::RandomBytes(size, 5));
+        const QByteArray bytes = testsupport::RandomBytes(c.size, 5);
+        WriteFile(file, bytes);
         boxes.clear();
 
         Run({{QString(), file}}, s("/"), s("UPLOAD"));
 
+        const QString named = c.cutAfter >= 0 ? c.cutReply : c.finalReply;
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].startsWith(s("These files were not transferred:\n") + file + s(": ") + s(c.named)))
-            << boxes[0].toStdString();
-        EXPECT_TRUE(boxes[0].contains(s(" of 4,194,304 bytes) was sent before the transfer stopped: its copy on the "
-                                        "server is incomplete.")))
-            << boxes[0].toStdString();
-        EXPECT_EQ(QFileInfo(cutting.root() + s("/big.bin")).size(), c.kept);
+        EXPECT_EQ(boxes[0].toStdString(),
+                  (s("These files were not transferred:\n") + file + s(": ") + named + s("\n    ") + c.note).toStdString());
+        // What the server kept: the first bytes, or nothing at all.
+        const QString kept = cutting.root() + s("/big.bin");
+        if (c.cutRemoves) {
+            EXPECT_FALSE(QFileInfo::exists(kept));
+        } else {
+            EXPECT_EQ(ReadFile(kept), bytes.left(c.cutAfter >= 0 ? c.cutAfter : c.size));
+        }
     }
+    mMail::TimeOutFTP = 20;
+}
+
+// Skip or Cancel while the server is being asked about a cut upload's copy:
+// the question stops, Skip goes on with the next file and Cancel ends the
+// queue, and the box says the copy may be incomplete.
+TEST_F(FtpTransferWindowTest, SkipOrCancelStopTheQuestionAboutACutUpload) {
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "Skip" : "Cancel");
+        testsupport::FtpServerOptions options;
+        options.cutUploadAfter = 65536;
+        options.sizeSilent = true;
+        testsupport::FtpServer cutting(user(), password(), options);
+        ASSERT_TRUE(cutting.ok()) << cutting.error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(cutting.port());
+        mMail::TimeOutFTP = 0;
+        const QString big = local.filePath(s("big.bin")), small = local.filePath(s("small.txt"));
+        WriteFile(big, testsupport::RandomBytes(1 << 20, 9));
+        WriteFile(small, "small");
+        boxes.clear();
+
+        ListView list;
+        Fill(list, {{QString(), big}, {QString(), small}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->show();
+        w->FillFilesArray(list, s("/"), s("UPLOAD"));
+        // The question waits inside the window: the click comes from a timer,
+        // once the server heard it.
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || w.isNull() || !cutting.log().contains("<- SIZE ")) return;
+            clicked = true;
+            QTest::mouseClick(skip ? w->btnSkipFile : w->btnCancel, Qt::LeftButton);
+        });
+        poll.start(20);
+        ASSERT_TRUE(WaitUntilGone(w));
+        EXPECT_TRUE(clicked);
+
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].toStdString(), (s("These files were not transferred:\n") + big +
+                                           s(": 426 Connection closed; transfer aborted.\n    How much of it the "
+                                             "server kept is not known: its copy there may be incomplete."))
+                                              .toStdString());
+        EXPECT_EQ(QFileInfo(cutting.root() + s("/big.bin")).size(), 65536);
+        EXPECT_EQ(QFileInfo::exists(cutting.root() + s("/small.txt")), skip);
+        if (skip) EXPECT_EQ(ReadFile(cutting.root() + s("/small.txt")), QByteArray("small"));
+    }
+    mMail::TimeOutFTP = 20;
 }
 
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {

@@ -772,7 +772,7 @@ TEST_F(ReceiveTest, FetchIntoAnInboxThatCannotBeWrittenNamesTheFolderAndTheCause
 
 namespace {
 
-const QString kReceivingElsewhere = QStringLiteral("Mail is being received into this Inbox by another window or program");
+const QString kReceivingElsewhere = QStringLiteral("Another window or program is receiving mail");
 
 fMail* otherMainWindow(const fMail* first) {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -825,10 +825,20 @@ private:
 
 }  // namespace
 
+// The header files a window's list shows, by name, in name order.
+QStringList listedHeaderFiles(const fMail* window) {
+    QStringList names;
+    for (int i = 1; i <= window->ListViewMessages->Count(); ++i)
+        names << mMail::EMailHeaderFileName(window->ListViewMessages->Item(i).Key(), 1).section(QLatin1Char('/'), -1);
+    names.sort();
+    return names;
+}
+
 // File > New Window, and a receive picked in the new window while the first
-// receives (whole messages) into the same Inbox: the second does nothing and
-// says so, every message is stored once, and the second's own receive
-// afterwards stores nothing again.
+// receives (whole messages) into the same Inbox: the second stores nothing
+// and says so, and shows the Inbox as the first has filled it so far; every
+// message is stored once. The second's own receive afterwards stores nothing
+// again, and both windows list the Inbox as it stands on disk.
 TEST_F(ReceiveTest, ASecondWindowReceivingMeanwhileDoesNothingAndSaysSo) {
     mMail::DownloadMessageType = 1;
     for (int i = 1; i <= 40; ++i) deliver(message("Twice" + QByteArray::number(i), i % 60));
@@ -839,6 +849,7 @@ TEST_F(ReceiveTest, ASecondWindowReceivingMeanwhileDoesNothingAndSaysSo) {
     // The second's receive is picked once the first has stored a message.
     bool picked = false;
     QString secondText;
+    int secondRows = 0;
     QTimer during;
     during.setInterval(0);
     QObject::connect(&during, &QTimer::timeout, [&] {
@@ -847,18 +858,27 @@ TEST_F(ReceiveTest, ASecondWindowReceivingMeanwhileDoesNothingAndSaysSo) {
         during.stop();
         EXPECT_TRUE(testsupport::PickMenuAction(second, QStringLiteral("mnuToolsReciveMessages")));
         secondText = second->PanelText(QStringLiteral("TEXT"));
+        secondRows = second->ListViewMessages->Count();
     });
+    ASSERT_EQ(second->ListViewMessages->Count(), 0);
     during.start();
     ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsReciveMessages")));
     during.stop();
     ASSERT_TRUE(picked);
-    EXPECT_EQ(secondText, kReceivingElsewhere);
+    EXPECT_EQ(secondText.toStdString(), kReceivingElsewhere.toStdString());
+    EXPECT_GE(secondRows, 1);
     EXPECT_EQ(headerFiles().size(), 40);
+    EXPECT_EQ(listedHeaderFiles(w).join(QLatin1Char(' ')).toStdString(), headerFiles().join(QLatin1Char(' ')).toStdString());
+    // The busy text stays until the second window acts again.
+    EXPECT_EQ(second->PanelText(QStringLiteral("TEXT")).toStdString(), kReceivingElsewhere.toStdString());
 
     ASSERT_FALSE(second.isNull());
     ASSERT_TRUE(testsupport::PickMenuAction(second, QStringLiteral("mnuToolsReciveMessages")));
-    EXPECT_NE(second->PanelText(QStringLiteral("TEXT")), kReceivingElsewhere);
+    EXPECT_EQ(second->PanelText(QStringLiteral("TEXT")).toStdString(), "No Messages to Download !");
     EXPECT_EQ(headerFiles().size(), 40);
+    EXPECT_EQ(listedHeaderFiles(second).join(QLatin1Char(' ')).toStdString(), headerFiles().join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(second->PanelText(QStringLiteral("ITEMS")).toStdString(), "40 Items");
+    EXPECT_EQ(listedHeaderFiles(w).join(QLatin1Char(' ')).toStdString(), headerFiles().join(QLatin1Char(' ')).toStdString());
 }
 
 // Two programs on one program folder receiving 400 messages, the second

@@ -337,10 +337,10 @@ private:
 };
 
 // The message the server refuses, as message n.
-QByteArray refusedText(int n) {
+QByteArray refusedText(int n, const QByteArray& subject = QByteArray()) {
     return "Date: Wed, 16 Dec 2026 10:05:0" + QByteArray::number(n) +
            " +0000\r\nFrom: Rita <refused@example.test>\r\nTo: ann@example.test, nobody@example.test\r\n"
-           "Subject: Outgoing " + QByteArray::number(n) + "\r\nMIME-Version: 1.0\r\n"
+           "Subject: " + (subject.isEmpty() ? "Outgoing " + QByteArray::number(n) : subject) + "\r\nMIME-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=us-ascii\r\n\r\nRefused " + QByteArray::number(n) + "\r\n";
 }
 
@@ -349,7 +349,14 @@ struct RefusalCase {
     RefusingSmtpServer::Step step;
     const char* reply;
     bool middleOfThree;
+    const char* shown = nullptr;  // how the reply is told (UTF-8), when not as sent
 };
+
+// A reply of three lines, as a large mail service refuses a recipient.
+const char kThreeLineRefusal[] =
+    "550-5.1.1 The email account that you tried to reach does not exist. Please try\r\n"
+    "550-5.1.1 double-checking the recipient's email address for typos or\r\n"
+    "550 5.1.1 unnecessary spaces. x12-test";
 
 const RefusalCase kRefusals[] = {
     {"MailFromAlone", RefusingSmtpServer::MailFrom, "550 5.7.1 Sender refused", false},
@@ -362,6 +369,17 @@ const RefusalCase kRefusals[] = {
     {"AfterDotFullMiddle", RefusingSmtpServer::AfterDotFull, "452 4.3.1 Insufficient system storage", true},
     {"AfterDotRejectedAlone", RefusingSmtpServer::AfterDotRejected, "554 5.7.1 Message rejected", false},
     {"AfterDotRejectedMiddle", RefusingSmtpServer::AfterDotRejected, "554 5.7.1 Message rejected", true},
+    // A reply of several lines is told whole, its lines joined.
+    {"ThreeLineRcpt", RefusingSmtpServer::Rcpt, kThreeLineRefusal, true,
+     "550 5.1.1 The email account that you tried to reach does not exist. Please try 5.1.1 double-checking the "
+     "recipient's email address for typos or 5.1.1 unnecessary spaces. x12-test"},
+    // A reply in UTF-8 is read as UTF-8; one that is not UTF-8 byte by byte.
+    {"Utf8AfterDot", RefusingSmtpServer::AfterDotRejected,
+     "554 5.6.0 Nachricht abgelehnt: Gr\xC3\xB6\xC3\x9F" "e \xC3\xBC" "berschritten \xE6\x97\xA5\xE6\x9C\xAC", false},
+    {"Latin1Data", RefusingSmtpServer::Data, "554 5.6.0 Gr\xF6\xDF" "e", false, "554 5.6.0 Gr\xC3\xB6\xC3\x9F" "e"},
+    // Control characters the server sent are blanks.
+    {"ControlsMailFrom", RefusingSmtpServer::MailFrom, "550 5.7.1 \x01" "bad\x1b[31m sender\x7f", false,
+     "550 5.7.1  bad [31m sender "},
 };
 
 }  // namespace
@@ -395,16 +413,40 @@ TEST_P(SendRefusedTest, ARefusedMessageIsNamedWithTheServersReply) {
     EXPECT_EQ(files(mMail::SentItemsFolder), inSent);
     EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
     EXPECT_EQ(w->ListViewMessages->Count(), 1);
-    EXPECT_EQ(text(), QStringLiteral("Not sent: \"Outgoing 2\" - ") + QLatin1String(c.reply));
+    const QString shown = QString::fromUtf8(c.shown ? c.shown : c.reply);
+    EXPECT_EQ(text().toStdString(), (QStringLiteral("Not sent: \"Outgoing 2\" - ") + shown).toStdString());
+    // The log's entry, in UTF-8.
     const QByteArray log = errorLog();
-    EXPECT_TRUE(log.contains("\"Outgoing 2\"")) << log.constData();
-    EXPECT_TRUE(log.contains(c.reply)) << log.constData();
+    const QByteArray entry = "\r\nError Description  : Not sent: \"Outgoing 2\" - " + shown.toUtf8() + " (" +
+                             QFileInfo(refused).fileName().toUtf8() + ")\r\nSource File Name   : cMail\r\n";
+    EXPECT_TRUE(log.contains(entry)) << log.constData();
     EXPECT_FALSE(log.contains("Outgoing 1")) << log.constData();
     EXPECT_TRUE(boxes.shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SendRefusedTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// "Errors.Txt" keeps every character: a message named beyond Latin-1,
+// refused in UTF-8, is logged in UTF-8, byte for byte.
+TEST_F(SendTest, ARefusalIsLoggedInUtf8) {
+    const QByteArray reply = "554 5.6.0 Nachricht abgelehnt: Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC";
+    RefusingSmtpServer smtp(RefusingSmtpServer::AfterDotRejected, reply);
+    mMail::SMTPServerAddress = smtp.address();
+    // The subject "Grüße 日本 €" as an encoded word.
+    const QString refused = outboxMessage(1, refusedText(1, "=?UTF-8?B?" + QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC").toBase64() + "?="));
+    open();
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+
+    const QByteArray named = "Not sent: \"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\" - " + reply;
+    EXPECT_EQ(text().toStdString(), named.toStdString());
+    const QByteArray log = ReadFile(folder().file(QStringLiteral("Errors.Txt")));
+    const qsizetype at = log.indexOf("\r\nError Description  : ");
+    ASSERT_GT(at, 0) << log.constData();
+    EXPECT_EQ(log.mid(at), "\r\nError Description  : " + named + " (" + QFileInfo(refused).fileName().toUtf8() +
+                               ")\r\nSource File Name   : cMail\r\nProcedure Name     : EmailDARTUploadOutbox\r\n"
+                               "**------------------------------------------**\r\n");
+}
 
 // A refused log-in, by the greeting or at AUTH, is shown and logged with the
 // server's own reply; nothing is sent.
@@ -434,6 +476,92 @@ TEST_F(SendTest, ARefusedLogInIsShownWithTheServersReply) {
         EXPECT_EQ(w->ListViewMessages->Count(), 1);
     }
 }
+
+// ---- Several accounts in one Outbox ----------------------------------------------------
+
+struct SharedOutboxCase {
+    const char* name;
+    const char* first;   // saves message 1
+    const char* second;  // saves message 2
+    const char* sender;  // sends the Outbox
+};
+
+const SharedOutboxCase kSharedOutbox[] = {
+    {"BobSendsBob_2s", "bob", "bob_2", "bob"},  {"Bob_2SendsBobs", "bob", "bob_2", "bob_2"},
+    {"BobSendsBobXs", "bob", "bob.x", "bob"},   {"BobXSendsBobs", "bob", "bob.x", "bob.x"},
+    {"BobSendsCarols", "bob", "carol", "bob"},
+};
+
+class SharedOutboxTest : public SendTest, public ::testing::WithParamInterface<SharedOutboxCase> {
+protected:
+    QStringList rowKeys() const {
+        QStringList keys;
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i) keys << w->ListViewMessages->Item(i).Key();
+        keys.sort();
+        return keys;
+    }
+};
+
+// Two accounts, one user name beginning with the other's, each save a
+// message into the Outbox they share. Each account's listing shows both
+// messages once, keyed to their own files, and writes nothing; a Send under
+// either account delivers both once, and each leaves the Outbox whole, its
+// header file included, for Sent Items, where its own account lists it.
+TEST_P(SharedOutboxTest, EachMessageIsListedOnceAndLeavesWithItsOwnHeaderFile) {
+    const SharedOutboxCase& c = GetParam();
+    const QStringList users{QString::fromLatin1(c.first), QString::fromLatin1(c.second)};
+    const QString sender = QString::fromLatin1(c.sender);
+    testsupport::SmtpServer smtp(sender, QStringLiteral("pass of ") + sender);
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    QStringList paths;
+    for (int i = 0; i < 2; ++i) {
+        mMail::MailUserName = users.at(i);
+        paths << outboxMessage(i + 1);
+    }
+    paths.sort();
+    const QStringList saved = files(mMail::OutboxFolder);
+    ASSERT_EQ(saved.size(), 8);
+    open();
+
+    for (const QString& user : users) {
+        mMail::MailUserName = user;
+        w->EMailFolderView(QStringLiteral("OUTBOX"));
+        EXPECT_EQ(rowKeys(), paths) << user.toStdString();
+        EXPECT_EQ(files(mMail::OutboxFolder), saved) << user.toStdString();
+    }
+
+    mMail::MailUserName = sender;
+    mMail::MailUserPassword = QStringLiteral("pass of ") + sender;
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    QList<QByteArray> delivered;
+    for (const auto& r : smtp.received()) delivered << r.data;
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered, (QList<QByteArray>{messageText(1), messageText(2)}));
+    EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
+    EXPECT_EQ(files(mMail::SentItemsFolder), saved);
+    EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+    EXPECT_EQ(w->ListViewMessages->Count(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        mMail::MailUserName = users.at(i);
+        w->EMailFolderView(QStringLiteral("OUTBOX"));
+        EXPECT_EQ(w->ListViewMessages->Count(), 0) << users.at(i).toStdString();
+        w->EMailFolderView(QStringLiteral("SENT_ITEMS"));
+        const QString sent = mMail::SentItemsFolder + QStringLiteral("SENT") + users.at(i) +
+                             QStringLiteral("1612202610050%1.822").arg(i + 1);
+        EXPECT_EQ(rowKeys(), QStringList{sent}) << users.at(i).toStdString();
+    }
+    EXPECT_EQ(files(mMail::SentItemsFolder), saved);
+
+    // A second Send finds nothing to send.
+    mMail::MailUserName = sender;
+    ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+    EXPECT_EQ(smtp.received().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, SharedOutboxTest, ::testing::ValuesIn(kSharedOutbox),
+                         [](const ::testing::TestParamInfo<SharedOutboxCase>& info) { return std::string(info.param.name); });
 
 // ---- The accounts dialog ---------------------------------------------------------------
 

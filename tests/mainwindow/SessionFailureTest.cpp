@@ -211,6 +211,41 @@ TEST_F(SessionFailureTest, ReceiveSaysWhyTheHeadersFailed) {
     }
 }
 
+// A server's reply the receive tells is readable: read as UTF-8 when it is
+// UTF-8, with its control characters (an escape sequence among them) blanks,
+// in the status text and in "Errors.Txt" alike.
+TEST_F(SessionFailureTest, RepliesAreToldReadably) {
+    const QString uidl = QStringLiteral("Error using the UIDL command: The unique id is empty, too long or holds a blank or "
+                                        "a character that is not printable in the server's reply: ");
+    const struct {
+        const char* name;
+        QByteArray command;
+        QByteArray reply;
+        QString text;  // the failure, after the counts
+    } cases[] = {
+        {"UIDL with control bytes and an escape", "UIDL 1", "+OK 1 uid\x01\x1b[31mred",
+         uidl + QStringLiteral("+OK 1 uid  [31mred")},
+        {"UIDL in UTF-8", "UIDL 1", "+OK 1 uid \xC3\xA4 \xE6\x97\xA5", uidl + QString::fromUtf8("+OK 1 uid \u00e4 \u65e5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
+        bool faultSent = false;
+        server.onCommand = [&](const QByteArray& line) {
+            if (faultSent || !line.startsWith(c.command)) return server.answer(line);
+            faultSent = true;
+            server.send(c.reply + "\r\n");
+        };
+        testsupport::ModelessBoxes question;
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsReciveMessages")));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return faultSent && A::MailState(*w) == 0 && !w->Pop3().IsHeld(); }));
+        if (question.open()) question.answer(7);
+        const QString failure = QStringLiteral("Error Fetching Header of Message 1: ") + c.text;
+        EXPECT_EQ(panel().toStdString(), (QStringLiteral("No Messages to Download !  (0/2)  ") + failure).toStdString());
+        EXPECT_TRUE(errorLog().contains("\r\nError Description  : " + failure.toUtf8() + "\r\n")) << errorLog().constData();
+    }
+}
+
 // A fetch the user started (the row opened) and cut by each fault: a box
 // says why, the status text keeps it, "Errors.Txt" has it, and the row stays
 // not downloaded. An endless TOP reply while the fetch makes sure of the

@@ -11,6 +11,7 @@ Everything ftp-server.py does, plus:
   --write-limit B    data sent at about B bytes a second
   --drop-after N     a RETR sends N bytes, then the server drops the session
   --size-reply TEXT  SIZE is answered with TEXT (e.g. "550 SIZE not allowed here")
+  --size-silent      SIZE is never answered
   --raw-names        names are the bytes on disk both ways, whatever their encoding
   --final-delay SEC  the reply that ends a transfer comes SEC seconds after its data
   --final-reply TEXT a transfer whose data all went is answered with TEXT
@@ -19,10 +20,12 @@ Everything ftp-server.py does, plus:
                      data connection and answers with --cut-reply
   --cut-reply TEXT   the answer to a cut upload (default "426 Connection closed;
                      transfer aborted.")
+  --cut-removes      the bytes a cut upload kept are removed with it
 Refuses to start when PORT already answers; prints "READY" once it listens.
 """
 import argparse
 import logging
+import os
 import time
 
 from loopback import refuse_taken_port
@@ -42,11 +45,13 @@ def main():
     parser.add_argument("--write-limit", type=int, default=0)
     parser.add_argument("--drop-after", type=int, default=-1)
     parser.add_argument("--size-reply")
+    parser.add_argument("--size-silent", action="store_true")
     parser.add_argument("--raw-names", action="store_true")
     parser.add_argument("--final-delay", type=float, default=0)
     parser.add_argument("--final-reply")
     parser.add_argument("--cut-upload", type=int, default=-1)
     parser.add_argument("--cut-reply", default="426 Connection closed; transfer aborted.")
+    parser.add_argument("--cut-removes", action="store_true")
     opts = parser.parse_args()
     port = int(opts.port)
     refuse_taken_port(port)
@@ -122,7 +127,10 @@ def main():
             if self.tot_bytes_received >= opts.cut_upload:
                 self.file_obj.flush()
                 self._resp = (opts.cut_reply, logging.info)
+                path = self.file_obj.name
                 self.close()
+                if opts.cut_removes:
+                    os.remove(path)
 
         handle_read_event = handle_read  # the stock handler reads through this name
 
@@ -137,6 +145,8 @@ def main():
             FTPHandler.respond(self, resp, logfun)
 
         def ftp_SIZE(self, path):
+            if opts.size_silent:
+                return None
             if opts.size_reply:
                 self.respond(opts.size_reply)
                 return None

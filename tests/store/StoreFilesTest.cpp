@@ -118,8 +118,8 @@ TEST_F(StoreTest, OutboxHeaderOfALargeMessageComesFromItsFirst1000Bytes) {
 }
 
 TEST_F(StoreTest, OutboxHeaderNeverOverwritesItsMessage) {
-    MailUserName = s("alice");
-    const QString message = OutboxFolder + s("SENTbob16122026101500.822");
+    // A name without its stamp has no header name of its own.
+    const QString message = OutboxFolder + s("SENTbob1612202610150.822");
     write(message, "From: a\r\nContent-Type: text/plain\r\n\r\nbody");
     EXPECT_FALSE(EMailOutboxHeaderWrite(message));
     EXPECT_EQ(bytes(message), QByteArray("From: a\r\nContent-Type: text/plain\r\n\r\nbody"));
@@ -209,6 +209,52 @@ TEST_F(StoreTest, AMessageMovesAsOneSetAndReplacesNothing) {
     }
     EXPECT_EQ(bytes(odd), QByteArray("mine"));
     EXPECT_EQ(bytes(SentItemsFolder + s("notes.822")), QByteArray("theirs"));
+}
+
+// Several accounts share the Outbox and a send takes every account's
+// messages: each message moves with its own header file, whoever sends it.
+TEST_F(StoreTest, AnotherAccountsMessageMovesWithItsOwnHeaderFile) {
+    for (const char* owner : {"bob_2", "bob.x", "carol"}) {
+        const QString base = s("SENT") + s(owner) + s("16122026101500");
+        const QString content = OutboxFolder + base + s(".822");
+        const QStringList names{base + s(".822"), base + s(".Att"), base + s(".RTF"),
+                                s("SENT_H_") + s(owner) + s("_16122026101500.822")};
+        for (const QString& name : names) write(OutboxFolder + name, name.toUtf8());
+        EMailMessageMove(content, SentItemsFolder);
+        for (const QString& name : names) {
+            EXPECT_EQ(bytes(SentItemsFolder + name), name.toUtf8()) << owner << " " << name.toStdString();
+            EXPECT_FALSE(exists(OutboxFolder + name)) << owner << " " << name.toStdString();
+        }
+    }
+}
+
+// The mending of cut-off writes writes header files only for the current
+// account's own message names (its user name right before the 14-digit
+// stamp); another account's message, even one whose user name begins with
+// the current one, gets nothing from it.
+TEST_F(StoreTest, MendingWritesHeadersOnlyForTheCurrentAccountsOwnMessages) {
+    const char* owners[] = {"bob", "bob_2", "bob.x", "bobby"};
+    const auto text = [](const char* owner) {
+        return QByteArray("From: ") + owner + "@x.test\r\nSubject: of " + owner +
+               "\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+    };
+    for (const char* current : {"bob", "bob_2", "bob.x"}) {
+        MailUserName = s(current);
+        for (const QString& f : QDir(OutboxFolder).entryList(QDir::Files)) QFile::remove(OutboxFolder + f);
+        for (const QString& f : QDir(SentItemsFolder).entryList(QDir::Files)) QFile::remove(SentItemsFolder + f);
+        for (const char* owner : owners) {
+            write(OutboxFolder + s("SENT") + s(owner) + s("16122026101500.822"), text(owner));
+            write(SentItemsFolder + s("SENT") + s(owner) + s("16122026101501.822"), text(owner));
+        }
+        EXPECT_EQ(EMailOutboxHeadersRepair(OutboxFolder), 1) << current;
+        EXPECT_EQ(EMailSentMoveRepair(OutboxFolder, SentItemsFolder), 1) << current;
+        QStringList outbox = QDir(OutboxFolder).entryList({s("SENT_H_*")}, QDir::Files);
+        QStringList sent = QDir(SentItemsFolder).entryList({s("SENT_H_*")}, QDir::Files);
+        EXPECT_EQ(outbox, QStringList{s("SENT_H_") + s(current) + s("_16122026101500.822")}) << current;
+        EXPECT_EQ(sent, QStringList{s("SENT_H_") + s(current) + s("_16122026101501.822")}) << current;
+        if (!outbox.isEmpty())
+            EXPECT_TRUE(bytes(OutboxFolder + outbox.first()).contains("Subject: of " + QByteArray(current))) << current;
+    }
 }
 
 TEST_F(StoreTest, DeleteMovesToDeletedItemsUnderAFreeStampWhenTheNameIsTaken) {

@@ -37,15 +37,42 @@ TEST_F(StoreTest, HeaderNameConversionGoesBothWaysForEveryUser) {
     }
 }
 
-TEST_F(StoreTest, HeaderNameOfAnotherUserComesBackUnchanged) {
-    MailUserName = s("alice");
-    for (const char* path : {"/m/INBXbob16122026101500_7.822", "/m/INBX_H_bob_16122026101500_7.822"}) {
-        EXPECT_EQ(EMailHeaderFileName(s(path), 1), s(path));
-        EXPECT_EQ(EMailHeaderFileName(s(path), 2), s(path));
+// A message's header file and its content are paired by the message's own
+// name, whoever is the current user: user names that begin with another's
+// ("bob", "bob_2", "bob.x", "bobby") never cross, and a name that is not of
+// the store's form comes back unchanged.
+TEST_F(StoreTest, HeaderNamePairsByTheMessagesOwnNameWhoeverIsCurrent) {
+    struct Case {
+        const char* content;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"/m/SENTbob16122026101500.822", "/m/SENT_H_bob_16122026101500.822"},
+        {"/m/SENTbob_216122026101500.822", "/m/SENT_H_bob_2_16122026101500.822"},
+        {"/m/SENTbob.x16122026101500.822", "/m/SENT_H_bob.x_16122026101500.822"},
+        {"/m/SENTbobby16122026101500.822", "/m/SENT_H_bobby_16122026101500.822"},
+        {"/m/SENTbob116122026101500.822", "/m/SENT_H_bob1_16122026101500.822"},
+        {"/m/SENT16122026101500.822", "/m/SENT_H__16122026101500.822"},
+        {"/m/INBXbob16122026101500_7.822", "/m/INBX_H_bob_16122026101500_7.822"},
+        {"/m/INBXbob_216122026101500_7.822", "/m/INBX_H_bob_2_16122026101500_7.822"},
+        {"/m/INBXbob.x16122026101500_12.822", "/m/INBX_H_bob.x_16122026101500_12.822"},
+        {"/m/INBXcarol16122026101500_3.822", "/m/INBX_H_carol_16122026101500_3.822"},
+    };
+    for (const char* user : {"bob", "bob_2", "bob.x", "alice", ""}) {
+        MailUserName = s(user);
+        for (const Case& c : cases) {
+            EXPECT_EQ(EMailHeaderFileName(s(c.content), 1), s(c.header)) << user << " " << c.content;
+            EXPECT_EQ(EMailHeaderFileName(s(c.header), 2), s(c.content)) << user << " " << c.header;
+        }
+        // Not of the store's form: no stamp of 14 digits where the form has
+        // it, no "_" between user and stamp, an Inbox name without its number.
+        for (const char* path : {"/m/SENT_H_bob__216122026101500.822", "/m/SENT_H_bob16122026101500.822",
+                                 "/m/SENT_H_bob_1612202610150.822", "/m/INBX_H_bob_16122026101500.822",
+                                 "/m/notes.822", "/m/SENTbob.822"})
+            EXPECT_EQ(EMailHeaderFileName(s(path), 2), s(path)) << user << " " << path;
+        for (const char* path : {"/m/SENTbob1612202610150.822", "/m/INBXbob16122026101500.822", "/m/notes.822"})
+            EXPECT_EQ(EMailHeaderFileName(s(path), 1), s(path)) << user << " " << path;
     }
-    // "bob" must not read "bobby"'s header as its own.
-    MailUserName = s("bob");
-    EXPECT_EQ(EMailHeaderFileName(s("/m/SENT_H_bobby_16122026101500.822"), 2), s("/m/SENT_H_bobby_16122026101500.822"));
 }
 
 TEST_F(StoreTest, NewFileNamesCarryUserAndStamp) {
@@ -107,6 +134,9 @@ TEST_F(StoreTest, ListingTakesOnlyTheAccountsOwnHeaderNames) {
         {"DELETED", "SENT_H_bob_2_16122026101500.822", false},
         {"OUTBOX", "SENT_H_bob_2_16122026101500.822", true},
         {"OUTBOX", "SENT_H_bob_16122026101500.822", true},
+        {"OUTBOX", "SENT_H_bob.x_16122026101500.822", true},
+        // Not a header name of its own: no "_" before the stamp.
+        {"OUTBOX", "SENT_H_bob__216122026101500.822", false},
     };
     const QString inboxPre = InboxFolder + s("INBX"), outboxPre = OutboxFolder + s("SENT");
     for (const Case& c : cases) {
