@@ -141,21 +141,34 @@ void cMail::UploadStop() {
 }
 
 bool cMail::uploadOutbox() {
-    m_uploadRefused = false;
+    m_uploadNamesMessages = false;
     if (!mMail::gFileSystem) throw ObjectNotSetError();
     QStringList messages;
-    for (const FileEntry& entry : mMail::gFileSystem->FilesMatching(mMail::OutboxFolder + QStringLiteral("SENT*.822")))
-        if (!entry.Name().startsWith(QLatin1String("SENT_H_"))) messages << entry.Path();
+    QStringList taken;  // taken by the server at an earlier send, marked so
+    for (const FileEntry& entry : mMail::gFileSystem->FilesMatching(mMail::OutboxFolder + QStringLiteral("SENT*.822"))) {
+        if (entry.Name().startsWith(QLatin1String("SENT_H_"))) continue;
+        (mMail::EMailOutboxSentMarked(entry.Path()) ? taken : messages) << entry.Path();
+    }
+    // What the server took before and Sent Items could not take then moves
+    // now; it is never sent again.
+    QStringList notMoved;
+    for (const QString& path : taken) sentMessageMove(path, true, notMoved);
     m_uploadCount = static_cast<int>(messages.size());
     if (m_uploadCount == 0) {
-        report(QStringLiteral("No Messages to Send !"), 0, true);
+        m_uploadNamesMessages = !notMoved.isEmpty();
+        report(m_uploadNamesMessages ? uploadSummary({}, notMoved) : QStringLiteral("No Messages to Send !"), 0, true);
+        notMovedTell(notMoved, true);
         return false;
     }
 
     if (!mMail::gDialUp) throw ObjectNotSetError();
     bool wanted = true;
     mMail::gDialUp->SetConnected(wanted);
-    if (!mMail::gDialUp->IsConnected()) return false;
+    if (!mMail::gDialUp->IsConnected()) {
+        if (!notMoved.isEmpty()) report(uploadSummary({}, notMoved), 0, true);
+        notMovedTell(notMoved, true);
+        return false;
+    }
 
     if (!oMailBuilderSMTP) throw ObjectNotSetError();
     oMailBuilderSMTP->Timeout = 40;
@@ -172,7 +185,8 @@ bool cMail::uploadOutbox() {
         QString text = QStringLiteral("Could not log in to '") + server + QLatin1Char('\'');
         if (!m_smtpFailure.isEmpty()) text += QStringLiteral(": ") + m_smtpFailure;
         UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EmailDARTUploadOutbox"), false);
-        report(text, 0, true);
+        report(withSummary(text, {}, notMoved), 0, true);
+        notMovedTell(notMoved, true);
         return false;
     }
     report(QStringLiteral("Connected to '") + server + QLatin1Char('\''), 0, true);
@@ -182,31 +196,47 @@ bool cMail::uploadOutbox() {
     for (int i = 1; i <= m_uploadCount && !m_uploadStopped; ++i) {
         m_uploadPosition = i;
         bool sent = false;
-        QString path;
+        const QString path = messages.at(i - 1);
         m_smtpFailure.clear();
         try {
             report(QStringLiteral("Sending Message ") + QString::number(i) + QStringLiteral(" of ") +
                        QString::number(m_uploadCount) + QStringLiteral("  ... "),
                    0, false);
-            path = messages.at(i - 1);
             Smtp* smtp = oMailBuilderSMTP.get();
             if (!smtp) throw ObjectNotSetError();
             // The next message may go out while this one's result is taken.
             sent = smtp->Mail(path, i < m_uploadCount ? messages.at(i) : QString()) != 0;
-            if (m_uploadStopped && !sent) return false;
+            if (m_uploadStopped && !sent) {
+                notMovedTell(notMoved, false);
+                return false;
+            }
         } catch (...) {
-            if (m_uploadStopped) return false;
-            const RuntimeError error = CurrentError();
+            if (m_uploadStopped) {
+                notMovedTell(notMoved, false);
+                return false;
+            }
+            // What ended it: the server's reply with its code, else the
+            // failure's own text.
+            const QString cause = m_smtpFailure.isEmpty() ? CurrentError().Description() : m_smtpFailure;
             if (Smtp* smtp = oMailBuilderSMTP.get()) smtp->Abort();
-            UtilsMdl::ErrorLog(error, kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
+            // The session is over: the user is told which message it was
+            // sending and which it did not try. They stay in the Outbox.
+            QString text = QStringLiteral("Sending ") + quotedSubject(path) + QStringLiteral(" broke off: ") + cause;
+            if (i < m_uploadCount) {
+                if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+                text += QStringLiteral(" Not tried: ") + subjectsNamed(messages.mid(i)) + QLatin1Char('.');
+            }
+            // The messages taken but not moved are named here too.
+            text = withSummary(text, notSent, notMoved);
+            report(text, 0, true);
+            UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EmailDARTUploadOutbox"), true);
             return false;
         }
         QApplication::beep();
-        // The sent message moves into Sent Items; a move that fails is passed over.
-        if (sent && QFileInfo(path).isFile()) PassOver([&] { mMail::EMailMessageMove(path, mMail::SentItemsFolder); });
+        if (sent && QFileInfo(path).isFile()) sentMessageMove(path, false, notMoved);
         if (!sent) {
             // It stays in the Outbox, and the user is told why.
-            const QString named = QLatin1Char('"') + outboxSubject(path) + QStringLiteral("\" - ") + m_smtpFailure;
+            const QString named = quotedSubject(path) + QStringLiteral(" - ") + m_smtpFailure;
             notSent << named;
             UtilsMdl::ErrorLog(QStringLiteral("Not sent: ") + named + QStringLiteral(" (") + QFileInfo(path).fileName() +
                                    QLatin1Char(')'),
@@ -214,11 +244,75 @@ bool cMail::uploadOutbox() {
         }
     }
 
-    if (m_uploadStopped) return false;
+    if (m_uploadStopped) {
+        notMovedTell(notMoved, false);
+        return false;
+    }
     if (oMailBuilderSMTP && oMailBuilderSMTP->SvrConnected()) oMailBuilderSMTP->SvrLogout();
-    m_uploadRefused = !notSent.isEmpty();
-    if (m_uploadRefused) report(QStringLiteral("Not sent: ") + notSent.join(QStringLiteral("; ")), 0, true);
+    const QString summary = uploadSummary(notSent, notMoved);
+    m_uploadNamesMessages = !summary.isEmpty();
+    if (m_uploadNamesMessages) report(summary, 0, true);
+    notMovedTell(notMoved, true);
     return true;
+}
+
+void cMail::sentMessageMove(const QString& path, bool marked, QStringList& notMoved) {
+    QString cause;
+    try {
+        const QString moved = mMail::EMailMessageMove(path, mMail::SentItemsFolder);
+        // In Sent Items the mark has done its work.
+        if (marked && !moved.isEmpty()) PassOver([&] { mMail::EMailOutboxSentMarkSet(moved, false); });
+        return;
+    } catch (...) {
+        const QString problem = mMail::FolderProblem(mMail::SentItemsFolder);
+        cause = problem.isEmpty() ? CurrentError().Description()
+                                  : QStringLiteral("Sent Items \"") + mMail::SentItemsFolder + QStringLiteral("\" ") + problem;
+    }
+    // It stays in the Outbox, marked, so that no send sends it again.
+    if (!marked && QFileInfo(path).isFile()) {
+        try {
+            mMail::EMailOutboxSentMarkSet(path, true);
+        } catch (...) {
+            cause += QStringLiteral(" (it could not be marked as sent either, so the next Send sends it again: ") +
+                     CurrentError().Description() + QLatin1Char(')');
+        }
+    }
+    notMoved << quotedSubject(path) + QStringLiteral(" - ") + cause;
+}
+
+QString cMail::notMovedText(const QStringList& notMoved) {
+    QString text = QStringLiteral("Sent, not moved into Sent Items: ") + notMoved.join(QStringLiteral("; "));
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text + QStringLiteral(" Kept in the Outbox, not sent again.");
+}
+
+void cMail::notMovedTell(const QStringList& notMoved, bool show) {
+    if (notMoved.isEmpty()) return;
+    UtilsMdl::ErrorLog(notMovedText(notMoved), kSource, QStringLiteral("EmailDARTUploadOutbox"), show);
+}
+
+QString cMail::uploadSummary(const QStringList& notSent, const QStringList& notMoved) {
+    QStringList parts;
+    if (!notSent.isEmpty()) parts << QStringLiteral("Not sent: ") + notSent.join(QStringLiteral("; "));
+    if (!notMoved.isEmpty()) parts << notMovedText(notMoved);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString cMail::withSummary(const QString& text, const QStringList& notSent, const QStringList& notMoved) {
+    const QString summary = uploadSummary(notSent, notMoved);
+    return summary.isEmpty() ? text : text + QStringLiteral("  ") + summary;
+}
+
+QString cMail::quotedSubject(const QString& path) { return QLatin1Char('"') + outboxSubject(path) + QLatin1Char('"'); }
+
+QString cMail::subjectsNamed(const QStringList& paths) {
+    // A long Outbox is named in part.
+    constexpr qsizetype kNamed = 10;
+    QStringList named;
+    for (qsizetype k = 0; k < paths.size() && k < kNamed; ++k) named << quotedSubject(paths.at(k));
+    QString text = named.join(QStringLiteral("; "));
+    if (paths.size() > kNamed) text += QStringLiteral(" and %1 more").arg(paths.size() - kNamed);
+    return text;
 }
 
 QString cMail::outboxSubject(const QString& path) {

@@ -73,9 +73,13 @@ public:
 
     // Sends every message of the Outbox over one SMTP session and moves each
     // accepted one, with its companion and header files, into Sent Items.
+    // An accepted message that Sent Items cannot take stays in the Outbox
+    // with the sent mark, named with the cause; every upload first moves the
+    // marked ones and never sends them again.
     // True when the run reached its end, even when single messages were
     // refused (they stay in the Outbox); False when there was nothing to
-    // send, no connection, a failed log-in or a failure (logged).
+    // send, no connection, a failed log-in or a failure (logged and shown,
+    // naming the message being sent and those not tried).
     bool EmailDARTUploadOutbox();
 
     // The system address book. There is none on this system: False, and the
@@ -84,9 +88,9 @@ public:
 
     // True while an upload of the Outbox runs.
     bool IsUploading() const { return m_uploading; }
-    // True when the server refused a message in the latest upload; the
-    // upload's last report named each one.
-    bool UploadRefused() const { return m_uploadRefused; }
+    // True when the latest upload's last report names messages: refused by
+    // the server, or taken by it but not moved into Sent Items.
+    bool UploadNamesMessages() const { return m_uploadNamesMessages; }
     // Stops a running upload (its window closes): the exchange under way is
     // aborted and no further message is sent. Messages the server accepted
     // before are in Sent Items; the others stay in the Outbox. Nothing when
@@ -110,14 +114,30 @@ private:
     void smtpBound(QObject* before, Smtp* now);
     void report(const QString& text, int percent, bool complete);
     bool uploadOutbox();
+    // Moves a message the server took into Sent Items. One that cannot move
+    // stays in the Outbox with the sent mark (marked: it has it already) and
+    // is added to notMoved, named with the cause.
+    void sentMessageMove(const QString& path, bool marked, QStringList& notMoved);
+    // The messages taken but not moved, named in one text; told once a run
+    // (logged, and shown when asked), unless the run's failure text named them.
+    static QString notMovedText(const QStringList& notMoved);
+    static void notMovedTell(const QStringList& notMoved, bool show);
+    // What the run did not do, for its last report: the messages the server
+    // refused, and those it took that stayed in the Outbox. "" when none.
+    static QString uploadSummary(const QStringList& notSent, const QStringList& notMoved);
+    // text, followed by the summary when there is one.
+    static QString withSummary(const QString& text, const QStringList& notSent, const QStringList& notMoved);
     // The subject of an Outbox message as the list shows it, from its header file.
     static QString outboxSubject(const QString& path);
+    // The same in quotes; and of several messages, the first ten.
+    static QString quotedSubject(const QString& path);
+    static QString subjectsNamed(const QStringList& paths);
 
     int m_uploadPosition = 0;  // the Outbox message being sent, from 1
     int m_uploadCount = 0;     // Outbox messages found by the latest upload
     bool m_uploading = false;
     bool m_uploadStopped = false;
-    bool m_uploadRefused = false;
+    bool m_uploadNamesMessages = false;
     // The SMTP control's latest failure: the server's reply, or its own text.
     QString m_smtpFailure;
 
@@ -133,9 +153,7 @@ public:
     // set from the arguments that are not empty. Codes 1 and 2 return True
     // once the transfer started: its progress and end arrive as ShowState
     // reports and FTPTransferEnded. The other commands return whether the
-    // server carried them out; code 10 whether the server told the size
-    // (sFTPData: the bytes) or answered that there is no such file
-    // (sFTPData empty). False without a connection or after a failure.
+    // server carried them out. False without a connection or after a failure.
     bool FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QString& pLocalFile,
                      const QVariant& pNewObject = QVariant(), bool pTransferInProccess = false);
     // Deletes the files at pRemoteFiles in one exchange (code 4 for each,
@@ -146,11 +164,20 @@ public:
     // empty when it was stopped). The rest were not tried. -1: nothing was
     // sent, as no session could be opened (reported as FTPTransfer does).
     int FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff);
+    // The size of the file at pRemoteFile as the server tells it (code 10,
+    // with the same connecting first and the same reports): its bytes,
+    // XTFtp::NoSuchFile when the server answers that it has no such file,
+    // -1 when it gives no size or no session could be opened.
+    qint64 FTPFileSize(const QString& pRemoteFile);
 
 private:
     // Connects and logs in the bound control when its session is closed;
     // false when it is not ready for a command.
     bool ftpSessionReady(const QPointer<XTFtp>& ftp);
+    // The bound control, ready for a command that waits for its answer on
+    // pRemoteFile; null when no session could be opened, or when this
+    // instance went meanwhile (the caller then touches nothing).
+    XTFtp* ftpWaitingCommand(const QString& pRemoteFile);
     void ftpBound(QObject* before, XTFtp* now);
     void FtpOnError(int Number, const QString& Description, bool* CancelDisplay);
     void FtpOnFTPError(int Code, const QString& Text);

@@ -63,21 +63,38 @@ bool cMail::ftpSessionReady(const QPointer<XTFtp>& ftp) {
     return true;
 }
 
+XTFtp* cMail::ftpWaitingCommand(const QString& pRemoteFile) {
+    sFTPData.clear();
+    QPointer<cMail> self(this);
+    QPointer<XTFtp> ftp(oFTPControl.get());
+    if (!ftp || !ftpSessionReady(ftp) || !self || !ftp) return nullptr;
+    ftp->RemoteFile = pRemoteFile;
+    ftp->AsyncMode = false;
+    return ftp;
+}
+
 int cMail::FTPDeleteFiles(const QStringList& pRemoteFiles, QStringList& pRefusals, bool& pBrokeOff) {
     pRefusals.clear();
     pBrokeOff = false;
     try {
-        sFTPData.clear();
         QPointer<cMail> self(this);
-        QPointer<XTFtp> ftp(oFTPControl.get());
-        if (!ftp || pRemoteFiles.isEmpty()) return 0;
-        if (!ftpSessionReady(ftp) || !self || !ftp) return -1;
-        ftp->RemoteFile = pRemoteFiles.last();
-        ftp->AsyncMode = false;
+        if (!oFTPControl || pRemoteFiles.isEmpty()) return 0;
+        XTFtp* ftp = ftpWaitingCommand(pRemoteFiles.last());
+        if (!ftp) return -1;
         const int acted = ftp->DELE(pRemoteFiles, pRefusals, pBrokeOff);
         return self ? acted : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+qint64 cMail::FTPFileSize(const QString& pRemoteFile) {
+    try {
+        if (!oFTPControl || pRemoteFile.isEmpty()) return -1;
+        XTFtp* ftp = ftpWaitingCommand(pRemoteFile);
+        return ftp ? ftp->SIZE(pRemoteFile) : -1;
+    } catch (...) {
+        return -1;
     }
 }
 
@@ -159,16 +176,10 @@ bool cMail::FTPTransfer(int pTransferMode, const QString& pRemoteFile, const QSt
             synchronous();
             answer = ftp->RMD(ftp->RemoteFile);
             break;
-        case 10: {
-            // The answer is kept: the size in bytes, or nothing when the
-            // server answers that it has no such file (that answer counts).
+        case 10:
             synchronous();
-            const qint64 size = ftp->SIZE(ftp->RemoteFile);
-            if (!self) return false;
-            if (size >= 0) sFTPData = QString::number(size);
-            answer = size >= 0 || size == XTFtp::NoSuchFile;
+            answer = ftp->SIZE(ftp->RemoteFile) >= 0;  // the size itself is not kept
             break;
-        }
         case 11:
             synchronous();
             answer = ftp->CDUP();

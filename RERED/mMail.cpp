@@ -164,19 +164,6 @@ QVariant storedValue(const GlobalsField& f) {
         f.ref);
 }
 
-// Why a store folder setting names no usable folder, or an empty text.
-QString folderProblem(const QString& path) {
-    if (path.isEmpty()) return QStringLiteral("not set");
-    // The setting ends with "/": tested without it, a file of that name is
-    // told as a file.
-    QString bare = path;
-    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/'))) bare.chop(1);
-    const QFileInfo info(bare);
-    if (info.isDir()) return QString();
-    if (!info.exists() && !info.isSymLink()) return QStringLiteral("does not exist");
-    return QStringLiteral("is not a folder");
-}
-
 // The tables "Mail.Mdb" holds; a file without one of them is not this program's.
 const QStringList& mailTables() {
     static const QStringList tables = {QStringLiteral("Globals"), QStringLiteral("Accounts"),
@@ -211,6 +198,18 @@ bool refuseUnusableDatabase(const QString& path) {
 }
 
 }  // namespace
+
+QString FolderProblem(const QString& path) {
+    if (path.isEmpty()) return QStringLiteral("not set");
+    // The setting ends with "/": tested without it, a file of that name is
+    // told as a file.
+    QString bare = path;
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/'))) bare.chop(1);
+    const QFileInfo info(bare);
+    if (info.isDir()) return QString();
+    if (!info.exists() && !info.isSymLink()) return QStringLiteral("does not exist");
+    return QStringLiteral("is not a folder");
+}
 
 QString MailDatabasePath() { return AppPath() + QLatin1Char('/') + QLatin1String(kMailDatabaseFileName); }
 
@@ -291,7 +290,7 @@ bool GlobalsLoad() {
         for (const auto& [column, folder] : folders) {
             const QString name = QLatin1String(column);
             if (badFolders.contains(name + QStringLiteral(": not set"))) continue;
-            const QString problem = folderProblem(*folder);
+            const QString problem = FolderProblem(*folder);
             if (!problem.isEmpty()) badFolders << name + QStringLiteral(": \"") + *folder + QStringLiteral("\" ") + problem;
         }
         if (!badFolders.isEmpty())

@@ -83,6 +83,9 @@ constexpr int ExitNoDefaultAccount = 2;
 bool Main();
 // Points the six mail folders at their usual places inside pBaseFolder.
 void MailFoldersSet(const QString& pBaseFolder);
+// Why a folder setting names no usable folder ("not set", "does not exist",
+// "is not a folder"), or an empty text when it names one.
+QString FolderProblem(const QString& path);
 void GlobalsDefaults();
 bool GlobalsLoad();
 // An empty FieldName writes every field; otherwise only that column is set to

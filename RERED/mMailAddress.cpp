@@ -2,6 +2,7 @@
 
 #include "RichTextBox.h"
 #include "RuntimeError.h"
+#include "SafeNames.h"
 #include "UtilsMdl.h"
 #include "Vb.h"
 #include "mMail.h"
@@ -152,12 +153,71 @@ QString BlanksTrimmed(const QString& text) {
     return text.mid(first, last - first);
 }
 
+namespace {
+
+// The code point at index i (the whole pair when i is either half of one);
+// a lone half is returned as it stands.
+char32_t codePointAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(i - 1), c);
+    return c.unicode();
+}
+
+// Characters Unicode draws as nothing that are not format characters.
+bool drawnAsNothing(char32_t u) {
+    static const struct {
+        char32_t first, last;
+    } ranges[] = {
+        {0x034F, 0x034F},    // combining grapheme joiner
+        {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
+        {0x17B4, 0x17B5},    // Khmer inherent vowels
+        {0x180B, 0x180F},    // Mongolian variation selectors
+        {0x2065, 0x2065},    // unassigned among the invisible operators
+        {0x3164, 0x3164},    // Hangul filler
+        {0xFE00, 0xFE0F},    // variation selectors
+        {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+        {0xFFF0, 0xFFF8},    // unassigned before the specials
+        {0xE0000, 0xE0FFF},  // tags and variation selectors supplement
+    };
+    for (const auto& r : ranges)
+        if (u >= r.first && u <= r.last) return true;
+    return false;
+}
+
+}  // namespace
+
+bool UnseenInAddress(const QString& text, qsizetype i) {
+    if (i < 0 || i >= text.size()) return false;
+    // The characters no name from outside shows as they are; and in an
+    // address the joiners too, which a name keeps between letters.
+    if (SafeNames::IsHiddenCharacter(text, i)) return true;
+    const char32_t u = codePointAt(text, i);
+    return QChar::category(u) == QChar::Other_Format || drawnAsNothing(u);
+}
+
+QString RecipientShown(const QString& entry) {
+    QString out;
+    out.reserve(entry.size());
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const bool pair = entry.at(i).isHighSurrogate() && i + 1 < entry.size() && entry.at(i + 1).isLowSurrogate();
+        if (UnseenInAddress(entry, i)) out += QChar(QChar::ReplacementCharacter);
+        else out += pair ? entry.mid(i, 2) : QString(entry.at(i));
+        if (pair) ++i;
+    }
+    return out;
+}
+
 QString RecipientAddress(const QString& entry) {
     const QString address = BlanksTrimmed(EMailAddressExtract(entry));
     const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
     if (at <= 0 || at == address.size() - 1) return QString();
-    for (const QChar c : address)
-        if (c.isSpace() || c.category() == QChar::Other_Control) return QString();
+    for (qsizetype i = 0; i < address.size(); ++i)
+        if (address.at(i).isSpace() || QChar::category(codePointAt(address, i)) == QChar::Separator_Space ||
+            UnseenInAddress(address, i))
+            return QString();
     return address;
 }
 

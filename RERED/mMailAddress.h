@@ -108,9 +108,25 @@ QString BlanksTrimmed(const QString& text);
 
 // The address an entry yields: the text between "<" and ">" (the whole entry
 // without them), trimmed of every kind of blank, when it reads
-// something@something with no blank or control character inside; empty
-// otherwise.
+// something@something with no blank, control or format character inside,
+// nor any other character that shows as nothing (see UnseenInAddress);
+// empty otherwise.
 QString RecipientAddress(const QString& entry);
+
+// True when the character at index i of text has no place in an address and
+// would not show as itself: control characters (tabs and line ends among
+// them), format characters (the zero-width space, joiners and word joiner,
+// the byte-order mark, the soft hyphen, the marks that turn the direction of
+// text, tags), line and paragraph separators, a lone half of a surrogate
+// pair, and the other characters Unicode draws as nothing (the Hangul
+// fillers, variation selectors, the combining grapheme joiner). Blanks that
+// show (the space, no-break and ideographic spaces) are not among them; an
+// address refuses them too.
+bool UnseenInAddress(const QString& text, qsizetype i);
+
+// An entry as a message names it: each character UnseenInAddress finds
+// becomes U+FFFD, so the user sees where it stands.
+QString RecipientShown(const QString& entry);
 
 // The addresses a contact's address field holds, in its order: each entry of
 // the field that yields an address (see RecipientAddress).

@@ -532,7 +532,7 @@ QStringList EMailMessageFiles(const QString& contentPath) {
     return files;
 }
 
-void EMailMessageMove(const QString& contentPath, const QString& folder) {
+QString EMailMessageMove(const QString& contentPath, const QString& folder) {
     QStringList present;
     QList<Entry> kinds;
     for (const QString& file : EMailMessageFiles(contentPath)) {
@@ -543,7 +543,7 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
             kinds << kind;
         }
     }
-    if (present.isEmpty()) return;
+    if (present.isEmpty()) return QString();
 
     const auto taken = [&folder](const QString& name) { return entryKind(folder + name) != Entry::None; };
     QStringList names;
@@ -578,6 +578,15 @@ void EMailMessageMove(const QString& contentPath, const QString& folder) {
     }
     if (!stayed.isEmpty())
         throw RuntimeError(Err::PermissionDenied, QStringLiteral("Cannot move %1 into %2").arg(stayed, folder));
+    return present.first() == contentPath ? folder + names.first() : QString();
+}
+
+bool EMailOutboxSentMarked(const QString& contentPath) {
+    return fileExists(contentPath) && fileSystem().GetFile(contentPath).Attributes() == FileAttr::ReadOnly;
+}
+
+void EMailOutboxSentMarkSet(const QString& contentPath, bool sent) {
+    setAttributes(contentPath, sent ? FileAttr::ReadOnly : FileAttr::Archive);
 }
 
 int EMailSentMoveRepair(const QString& outboxFolder, const QString& sentItemsFolder) {
@@ -677,6 +686,14 @@ bool EMailMarkAsRead(const QString& contentPath) {
     // The copy is a content file: it carries no mark.
     setAttributes(contentPath, FileAttr::Archive);
     return true;
+}
+
+bool EMailContentStored(const QString& contentPath) {
+    if (contentPath.isEmpty()) return false;
+    QFile file(contentPath);
+    if (!QFileInfo(contentPath).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray start = file.read(2);
+    return !(start.size() == 2 && start.at(0) == '\x08' && start.at(1) == '\x00');
 }
 
 QString EMailHtmlCopyWrite(const QString& contentPath, const QString& bodyText) {

@@ -170,10 +170,17 @@ QStringList EMailMessageFiles(const QString& contentPath);
 // Moves the files of the message (EMailMessageFiles) into folder (ending with
 // "/"). Each keeps its name, unless one of the names is taken there: then all
 // of them move under the next stamp, one second on and on, that is free for
-// every one, so the files stay one message and nothing is replaced. Raises
-// when no stamp is free (nothing moves) or when a file cannot be moved (the
-// others still move).
-void EMailMessageMove(const QString& contentPath, const QString& folder);
+// every one, so the files stay one message and nothing is replaced. Returns
+// the content path the message has there. Raises when no stamp is free
+// (nothing moves) or when a file cannot be moved (the others still move).
+QString EMailMessageMove(const QString& contentPath, const QString& folder);
+// The sent mark: an Outbox message that the server took but that could not
+// move into Sent Items stays in the Outbox with its message file read-only.
+// A send moves a marked message into Sent Items and never sends it again.
+// A message saved again is written anew, without the mark.
+bool EMailOutboxSentMarked(const QString& contentPath);
+// Sets or clears the sent mark. Raises on failure.
+void EMailOutboxSentMarkSet(const QString& contentPath, bool sent);
 // Deletes a message. Not permanent: its files move into DeletedFolder
 // (EMailMessageMove). Permanent, or a message that
 // lies in DeletedFolder: its files are deleted for good. Raises on failure.
@@ -181,6 +188,11 @@ void EMailMessageDelete(const QString& contentPath, bool permanent);
 // Mark as Read: a message without content gets its header file copied onto
 // the content path. True when it did.
 bool EMailMarkAsRead(const QString& contentPath);
+// Whether the message's content is stored: its content file holds the
+// message itself. The copy of the header file that Mark as Read leaves there
+// (it begins with the 08 00 prefix) is not the content: such a message is
+// fetched before it is opened, answered or forwarded.
+bool EMailContentStored(const QString& contentPath);
 // The ".Htm" copy of a message's body: written from bodyText (UTF-8 with a
 // byte-order mark) when absent.
 // Returns its path.

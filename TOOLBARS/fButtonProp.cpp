@@ -375,10 +375,12 @@ void fButtonProp::ButtonRecordSave() {
         try {
             // A key belongs to one button: the layouts find a button's row by
             // its key, letter case ignored, so a second row with the same key
-            // would leave one of the two buttons without its picture.
+            // would leave one of the two buttons without its picture. Keys
+            // compare trimmed of blanks, as the check above trims them
+            // (SQLite's trim() takes blanks only).
             Recordset holder = db->OpenRecordset(
-                QStringLiteral("SELECT ID, Caption FROM TV_Buttons WHERE \"Key\"=? COLLATE NOCASE AND ID<>? ORDER BY ID"),
-                {txtKey->text(), adding ? QVariant(0) : row.value(QStringLiteral("ID"))});
+                QStringLiteral("SELECT ID, Caption FROM TV_Buttons WHERE trim(\"Key\")=? COLLATE NOCASE AND ID<>? ORDER BY ID"),
+                {Vb::Trim(txtKey->text()), adding ? QVariant(0) : row.value(QStringLiteral("ID"))});
             if (!holder.Eof()) {
                 db->Rollback();
                 MsgBoxShow(QStringLiteral("The key \"") + txtKey->text() + QStringLiteral("\" already belongs to the button \"") +

@@ -272,12 +272,12 @@ void fFTPTransfer::serverCopyAsk() {
     bound.start(kServerCopyAskMs);
     // On the window's own session, logged in again when the failure took
     // its connection.
-    const bool told = oMail->FTPTransfer(10, ask.remote, QString());
+    const qint64 held = oMail->FTPFileSize(ask.remote);
     bound.stop();
     if (!m_copyAsking || m_copyAskSerial != mine) return;  // Skip or Cancel stopped it
     m_copyAsking = false;
     if (m_finished) return;
-    if (told) noteServerCopy(ask, oMail->sFTPData.isEmpty() ? XTFtp::NoSuchFile : oMail->sFTPData.toLongLong());
+    noteServerCopy(ask, held);
     bComplete = true;
     stepSoon();
 }

@@ -14,6 +14,11 @@
 // durable and named on threads of the window's own, so a queue of many small
 // files does not wait for the disk once per file; the queue's end waits for
 // them all before it names the files that failed.
+//
+// An upload that fails after part of it went is followed, before the next
+// file, by a question to the server about its copy (SIZE, on the window's
+// own session, given up after ten seconds), so the end says what the server
+// holds, or that its copy may be incomplete when the server cannot tell.
 
 #include "AtomicFile.h"
 #include "WindowGuards.h"

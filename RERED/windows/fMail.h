@@ -542,6 +542,8 @@ private:
     QString m_fetchFailure;
     // Set when the last fetch told the user in a box why it stored nothing.
     bool m_fetchFailureShown = false;
+    // Set when the last connect step told the user in a box why it failed.
+    bool m_connectFailureShown = false;
     // The status bar's paints while an upload reports its progress.
     class RepaintCoalescer* m_sendPaint = nullptr;
     // The bar's value an upload reported last and that is not set yet; -1 when none.

@@ -59,16 +59,6 @@ QString notDeletedText(const QStringList& subjects) {
     return text;
 }
 
-// Whether a message's content has been downloaded: its content file holds
-// the raw message. A file that starts like a header file (the 08 00 prefix,
-// left by Mark as Read) is only the header.
-bool contentDownloaded(const QString& contentPath) {
-    QFile file(contentPath);
-    if (!QFileInfo(contentPath).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray start = file.read(2);
-    return !(start.size() == 2 && start.at(0) == '\x08' && start.at(1) == '\x00');
-}
-
 // Lets window messages run at most every 100 ms of a long loop.
 class PacedPump {
 public:
@@ -259,7 +249,7 @@ void fMail::EmailMessagesDeleteServer(bool pAll) {
                 t.state = Target::State::Failed;
                 continue;
             }
-            if (!doNotAsk && !contentDownloaded(t.key)) {
+            if (!doNotAsk && !mMail::EMailContentStored(t.key)) {
                 const int answer = UtilsMdl::MsgBoxShow(
                     QStringLiteral("This message not yet completly download.\r\n'") +
                         Vb::Trim(t.subject.left(20)) +

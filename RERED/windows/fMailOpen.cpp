@@ -12,14 +12,11 @@
 #include "mMailStore.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
 
 const QString kSource = QStringLiteral("fMail");
-
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 // The selected rows in list order, as handles (they stay safe across waits).
 std::vector<ListItem> selectedRows(const ListView& list) {
@@ -65,8 +62,9 @@ void fMail::OpenWire() {
 
 // The preview the double-click's first click armed is shown before the
 // message opens, so the preview and the open message are the same. A
-// message whose content is not stored is fetched and shown, as Open does,
-// and then opens; when it cannot be had, the user is told why.
+// message whose content is not stored (also one marked as read, which holds
+// only its header) is fetched and shown, as Open does, and then opens; when
+// it cannot be had, the user is told why.
 void fMail::ListViewMessages_DblClick() {
     if (TimerSpeedShow->isActive()) {
         TimerSpeedShow_Timer();
@@ -74,7 +72,7 @@ void fMail::ListViewMessages_DblClick() {
     }
     if (!bMultiSelect && iListIndex > 0 && iListIndex <= ListViewMessages->Count()) {
         const ListItem row = ListViewMessages->Item(iListIndex);
-        if (row.Selected() && !fileExists(row.Key())) {
+        if (row.Selected() && !mMail::EMailContentStored(row.Key())) {
             if (!EMailMessageContentFetch(true) || bClosing || !row.IsValid()) return;
             iListIndex = row.Index();
         }
@@ -157,7 +155,7 @@ bool fMail::EMailMessageOpen(bool pFetch) {
             if (bClosing) return true;
             if (!row.IsValid()) continue;
             iListIndex = row.Index();
-            if (fileExists(row.Key()))
+            if (mMail::EMailContentStored(row.Key()))
                 EMailMessageEdit(false, ModuleStatus == 10, QString(), QString());
             else if (mayFetch()) {
                 iMailState = 2;
@@ -169,7 +167,7 @@ bool fMail::EMailMessageOpen(bool pFetch) {
     }
     // 3.
     ListItem row = ListViewMessages->Item(iListIndex);
-    if (fileExists(row.Key())) {
+    if (mMail::EMailContentStored(row.Key())) {
         EMailMessageEdit(false, ModuleStatus == 10, QString(), QString());
     } else if (pFetch && !m_pop3Hold.IsHeld() && iMailState == 0) {
         iMailState = 2;
@@ -207,7 +205,7 @@ void fMail::EMailMessageReplyForward(const QString& pMode) {
         if (bClosing) return;
         if (!row.IsValid()) continue;
         iListIndex = row.Index();
-        if (!fileExists(row.Key())) {
+        if (!mMail::EMailContentStored(row.Key())) {
             // The previewed row is fetched through the preview, which shows
             // it; another row's fetch fills the preview with it for a time.
             const bool shown = row.Key() == sPreviewedKey;
@@ -248,7 +246,7 @@ bool fMail::EMailMessageContentFetch(bool pShow) {
         else EMailMessageFetch();
         if (bClosing) return false;
         if (iMailState == 2) iMailState = 0;
-        if (row.IsValid() && fileExists(row.Key())) return true;
+        if (row.IsValid() && mMail::EMailContentStored(row.Key())) return true;
         // The fetch's own box already said why.
         if (m_fetchFailureShown) return false;
         why = what + QStringLiteral(" could not be fetched.");

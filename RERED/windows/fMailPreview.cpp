@@ -111,7 +111,9 @@ void fMail::EMailMessagePreView() {
         // 4.
         const QString path = row.Key();
         enum class Mode { Stored, Fetch, HeaderOnly } mode = Mode::HeaderOnly;
-        if (fileExists(path)) mode = Mode::Stored;
+        // A message marked as read holds only its header: it is fetched when
+        // asked, and otherwise shown as a header.
+        if (mMail::EMailContentStored(path)) mode = Mode::Stored;
         else if (askedToFetch && mMail::DownloadMessageType != 4 && !m_pop3Hold.IsHeld() && rowFetchable(path, tagNumber))
             mode = Mode::Fetch;
         sPreviewedKey = path;
@@ -284,6 +286,8 @@ bool fMail::EMailMessageFetch() {
         std::int16_t mode = 2;
         const bool connected = EMaiServerConnect(mode);
         if (bClosing) return false;
+        // The connect step's own box said why: the fetch says it no more.
+        if (!connected) m_fetchFailureShown = m_connectFailureShown;
         if (connected) {
             StatusPanel text = StatusBarState->Panels().Item("TEXT");
             const std::int32_t confirmed = EMailMessageNumberConfirm(headerFile, number);
@@ -314,7 +318,8 @@ bool fMail::EMailMessageFetch() {
                 pump();
                 if (bClosing) return false;
 
-                // 8.
+                // 8. A message marked as read holds its header copy there.
+                const bool markedRead = fileExists(path) && !mMail::EMailContentStored(path);
                 oMessage->MessageFileName = path;
                 const bool ok = oMessage->FetchContent(number);
                 result = ok;
@@ -325,6 +330,8 @@ bool fMail::EMailMessageFetch() {
                 // A failed download leaves nothing at the content path, and
                 // says why.
                 if (!ok && fileExists(path)) QFile::remove(path);
+                // It stays marked as read.
+                if (!ok && markedRead) PassOver([&] { mMail::EMailMarkAsRead(path); });
                 if (!ok) {
                     FetchFailureSay(path, number, oMessage->FetchWriteFailure(), forReceive);
                     if (bClosing) return result;

@@ -323,6 +323,8 @@ void fMail::EMailMessagesReceive() {
             // Window messages run on a clock, not once per message (the
             // session's own waits let them run between).
             QElapsedTimer pumped;
+            // The newest message this run stored whole.
+            QString wholeKey;
             const std::int32_t last = iMessagesCount;
             for (++number; number <= last; ++number) {
                 iMessageNumber = number;
@@ -358,8 +360,22 @@ void fMail::EMailMessagesReceive() {
                 if (ok) {
                     ++run.fetched;
                     run.rowAdded = false;
+                    const std::int32_t newBefore = iNewMessages;
                     EMailMessageAddHeadersToList();
                     if (bClosing) return;
+                    // With whole messages only a message stored whole counts
+                    // as received: the count and the new-mail question leave
+                    // out one whose content did not come, however the fetch ends.
+                    bool stored = false;
+                    const auto counted = qScopeGuard([&] {
+                        if (mMail::DownloadMessageType != 1 || iNewMessages == newBefore) return;
+                        if (stored) {
+                            wholeKey = sNewestMessageKey;
+                        } else {
+                            iNewMessages = newBefore;
+                            sNewestMessageKey = wholeKey;
+                        }
+                    });
                     if (run.writeFailed) {
                         text.SetText(QString());
                         ended = true;
@@ -369,7 +385,7 @@ void fMail::EMailMessagesReceive() {
                         iListIndex = run.lastRow.Index();
                         m_fetchForReceive = true;
                         const auto fetchEnd = qScopeGuard([this] { m_fetchForReceive = false; });
-                        const bool stored = EMailMessageFetch();
+                        stored = EMailMessageFetch();
                         if (bClosing) return;
                         // The fetch said why the content could not be stored;
                         // the receive ends there.
@@ -712,9 +728,16 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
     if (bClosing) return false;
     const std::int32_t callerState = iMailState;
     bool result = false;
+    m_connectFailureShown = false;
+    // The failure is logged, and shown in a box unless silent.
+    const auto failureLog = [this](const auto& failure) {
+        UtilsMdl::ErrorLog(failure, kSource, QStringLiteral("EMaiServerConnect"), true);
+        m_connectFailureShown = !UtilsMdl::gSilent;
+    };
     try {
-        const auto missing = [](const char* text) {
+        const auto missing = [this](const char* text) {
             UtilsMdl::MsgBoxShow(QString::fromLatin1(text), 64, QString());
+            m_connectFailureShown = true;
             return false;
         };
         if (mMail::MailServerAddres.isEmpty()) return missing("There is No Mail Server Address");
@@ -755,13 +778,13 @@ bool fMail::EMaiServerConnect(std::int16_t& pMode) {
                 QString text = oMessage->ErrorText();
                 if (text.isEmpty()) text = QStringLiteral("Connection Failed!!!");
                 StatusBarState->Panels().Item("TEXT").SetText(text);
-                UtilsMdl::ErrorLog(text, kSource, QStringLiteral("EMaiServerConnect"), true);
+                failureLog(text);
             }
         }
     } catch (...) {
         if (bClosing) return false;
         result = false;
-        PassOver([] { UtilsMdl::ErrorLog(CurrentError(), kSource, QStringLiteral("EMaiServerConnect"), true); });
+        PassOver([&] { failureLog(CurrentError()); });
     }
     if (bClosing) return false;
     SetDefaultPointer();

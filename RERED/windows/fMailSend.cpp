@@ -47,7 +47,7 @@ void fMail::EMailMessagesSend() {
     if (!m_pop3Hold.IsHeld()) {
         EMailFolderView(QString::fromLatin1(mMail::kFolderOutbox));
         if (bClosing) return;
-        if (!sent || oMail->UploadRefused()) SetPanelText(QStringLiteral("TEXT"), result);
+        if (!sent || oMail->UploadNamesMessages()) SetPanelText(QStringLiteral("TEXT"), result);
     }
     // 4.
     TimerAutoDisconnect->start();

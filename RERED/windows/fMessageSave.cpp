@@ -72,8 +72,9 @@ int fMessage::MessageSave(bool deliver) {
     // the save, and the window stays.
     for (const RecipientsPick::Entry& entry : toEntries + ccEntries) {
         if (entry.address) continue;
-        UtilsMdl::MsgBoxShow(QLatin1Char('"') + entry.shown + QStringLiteral("\" is not an e-mail address."), 64,
-                             UtilsMdl::gAppTitle);
+        UtilsMdl::MsgBoxShow(
+            QLatin1Char('"') + mMail::RecipientShown(entry.shown) + QStringLiteral("\" is not an e-mail address."), 64,
+            UtilsMdl::gAppTitle);
         return -1;
     }
     if (Vb::Trim(txtSubject->text()).isEmpty()) {

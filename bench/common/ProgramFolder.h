@@ -5,6 +5,11 @@
 // and any further folders named, taken as the program folder and as the mail
 // folders' base until it goes. A main window opened on it finds its toolbar
 // layouts, as an installed program does, and asks nobody anything.
+//
+// A folder of tens of thousands of files is made InMemory where there is a
+// memory file system: on a disk that discards the blocks of deleted files,
+// making and removing them takes minutes when the machine is busy, far
+// longer than the work timed on them.
 
 #include "Runtime.h"
 #include "mMail.h"
@@ -21,7 +26,11 @@ namespace bench {
 
 class ProgramFolder {
 public:
-    explicit ProgramFolder(std::initializer_list<const char*> more = {}, bool mailDatabase = false) {
+    enum Place { OnDisk, InMemory };
+
+    explicit ProgramFolder(std::initializer_list<const char*> more = {}, bool mailDatabase = false,
+                           Place place = OnDisk)
+        : m_dir(base(place) + QStringLiteral("/orvane-bench-XXXXXX")) {
         m_ok = m_dir.isValid() && copyShipped("Toolbars.Mdb") && (!mailDatabase || copyShipped("Mail.Mdb"));
         for (const char* sub : {"Inbox", "SentItems", "Outbox", "DeletedItems", "Attachments", "Downloads"})
             m_ok = QDir(m_dir.path()).mkdir(QLatin1String(sub)) && m_ok;
@@ -41,6 +50,10 @@ public:
     QString sub(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('/'); }
 
 private:
+    static QString base(Place place) {
+        const QString memory = QStringLiteral("/dev/shm");
+        return place == InMemory && QDir(memory).exists() ? memory : QDir::tempPath();
+    }
     bool copyShipped(const char* name) {
         return QFile::copy(QStringLiteral(ORV_BIN_DIR "/") + QLatin1String(name), m_dir.filePath(QLatin1String(name)));
     }

@@ -49,8 +49,8 @@ using A = fMailDeleteTestAccess;
 
 // A program folder with the shipped toolbar layouts and empty mail folders.
 struct Program {
-    bench::ProgramFolder folder{{"Bare"}};
-    Program() {
+    bench::ProgramFolder folder;
+    explicit Program(bench::ProgramFolder::Place place = bench::ProgramFolder::OnDisk) : folder({"Bare"}, false, place) {
         mMail::EmailAddress = QStringLiteral("me@orvane.test");
         mMail::MailUserName = QStringLiteral("bob");
         mMail::TimeOutMails = 20;
@@ -94,7 +94,10 @@ void storeMessage(const QString& folder, int i) {
 }
 
 bool runLocal(int rows) {
-    Program program;
+    // In memory: the run leaves six files for every row, and removing a
+    // hundred thousand of them from a busy disk takes minutes. Both sides
+    // rename files within the same file system.
+    Program program(bench::ProgramFolder::InMemory);
     for (int i = 1; i <= rows; ++i) storeMessage(program.path("Inbox"), i);
     fMail* w = openWindow();
     w->EMailFolderView(QStringLiteral("INBOX"));

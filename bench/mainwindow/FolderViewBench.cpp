@@ -32,7 +32,8 @@
 
 namespace {
 
-// A fresh Inbox of count messages.
+// A fresh Inbox of count messages, its header files written as a receive
+// writes them: each put in place unsynced, the folder synced once at the end.
 void makeInbox(int count) {
     QDir inbox(mMail::InboxFolder);
     for (const QString& name : inbox.entryList(QDir::Files)) {
@@ -52,7 +53,7 @@ void makeInbox(int count) {
                                   .arg(FormatDate(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + QStringLiteral(" +0000"))
                                   .arg(i % 3 ? QStringLiteral("text/plain; charset=us-ascii")
                                              : QStringLiteral("multipart/mixed; boundary=\"b\""));
-        mMail::EMailInboxHeaderWrite(header, block, 1000 + i);
+        mMail::EMailInboxHeaderWriteUnsynced(header, block, 1000 + i);
         if (i % 10) mMail::EMailServerMarkSet(header, mMail::MarkNotOnServer);
         if (i % 2 == 0) {
             const QString content = mMail::EMailHeaderFileName(header, 2);
@@ -64,6 +65,7 @@ void makeInbox(int count) {
             }
         }
     }
+    mMail::EMailFolderSync(mMail::InboxFolder);
 }
 
 // The peer: the header names from one read of the folder, each file opened,
@@ -104,7 +106,9 @@ int main(int argc, char** argv) {
     bench::ShortRunTake(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::ProgramFolder program;
+    // In memory: tens of thousands of files are made and removed around the
+    // timed listings; both sides read the same files.
+    bench::ProgramFolder program({}, false, bench::ProgramFolder::InMemory);
     if (!program.ok()) return 1;
     mMail::MailUserName = QStringLiteral("bob");
     mMail::EmailAddress = QStringLiteral("bob@example.net");

@@ -82,12 +82,11 @@ GDateTime* toGDateTime(const QDateTime& when) {
     return result;
 }
 
-// A field's value folded between words for lines of 78 characters, from the
-// blank after "Name:".
-QByteArray folded(const char* name, const QByteArray& value, bool structured) {
+// An unstructured field's value folded between words for lines of 78
+// characters, from the blank after "Name:".
+QByteArray folded(const char* name, const QByteArray& value) {
     const QByteArray field = QByteArray(name) + ": " + value;
-    char* text = structured ? g_mime_utils_structured_header_fold(nullptr, nullptr, field.constData())
-                            : g_mime_utils_unstructured_header_fold(nullptr, nullptr, field.constData());
+    char* text = g_mime_utils_unstructured_header_fold(nullptr, nullptr, field.constData());
     QByteArray out(text ? text : "");
     g_free(text);
     return out.mid(static_cast<qsizetype>(qstrlen(name)) + 1);
@@ -95,7 +94,30 @@ QByteArray folded(const char* name, const QByteArray& value, bool structured) {
 
 // A subject as header text: the words outside ASCII as encoded-words that
 // every reader takes whole.
-QByteArray subjectField(const QString& subject) { return folded("Subject", MimeHeaderText::EncodeText(subject), false); }
+QByteArray subjectField(const QString& subject) { return folded("Subject", MimeHeaderText::EncodeText(subject)); }
+
+// A field's value folded at its blanks for lines of 78 characters, from the
+// blank after "Name:"; a word longer than a line stands alone on its line.
+// Address fields are folded here: GMime's folding of a structured field reads
+// its addresses and encodes their names anew, cut inside words.
+QByteArray foldedAtBlanks(const char* name, const QByteArray& value) {
+    constexpr qsizetype kLine = 78;
+    const qsizetype head = static_cast<qsizetype>(qstrlen(name)) + 1;  // "Name:"
+    QByteArray out;
+    qsizetype line = head;
+    for (const QByteArray& word : value.split(' ')) {
+        if (!word.isEmpty() && line > head && line + 1 + word.size() > kLine) {
+            out += "\n ";
+            line = 1;
+        } else {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+    }
+    return out + '\n';
+}
 
 // An address field as header text, each display name encoded on its own.
 QByteArray addressField(const char* name, const QStringList& entries) {
@@ -110,7 +132,7 @@ QByteArray addressField(const char* name, const QStringList& entries) {
             out << addr;
         g_object_unref(address);
     }
-    return folded(name, out.join(", "), true);
+    return foldedAtBlanks(name, out.join(", "));
 }
 
 // Fields whose raw text is ours: GMime writes a long word as encoded-words

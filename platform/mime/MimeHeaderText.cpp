@@ -383,6 +383,29 @@ QList<QByteArray> encodedWords(const QByteArray& bytes) {
     return out;
 }
 
+// The encoded-words of one display name, standing next to each other with
+// no blank between them. Readers differ on a blank between two encoded-words
+// of a name: those that follow the letter of the rule drop it, others (Python's
+// email) keep it, which put a blank inside a word wherever the name was cut.
+// With none there, every reader joins the words back into the name as it was
+// written. A name too long for one line of 998 characters is folded after
+// kMaxNameRun characters, between two of its words.
+constexpr qsizetype kMaxNameRun = 900;
+
+QByteArray adjoined(const QList<QByteArray>& words) {
+    QByteArray out;
+    qsizetype run = 0;
+    for (const QByteArray& word : words) {
+        if (run > 0 && run + word.size() > kMaxNameRun) {
+            out += ' ';
+            run = 0;
+        }
+        out += word;
+        run += word.size();
+    }
+    return out;
+}
+
 bool needsEncoding(const QString& word) {
     for (const QChar c : word)
         if (c.unicode() >= 0x7F || c.unicode() < 0x20) return true;
@@ -430,7 +453,7 @@ QByteArray EncodePhrase(const QString& name) {
         QString text = name;
         for (QChar& c : text)
             if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
-        return encodedWords(text.toUtf8()).join(' ');
+        return adjoined(encodedWords(text.toUtf8()));
     }
     if (!special) return name.toLatin1();
     QByteArray quoted = "\"";

@@ -42,8 +42,11 @@ ORV_MIME_API QStringList DecodeAddresses(QByteArrayView raw, int maxEntries = 0,
 ORV_MIME_API QByteArray EncodeText(const QString& text);
 
 // A display name as a phrase: as it stands when it is plain ASCII words, a
-// quoted string when it holds specials, encoded-words otherwise; control
-// characters become blanks, every other character is kept.
+// quoted string when it holds specials, encoded-words otherwise, standing next
+// to each other with no blank between them (a reader that keeps such a blank
+// would show it inside a word; a name longer than a line of 998 characters is
+// folded between two of its words); control characters become blanks, every
+// other character is kept.
 ORV_MIME_API QByteArray EncodePhrase(const QString& name);
 
 }  // namespace MimeHeaderText

@@ -303,9 +303,14 @@ bool CurlLoop::hasSockets() const {
 
 // ---------------------------------------------------------------------------
 
+std::atomic<qint64> ExchangeWatch::s_advancedMs{0};
+
+void ExchangeWatch::AdvanceForTesting(qint64 ms) { s_advancedMs += ms; }
+
 qint64 ExchangeWatch::nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           s_advancedMs.load();
 }
 
 void ExchangeWatch::begin(int timeoutSeconds) {

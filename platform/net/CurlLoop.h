@@ -115,8 +115,13 @@ public:
     // Whether overdue said so since begin: the server fell silent.
     bool fired() const { return m_fired.load(); }
 
+    // Tests: every watch's clock moves on by ms, as if that much time had
+    // passed without a word, so a silence past a time-out takes no real time.
+    static void AdvanceForTesting(qint64 ms);
+
 private:
     static qint64 nowMs();
+    static std::atomic<qint64> s_advancedMs;
     std::atomic<qint64> m_limitMs{0};
     std::atomic<qint64> m_lastMs{0};
     std::atomic<qint64> m_goodbyeMs{0};

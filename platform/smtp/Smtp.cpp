@@ -146,6 +146,7 @@ public:
     void start(const Request& r) {
         cur = r;
         resetExchange();
+        if (r.op != Op::Logout) goodbyeSaid = false;
         if (r.op == Op::Login) dropConnection();  // a new session starts on a new connection
         setCommonOptions();
         switch (r.op) {
@@ -156,6 +157,13 @@ public:
             curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
             break;
         case Op::Logout:
+            // The session ends on the connection it has. When a failure
+            // closed that one (libcurl says goodbye itself on a connection it
+            // closes after a refusal), none is opened only to say goodbye.
+            if (!connectionOpen) {
+                finished(goodbyeSaid ? 1 : 0, false, false, 0, QString());
+                return;
+            }
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "QUIT");
             break;
         case Op::Mail:
@@ -223,6 +231,12 @@ public:
         }
     }
 
+    // Whether the last exchange left its connection open for the next, and
+    // whether libcurl's own goodbye on a connection it closed after a
+    // refusal was answered.
+    std::atomic<bool> connectionOpen{false};
+    bool goodbyeSaid = false;
+
     // Stops the given-up exchanges (every one up to `seq`: the running one,
     // the one queued to follow it) and drops the connection.
     void abort(quint64 seq) {
@@ -256,7 +270,10 @@ public:
     // Shuts down every connection libcurl has open, from any thread. A
     // connection shut down is seen dead at once: libcurl stops waiting on it
     // and closes it without waiting for a goodbye from the server.
-    void dropConnection() { loop.shutdownSockets(); }
+    void dropConnection() {
+        connectionOpen = false;
+        loop.shutdownSockets();
+    }
 
     // The last call on the driver's thread: everything of libcurl goes.
     void cleanup() {
@@ -412,7 +429,10 @@ private:
     void finish(CURLcode result) {
         running = false;
         closeMessage();
-        if (cur.held && result != CURLE_OK) {
+        // A refusal of the server (before the text, which was held) is its
+        // answer to the message, given to its call as any other.
+        const bool refusedBeforeText = lastCode >= 400 && lastCode != 421;
+        if (cur.held && result != CURLE_OK && !refusedBeforeText) {
             // Nothing of it was delivered: the session starts it afresh, on a
             // new connection, when its call comes.
             dropConnection();
@@ -446,6 +466,7 @@ private:
         }
         if (result == CURLE_OK) {
             if (o == Op::Logout) dropConnection();
+            else connectionOpen = true;
             progress(SmtpStatus::Succeeded, shownReply.isEmpty() ? lastReply : shownReply, 100);
             finished(1, o != Op::Logout, false, 0, QString());
             return;
@@ -468,9 +489,11 @@ private:
             code = Err::NetworkBase + result;
             text = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         }
-        // A refused message leaves the session open (libcurl opens a new
-        // connection for the next message if it closed this one).
+        // A refused message leaves the session open. libcurl may have closed
+        // its connection (saying goodbye itself): it then opens a new one for
+        // the next message.
         const bool keep = (o == Op::Mail && refused);
+        connectionOpen = keep && loop.hasSockets();
         if (!keep) dropConnection();
         report({Report::Exception, cur.seq, code, 0, text});
         finished(0, keep, o == Op::Mail && !refused, code, text);
@@ -580,7 +603,10 @@ private:
         }
         // libcurl says goodbye itself when it closes a connection after a
         // failure; that reply tells nothing about the failure.
-        if (lastVerb == "QUIT" && cur.op != Op::Logout) return;
+        if (lastVerb == "QUIT" && cur.op != Op::Logout) {
+            goodbyeSaid = code < 400;
+            return;
+        }
         lastCode = code;
         lastReply = line;
         if (inAuth) {

@@ -101,8 +101,11 @@ public:
     // the session.
     bool SvrConnected() const;
 
-    // Logs out (QUIT) and closes the connection. 1 when the server said
-    // goodbye, 0 otherwise; the session is closed either way.
+    // Logs out (QUIT) and closes the connection. When the session has no
+    // open connection (a refused message closed it, with a goodbye of its
+    // own, or a message that was stopped dropped it), none is opened only to
+    // say goodbye. 1 when the server said goodbye, now or on the connection
+    // closed after the refusal; 0 otherwise. The session is closed either way.
     int SvrLogout();
 
     // Stops the running exchange, if any, and drops the connection without

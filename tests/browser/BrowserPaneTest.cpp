@@ -45,6 +45,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -331,6 +333,7 @@ TEST(BrowserPane, ReachedThroughTheMenusAndToolbarKeys) {
     server.put(QStringLiteral("/a.html"), page(QStringLiteral("Page A")));
     server.put(QStringLiteral("/b.html"), page(QStringLiteral("Page B")));
     server.put(QStringLiteral("/home.html"), page(QStringLiteral("Home page")));
+    server.put(QStringLiteral("/after.html"), page(QStringLiteral("After the stop")));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     WebBrowser::SetAddressesForTesting(server.url(QStringLiteral("/home.html")), QString());
@@ -369,15 +372,23 @@ TEST(BrowserPane, ReachedThroughTheMenusAndToolbarKeys) {
         click("BROWSE_HOME");
         EXPECT_TRUE(p.loaded(QStringLiteral("Home page")));
 
-        // STOP ends a load the server never answers.
-        QSignalSpy finished(p.view(), &QWebEngineView::loadFinished);
-        A::navigate(p.w(), QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort()));
+        // STOP ends a load the server never answers, and the pane then
+        // answers the next address. Only that load's own events count (a late
+        // event of the page before may still arrive); whether the engine calls
+        // the stopped load failed or done is its own choice.
+        const QUrl never(QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort()));
+        bool neverEnded = false;
+        QObject::connect(p.view()->page(), &QWebEnginePage::loadingChanged, p.view(), [&](const QWebEngineLoadingInfo& info) {
+            if (info.url() == never && info.status() != QWebEngineLoadingInfo::LoadStartedStatus) neverEnded = true;
+        });
+        A::navigate(p.w(), never.toString());
         ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections() || !silent.findChildren<QTcpSocket*>().isEmpty(); },
                             std::chrono::seconds(20)));
-        ASSERT_TRUE(finished.isEmpty());
+        ASSERT_FALSE(neverEnded);
         click("STOP");
-        ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }, std::chrono::seconds(10)));
-        EXPECT_FALSE(finished.first().first().toBool());
+        ASSERT_TRUE(WaitFor([&] { return neverEnded; }, std::chrono::seconds(30)));
+        p.typeAndEnter(server.url(QStringLiteral("/after.html")));
+        EXPECT_TRUE(p.loaded(QStringLiteral("After the stop")));
 
         click("PRINT");
         EXPECT_TRUE(WaitFor([&] { return testsupport::ReadFile(pdf).trimmed().endsWith("%%EOF"); }, std::chrono::seconds(30)));

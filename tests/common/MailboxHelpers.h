@@ -1,14 +1,23 @@
 #pragma once
 
 // Helpers for tests that look at a mailbox from outside the program: what a
-// new POP3 session sees, and a process-wide file-size limit that makes writes
-// fail as on a full disk. Header-only: only tests that link the POP3 control
-// include it.
+// new POP3 session sees, messages with files to deliver and how a delivered
+// one reads back, and a process-wide file-size limit that makes writes fail
+// as on a full disk. Header-only: only tests that link the POP3 control and
+// the MIME control include it.
 
+#include "MimeMessage.h"
+#include "TestSupport.h"
 #include "Vantor.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -39,6 +48,50 @@ inline QStringList MailboxSubjects(const QString& address, const QString& user, 
         out << other.MsgSubject();
     }
     other.Disconnect();
+    return out;
+}
+
+// A multipart message: the header lines (each ending in CR LF), a text
+// part, and file parts of the given names and bytes (base64).
+inline QByteArray MessageWithFiles(const QByteArray& header, const QByteArray& text,
+                                   const QList<QPair<QByteArray, QByteArray>>& files) {
+    QByteArray out = header +
+                     "MIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+                     "\r\n"
+                     "--b1\r\n"
+                     "Content-Type: text/plain\r\n"
+                     "\r\n" +
+                     text + "\r\n";
+    for (const auto& [name, bytes] : files)
+        out += "--b1\r\n"
+               "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n"
+               "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n"
+               "\r\n" + bytes.toBase64() + "\r\n";
+    return out + "--b1--\r\n";
+}
+
+// A delivered message as the program's MIME control reads it back: its
+// subject and each file part's name and bytes.
+struct Delivered {
+    QString subject;
+    QMap<QString, QByteArray> files;
+};
+
+inline Delivered ReadDelivered(const QByteArray& data, const QString& folder) {
+    Delivered out;
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/delivered.822");
+    WriteFile(file, data);
+    MimeMessage parsed;
+    parsed.SetAttachmentDir(folder + QStringLiteral("/parts/"));
+    QDir().mkpath(parsed.AttachmentDir());
+    EXPECT_TRUE(parsed.Load(file));
+    out.subject = parsed.Subject();
+    for (const MimePart& part : parsed.Parts())
+        if (!part.ContentFile().isEmpty())
+            out.files.insert(QFileInfo(part.ContentFile()).fileName(), ReadFile(part.ContentFile()));
     return out;
 }
 

@@ -3,9 +3,12 @@
 // An SMTP server for faults a real server does not make on request. It takes
 // the first message (EHLO, AUTH PLAIN in one or two steps, MAIL, RCPT, DATA)
 // and then, at the next MAIL FROM, either never answers (an upload that waits
-// until it is stopped) or drops the connection. It runs on a thread of its
-// own, as a server in another process would: libcurl waits for an answer
-// without returning to the caller's event loop.
+// until it is stopped) or drops the connection; or it takes the next
+// message's whole text and then, instead of answering its final dot, falls
+// silent or closes the connection (still taking new connections, so a test
+// sees every one the client opens). It runs on a thread of its own, as a
+// server in another process would: libcurl waits for an answer without
+// returning to the caller's event loop.
 
 #include "ScriptedLineServer.h"
 
@@ -17,7 +20,7 @@ namespace testsupport {
 
 class ScriptedSmtpServer {
 public:
-    enum class AfterFirstMessage { Stall, Drop };
+    enum class AfterFirstMessage { Stall, Drop, StallAfterNextDot, CloseAfterNextDot };
     using Session = ScriptedLineServer::Session;
 
     explicit ScriptedSmtpServer(AfterFirstMessage after) : m_after(after), m_server(ScriptedLineServer::Thread::Own) {
@@ -29,6 +32,10 @@ public:
 
     std::atomic<int> messages{0};
     std::atomic<bool> quitSeen{false};
+    // The final dot of the message left unanswered came.
+    std::atomic<bool> cutAfterDot{false};
+    // The whole conversation (ScriptedLineServer::transcriptText).
+    QByteArray transcriptText() const { return m_server.transcriptText(); }
 
 private:
     void serve(Session& s, const QByteArray& line) {
@@ -36,6 +43,12 @@ private:
         if (m_inData) {
             if (line == ".") {
                 m_inData = false;
+                if (messages >= 1 && (m_after == AfterFirstMessage::StallAfterNextDot ||
+                                      m_after == AfterFirstMessage::CloseAfterNextDot)) {
+                    cutAfterDot = true;
+                    if (m_after == AfterFirstMessage::CloseAfterNextDot) s.close();
+                    return;
+                }
                 ++messages;
                 s.reply("250 queued");
             }
@@ -53,7 +66,8 @@ private:
         } else if (m_awaitingAuth) {
             m_awaitingAuth = false;
             s.reply("235 ok");
-        } else if (upper.startsWith("MAIL FROM") && messages >= 1) {
+        } else if (upper.startsWith("MAIL FROM") && messages >= 1 &&
+                   (m_after == AfterFirstMessage::Stall || m_after == AfterFirstMessage::Drop)) {
             if (m_after == AfterFirstMessage::Drop) {
                 m_server.stopListening();
                 s.abort();

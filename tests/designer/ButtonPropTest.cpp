@@ -133,12 +133,16 @@ TEST(ButtonProperties, AKeyAnotherButtonHoldsIsRefusedAndNothingIsWritten) {
         const char* key;
         QPushButton* fButtonProp::*button;
     };
-    // Keys compare as the layout file compares them: letter case ignored.
+    // Keys compare as the layout file compares them: letter case ignored;
+    // and trimmed of blanks, as the check for an empty key trims.
     const Case cases[] = {
         {"another button's key", false, "CONNECT", &fButtonProp::btnApply},
         {"in other letter case", false, "connect", &fButtonProp::btnApply},
+        {"with a blank after it", false, "CONNECT ", &fButtonProp::btnApply},
+        {"with blanks before it", false, "  Connect", &fButtonProp::btnApply},
         {"a new row with a held key", true, "Stop", &fButtonProp::btnApply},
-        {"OK closes all the same", false, "BACK", &fButtonProp::btnOK},
+        {"a new row, blanks around", true, " STOP  ", &fButtonProp::btnApply},
+        {"OK closes all the same", false, "BACK ", &fButtonProp::btnOK},
     };
     auto shown = designertest::WhenShown([] { return static_cast<QWidget*>(fButtonProp::Current()); }, [&](QWidget* window) {
         const QPointer<fButtonProp> b = static_cast<fButtonProp*>(window);

@@ -341,6 +341,8 @@ TEST_F(XTFtpTest, FolderAndFileCommands) {
     }
     EXPECT_EQ(ftp->PWD(), QStringLiteral("/"));
     EXPECT_TRUE(ftp->Connected());
+    // A file the server does not have is told apart from a size not given.
+    EXPECT_EQ(ftp->SIZE(dir + QStringLiteral("/gone")), XTFtp::NoSuchFile);
 }
 
 TEST_F(XTFtpTest, QuitAndLocalCloseEndTheSession) {

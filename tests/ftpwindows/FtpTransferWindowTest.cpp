@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -467,6 +468,74 @@ TEST_F(FtpTransferWindowTest, AnUploadCutByTheServerIsNamedWithWhatEndedIt) {
         }
     }
     mMail::TimeOutFTP = 20;
+}
+
+// Skip or Cancel while the server is being asked about a cut upload's copy:
+// the question stops, Skip goes on with the next file and Cancel ends the
+// queue, and the box says the copy may be incomplete.
+TEST_F(FtpTransferWindowTest, SkipOrCancelStopTheQuestionAboutACutUpload) {
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "Skip" : "Cancel");
+        testsupport::FtpServerOptions options;
+        options.cutUploadAfter = 65536;
+        options.sizeSilent = true;
+        testsupport::FtpServer cutting(user(), password(), options);
+        ASSERT_TRUE(cutting.ok()) << cutting.error().toStdString();
+        mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(cutting.port());
+        mMail::TimeOutFTP = 0;
+        const QString big = local.filePath(s("big.bin")), small = local.filePath(s("small.txt"));
+        WriteFile(big, testsupport::RandomBytes(1 << 20, 9));
+        WriteFile(small, "small");
+        boxes.clear();
+
+        ListView list;
+        Fill(list, {{QString(), big}, {QString(), small}});
+        QPointer<fFTPTransfer> w = new fFTPTransfer;
+        w->show();
+        w->FillFilesArray(list, s("/"), s("UPLOAD"));
+        // The question waits inside the window: the click comes from a timer,
+        // once the server heard it.
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || w.isNull() || !cutting.log().contains("<- SIZE ")) return;
+            clicked = true;
+            QTest::mouseClick(skip ? w->btnSkipFile : w->btnCancel, Qt::LeftButton);
+        });
+        poll.start(20);
+        ASSERT_TRUE(WaitUntilGone(w));
+        EXPECT_TRUE(clicked);
+
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].toStdString(), (s("These files were not transferred:\n") + big +
+                                           s(": 426 Connection closed; transfer aborted.\n    How much of it the "
+                                             "server kept is not known: its copy there may be incomplete."))
+                                              .toStdString());
+        EXPECT_EQ(QFileInfo(cutting.root() + s("/big.bin")).size(), 65536);
+        EXPECT_EQ(QFileInfo::exists(cutting.root() + s("/small.txt")), skip);
+        if (skip) EXPECT_EQ(ReadFile(cutting.root() + s("/small.txt")), QByteArray("small"));
+    }
+    mMail::TimeOutFTP = 20;
+}
+
+// The server's reply that ends an upload, in UTF-8, of two lines, with an
+// escape sequence in it: the box reads it as UTF-8, keeps both lines and
+// shows the escape as a blank.
+TEST_F(FtpTransferWindowTest, TheServersReplyIsShownReadably) {
+    testsupport::FtpServerOptions options;
+    options.finalReply = s("452-Speicher voll: Gr\u00f6\u00dfe \x1b[31m\u00fcberschritten\r\n452 \u65e5\u672c");
+    testsupport::FtpServer refusing(user(), password(), options);
+    ASSERT_TRUE(refusing.ok()) << refusing.error().toStdString();
+    mMail::FTPAddress = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
+    const QString file = local.filePath(s("small.bin"));
+    WriteFile(file, "eleven byte");
+
+    Run({{QString(), file}}, s("/"), s("UPLOAD"));
+
+    ASSERT_EQ(boxes.size(), 1);
+    const QString reply = s("452 Speicher voll: Gr\u00f6\u00dfe  [31m\u00fcberschritten\r\n\u65e5\u672c");
+    EXPECT_TRUE(boxes[0].startsWith(s("These files were not transferred:\n") + file + s(": ") + reply))
+        << boxes[0].toStdString();
 }
 
 TEST_F(FtpTransferWindowTest, TheMainWindowListsAgainUnlessTheLineWasHungUp) {

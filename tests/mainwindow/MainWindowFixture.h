@@ -14,6 +14,7 @@
 #include "WindowServices.h"
 #include "WindowDriver.h"
 #include "fMail.h"
+#include "fMessage.h"
 #include "mMail.h"
 
 #include <QPointer>
@@ -77,6 +78,20 @@ class RecordingFactory : public MessageWindowFactory {
 public:
     explicit RecordingFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
     void Open(const MessageWindowRequest& request) override { m_out->push_back(request); }
+
+private:
+    std::vector<MessageWindowRequest>* m_out;
+};
+
+// Records each request and opens the real message window for it.
+class OpeningFactory : public MessageWindowFactory {
+public:
+    explicit OpeningFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
+    void Open(const MessageWindowRequest& request) override {
+        m_out->push_back(request);
+        opened << fMessage::Open(request);
+    }
+    QList<QPointer<fMessage>> opened;
 
 private:
     std::vector<MessageWindowRequest>* m_out;

@@ -39,20 +39,6 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 
 QByteArray dated(const QByteArray& subject, int minute) { return testsupport::PlainMessage(subject, minute, 0); }
 
-// Records each request and opens the real message window for it.
-class OpeningFactory : public MessageWindowFactory {
-public:
-    explicit OpeningFactory(std::vector<MessageWindowRequest>* out) : m_out(out) {}
-    void Open(const MessageWindowRequest& request) override {
-        m_out->push_back(request);
-        opened << fMessage::Open(request);
-    }
-    QList<QPointer<fMessage>> opened;
-
-private:
-    std::vector<MessageWindowRequest>* m_out;
-};
-
 class PreviewAgreementTest : public DovecotWindowTest {
 protected:
     void TearDown() override {

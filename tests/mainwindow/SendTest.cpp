@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "CurlLoop.h"
 #include "DeleteSendAccess.h"
 #include "FolderCallStops.h"
 #include "ListBox.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -206,6 +208,97 @@ TEST_F(SendTest, SendKilledAtEachStepOfTheMoveListsTheMessageOnceWhole) {
     }
 }
 
+// Sent Items missing (as the start-up warns), or replaced by a plain file
+// between two Sends: the message the server took is named with the cause in
+// the status and in "Errors.Txt" and stays listed once in the Outbox; the
+// next Send, also after the window was opened again, does not deliver it
+// again; once Sent Items is a folder again, the next Send moves it there
+// without delivering it.
+TEST_F(SendTest, AMessageSentItemsCannotTakeIsNeverSentAgain) {
+    testsupport::SmtpServer smtp(QStringLiteral("bob"), QStringLiteral("bobs pass"));
+    ASSERT_TRUE(smtp.ok()) << smtp.error().toStdString();
+    mMail::SMTPServerAddress = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    const QString sentItems = mMail::SentItemsFolder;
+    const QString sentItemsBare = sentItems.chopped(1);
+    const auto send = [&] { ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages"))); };
+    const auto errorLog = [&] { return QString::fromUtf8(ReadFile(folder().file(QStringLiteral("Errors.Txt")))); };
+    const struct {
+        const char* name;
+        bool replacedBetween;  // false: missing before the window opens
+        const char* problem;
+    } cases[] = {
+        {"missing", false, "does not exist"},
+        {"replaced by a file", true, "is not a folder"},
+    };
+    UtilsMdl::gSilent = false;
+    testsupport::MsgBoxRecorder boxes;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseAllMainWindows();
+        QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
+        const size_t before = smtp.received().size();
+        ASSERT_TRUE(QDir(sentItems).removeRecursively());
+        if (c.replacedBetween) ASSERT_TRUE(QDir().mkpath(sentItems));
+        open();
+        if (c.replacedBetween) {
+            // A first message goes as usual.
+            const QString first = outboxMessage(++n);
+            send();
+            ASSERT_EQ(smtp.received().size(), before + 1);
+            ASSERT_EQ(files(sentItems), namesOf(first));
+            ASSERT_TRUE(QDir(sentItems).removeRecursively());
+            WriteFile(sentItemsBare, "not a folder");
+        }
+        const size_t delivered = smtp.received().size() + 1;
+        const QString path = outboxMessage(++n);
+        const QString subject = QStringLiteral("Outgoing %1").arg(n);
+        const QString told = QStringLiteral("Sent, not moved into Sent Items: \"") + subject +
+                             QStringLiteral("\" - Sent Items \"") + sentItems + QStringLiteral("\" ") +
+                             QLatin1String(c.problem) + QStringLiteral(". Kept in the Outbox, not sent again.");
+        size_t shown = boxes.shown().size();
+        const auto stillWaiting = [&] {
+            EXPECT_EQ(smtp.received().size(), delivered);
+            EXPECT_EQ(text().toStdString(), told.toStdString());
+            // One box for the run, with the whole text the status cuts.
+            ASSERT_EQ(boxes.shown().size(), ++shown);
+            EXPECT_TRUE(boxes.shown().back().prompt.contains(told)) << boxes.shown().back().prompt.toStdString();
+            EXPECT_TRUE(errorLog().contains(told)) << errorLog().toStdString();
+            EXPECT_EQ(files(mMail::OutboxFolder), namesOf(path));
+            EXPECT_EQ(A::FolderKey(*w), QStringLiteral("OUTBOX"));
+            ASSERT_EQ(w->ListViewMessages->Count(), 1);
+            EXPECT_EQ(w->ListViewMessages->Item(1).Key(), path);
+        };
+
+        send();
+        ASSERT_EQ(smtp.received().size(), delivered);
+        EXPECT_EQ(smtp.received().back().data, messageText(n));
+        stillWaiting();
+        send();
+        stillWaiting();
+        // The mark outlives the window.
+        CloseAllMainWindows();
+        open();
+        send();
+        stillWaiting();
+
+        if (c.replacedBetween) ASSERT_TRUE(QFile::remove(sentItemsBare));
+        ASSERT_TRUE(QDir().mkpath(sentItems));
+        send();
+        EXPECT_EQ(boxes.shown().size(), shown);
+        EXPECT_EQ(smtp.received().size(), delivered);
+        EXPECT_EQ(files(mMail::OutboxFolder), QStringList());
+        EXPECT_EQ(files(sentItems), namesOf(path));
+        EXPECT_EQ(ReadFile(sentItems + path.section(QLatin1Char('/'), -1)), messageText(n));
+        EXPECT_EQ(w->ListViewMessages->Count(), 0);
+        // Nothing is left to send or to move.
+        send();
+        EXPECT_EQ(smtp.received().size(), delivered);
+        EXPECT_EQ(text(), QStringLiteral("No Messages to Send !"));
+        EXPECT_EQ(files(sentItems), namesOf(path));
+    }
+}
+
 // F6 again while the upload waits: nothing is sent twice and the Outbox is
 // not listed in the middle of the upload.
 TEST_F(SendTest, ASecondSendDuringTheUploadDoesNothing) {
@@ -262,6 +355,76 @@ TEST_F(SendTest, CloseDuringSendDeferredRelease) {
     EXPECT_EQ(files(mMail::OutboxFolder), waiting);
 }
 
+// The server cuts the send of the second of three messages after its whole
+// text, by closing the connection or by falling silent past the time-out:
+// the status, the box and "Errors.Txt" name the message being sent and the
+// one not tried; the first is in Sent Items, the other two in the Outbox.
+// The send ran on one connection with one log-in, and opened none to say
+// goodbye.
+TEST_F(SendTest, ASendCutAfterTheTextNamesTheMessageAndTheOnesNotTried) {
+    using After = testsupport::ScriptedSmtpServer::AfterFirstMessage;
+    const struct {
+        const char* name;
+        After after;
+        const char* cause;
+    } cases[] = {
+        {"close", After::CloseAfterNextDot, "The server closed the connection."},
+        {"stall", After::StallAfterNextDot, "The server did not answer within 40 seconds."},
+    };
+    UtilsMdl::gSilent = false;
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {mMail::OutboxFolder, mMail::SentItemsFolder})
+            for (const QString& name : files(f)) QFile::remove(f + name);
+        QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
+        testsupport::ScriptedSmtpServer smtp(c.after);
+        mMail::SMTPServerAddress = smtp.address();
+        QStringList paths;
+        for (int n = 1; n <= 3; ++n) paths << outboxMessage(n);
+        // A silence is past the time-out at once once the text went out.
+        QTimer silence;
+        QObject::connect(&silence, &QTimer::timeout, &silence, [&] {
+            if (!smtp.cutAfterDot.load()) return;
+            silence.stop();
+            if (c.after == After::StallAfterNextDot) ExchangeWatch::AdvanceForTesting(41000);
+        });
+        silence.start(10);
+        testsupport::MsgBoxRecorder boxes;
+
+        ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsSendMessages")));
+
+        const QString told = QStringLiteral("Sending \"Outgoing 2\" broke off: ") + QLatin1String(c.cause) +
+                             QStringLiteral(" Not tried: \"Outgoing 3\".");
+        EXPECT_EQ(text().toStdString(), told.toStdString());
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].prompt.contains(told)) << boxes.shown()[0].prompt.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ReadFile(folder().file(QStringLiteral("Errors.Txt")))).contains(told));
+        EXPECT_EQ(smtp.messages.load(), 1);
+        EXPECT_EQ(files(mMail::SentItemsFolder), namesOf(paths.at(0)));
+        QStringList waiting = namesOf(paths.at(1)) + namesOf(paths.at(2));
+        waiting.sort();
+        EXPECT_EQ(files(mMail::OutboxFolder), waiting);
+        EXPECT_EQ(w->ListViewMessages->Count(), 2);
+        // One connection, one log-in; the third message never started, and
+        // nothing was said after the break.
+        QByteArray exchange = "S1: 220 scripted ESMTP\nC1: EHLO " +
+                              QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toLatin1() +
+                              "\nS1: 250-scripted\nS1: 250 AUTH PLAIN\nC1: AUTH PLAIN\nS1: 334 \n"
+                              "C1: AGJvYgBib2JzIHBhc3M=\nS1: 235 ok\nC1: NOOP\nS1: 250 ok\n";
+        for (int n = 1; n <= 2; ++n) {
+            exchange += "C1: MAIL FROM:<bob@example.test>\nS1: 250 ok\nC1: RCPT TO:<ann@example.test>\nS1: 250 ok\n"
+                        "C1: DATA\nS1: 354 go on\n";
+            QList<QByteArray> lines = messageText(n).split('\n');
+            lines.removeLast();  // after the last line end
+            for (QByteArray line : lines) exchange += "C1: " + (line.startsWith('.') ? "." + line : line).chopped(1) + '\n';
+            exchange += n == 1 ? "C1: .\nS1: 250 queued\n" : "C1: .\n";
+        }
+        exchange += c.after == After::CloseAfterNextDot ? "S1: [closed]\n" : "C1: [closed]\n";
+        EXPECT_EQ(smtp.transcriptText().toStdString(), exchange.toStdString());
+    }
+}
+
 // ---- Refusals ------------------------------------------------------------------------
 
 namespace {
@@ -287,6 +450,14 @@ public:
     QString address() const { return m_server.address(); }
     // Messages taken (250 after their text).
     std::atomic<int> delivered{0};
+    int connections() const { return m_server.connections(); }
+    std::string transcript() const { return m_server.transcriptText().toStdString(); }
+    // The client's lines that begin with prefix.
+    int linesStartingWith(const QByteArray& prefix) const {
+        int n = 0;
+        for (const QByteArray& line : m_server.lines()) n += line.toUpper().startsWith(prefix) ? 1 : 0;
+        return n;
+    }
 
 private:
     void command(Session& s, const QByteArray& line) {
@@ -422,6 +593,15 @@ TEST_P(SendRefusedTest, ARefusedMessageIsNamedWithTheServersReply) {
     EXPECT_TRUE(log.contains(entry)) << log.constData();
     EXPECT_FALSE(log.contains("Outgoing 1")) << log.constData();
     EXPECT_TRUE(boxes.shown().empty());
+    // The session ends on the connection it has, with a goodbye there. A
+    // refusal before the message's text closes the connection (the client
+    // says goodbye on it), and the message after it opens the only other one;
+    // none is opened only to say goodbye.
+    const bool beforeText = c.step != RefusingSmtpServer::AfterDotFull && c.step != RefusingSmtpServer::AfterDotRejected;
+    const int connections = c.middleOfThree && beforeText ? 2 : 1;
+    EXPECT_EQ(smtp.connections(), connections) << smtp.transcript();
+    EXPECT_EQ(smtp.linesStartingWith("AUTH"), connections);
+    EXPECT_EQ(smtp.linesStartingWith("QUIT"), connections);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SendRefusedTest, ::testing::ValuesIn(kRefusals),

@@ -16,12 +16,14 @@
 #include "cButton.h"
 #include "cMessage.h"
 #include "cToolBar.h"
+#include "mMailStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -38,6 +40,7 @@ enum class Fault {
     Endless,  // a data line that never ends
     Stall,    // half the reply, then silence past the time-out
     Close,    // half the reply, then the connection closed
+    Refused,  // "-ERR" in place of the reply
 };
 
 const char* faultName(Fault f) {
@@ -45,6 +48,7 @@ const char* faultName(Fault f) {
         case Fault::Endless: return "endless line";
         case Fault::Stall: return "stall";
         case Fault::Close: return "close";
+        case Fault::Refused: return "-ERR";
     }
     return "";
 }
@@ -55,6 +59,7 @@ QString faultText(Fault f) {
         case Fault::Endless: return QStringLiteral("The server sent a line longer than 4194304 bytes; connection closed");
         case Fault::Stall: return QStringLiteral("Program determining timeout error");
         case Fault::Close: return QStringLiteral("The server closed the connection");
+        case Fault::Refused: return QStringLiteral("-ERR Message is gone");
     }
     return QString();
 }
@@ -80,6 +85,7 @@ protected:
         server.onCommand = [this, command, fault](const QByteArray& line) {
             if (faulted || !line.startsWith(command)) return server.answer(line);
             faulted = true;
+            if (fault == Fault::Refused) return server.send("-ERR Message is gone\r\n");
             const QByteArray reply = replyTo(line);
             const QByteArray part = reply.left(reply.indexOf("\r\n", reply.size() / 2) + 2);
             server.send(part);
@@ -87,6 +93,7 @@ protected:
                 case Fault::Endless: server.session()->flood(8 * 1024 * 1024); break;
                 case Fault::Close: server.closeClient(); break;
                 case Fault::Stall: stallAfterFirstPart(); break;
+                case Fault::Refused: break;
             }
         };
     }
@@ -130,31 +137,63 @@ protected:
 
 // Content fetched during a receive, cut by each fault: the header is stored,
 // the content is not, and the run says why beside its counts and logs it;
-// nothing more is sent on the ended session.
+// nothing more is sent on the ended session. Only messages stored whole are
+// counted as received and offered by the new-mail question: none when the
+// first message's content failed, the first when the second's did.
 TEST_F(SessionFailureTest, ReceiveWithContentSaysWhyTheDownloadFailed) {
     mMail::DownloadMessageType = 1;
-    for (const Fault fault : {Fault::Endless, Fault::Stall, Fault::Close}) {
-        SCOPED_TRACE(faultName(fault));
+    std::vector<MessageWindowRequest> opened;
+    MessageWindowFactorySet(std::make_unique<RecordingFactory>(&opened));
+    const auto factoryEnd = qScopeGuard([] { MessageWindowFactorySet(nullptr); });
+    const struct {
+        Fault fault;
+        int failing;  // the message whose RETR is cut
+    } cases[] = {{Fault::Endless, 1}, {Fault::Stall, 1}, {Fault::Close, 1}, {Fault::Refused, 1}, {Fault::Close, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << faultName(c.fault) << " on message " << c.failing);
         for (const QString& f : QDir(mMail::InboxFolder).entryList(QDir::Files)) QFile::remove(mMail::InboxFolder + f);
         QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
         w->EMailFolderView(QStringLiteral("INBOX"));
-        faultOn("RETR", fault);
+        const QByteArray retr = "RETR " + QByteArray::number(c.failing);
+        faultOn(retr, c.fault);
         testsupport::MsgBoxRecorder boxes;
+        testsupport::ModelessBoxes question;
         const int sentBefore = server.commands().size();
-        receiveAndAnswerNo();
-        const QString failure = QStringLiteral("Error Fetching Content of Message No. 1: Error retrieving the message: ") + faultText(fault);
-        EXPECT_EQ(panel().toStdString(), (QStringLiteral("1 Messages Downloaded Succsucfuly !  (1/2)  ") + failure).toStdString());
+        A::Receive(*w);
+        const QString failure = QStringLiteral("Error Fetching Content of Message No. %1: Error retrieving the message: ")
+                                    .arg(c.failing) + faultText(c.fault);
+        const QString counts = c.failing == 2 ? QStringLiteral("1 Messages Downloaded Succsucfuly !  (2/2)  ")
+                                              : QStringLiteral("No Messages to Download !  (1/2)  ");
+        EXPECT_EQ(panel().toStdString(), (counts + failure).toStdString());
         EXPECT_TRUE(errorLog().contains(failure.toLatin1())) << errorLog().constData();
         EXPECT_TRUE(boxes.shown().empty());
-        ASSERT_EQ(w->ListViewMessages->Count(), 1);
-        EXPECT_FALSE(QFileInfo::exists(w->ListViewMessages->Item(1).Key()));
-        EXPECT_TRUE(w->ListViewMessages->Item(1).Bold());
+        ASSERT_EQ(w->ListViewMessages->Count(), c.failing);
+        ListItem cut, whole;
+        for (int i = 1; i <= w->ListViewMessages->Count(); ++i) {
+            const ListItem row = w->ListViewMessages->Item(i);
+            (row.SubItem(2) == QStringLiteral("Scripted %1").arg(c.failing) ? cut : whole) = row;
+        }
+        ASSERT_TRUE(cut.IsValid());
+        EXPECT_FALSE(QFileInfo::exists(cut.Key()));
+        EXPECT_TRUE(cut.Bold());
+        if (whole.IsValid()) {
+            // The question offers the message stored whole, and Yes opens it.
+            EXPECT_TRUE(mMail::EMailContentStored(whole.Key()));
+            ASSERT_EQ(question.shown().size(), 1u);
+            EXPECT_EQ(question.shown().front().prompt.toStdString(),
+                      "You recive 1 new message. Do you want to read it now ?");
+            opened.clear();
+            ASSERT_TRUE(question.answer(6));
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !opened.empty(); }));
+            EXPECT_EQ(opened.front().sMessageFileName, whole.Key());
+        } else {
+            EXPECT_TRUE(question.shown().empty());
+        }
         // After the failed RETR only the QUIT that ends the session.
         const QList<QByteArray> sent = server.commands().mid(sentBefore);
-        ASSERT_FALSE(sent.isEmpty());
-        const qsizetype retr = sent.indexOf(QByteArray("RETR 1"));
-        ASSERT_GE(retr, 0);
-        for (const QByteArray& c : sent.mid(retr + 1)) EXPECT_EQ(c, QByteArray("QUIT"));
+        const qsizetype at = sent.indexOf(retr);
+        ASSERT_GE(at, 0);
+        for (const QByteArray& command : sent.mid(at + 1)) EXPECT_EQ(command, QByteArray("QUIT"));
         EXPECT_EQ(A::MailState(*w), 0);
         EXPECT_FALSE(w->Pop3().IsHeld());
     }
@@ -259,6 +298,7 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         Fault fault;
         QString text;
         const char* via = "mnuToolsOpenMessage";  // the menu item or toolbar key the user picked
+        bool markedRead = false;  // marked as read from the right-click menu first
     };
     const Case cases[] = {
         {"RETR endless line", "RETR", Fault::Endless, QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless)},
@@ -270,7 +310,11 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
          "MESSAGE_REPLY"},
         {"Forward, RETR endless line", "RETR", Fault::Endless,
          QStringLiteral("Error retrieving the message: ") + faultText(Fault::Endless), "MESSAGE_FORWARD"},
+        // A message marked as read is fetched as well, and stays read.
+        {"marked as read, Reply, RETR close", "RETR", Fault::Close,
+         QStringLiteral("Error retrieving the message: ") + faultText(Fault::Close), "MESSAGE_REPLY", true},
     };
+    PopupPicker menu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
@@ -281,6 +325,11 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         ASSERT_GT(row, 0);
         testsupport::MsgBoxRecorder boxes;
         ASSERT_TRUE(testsupport::ClickListRow(*w->ListViewMessages, row));
+        if (c.markedRead) {
+            menu.pick(QStringLiteral("mnuRCMessageMarkAsRead"));
+            ASSERT_TRUE(testsupport::RightClickListRow(*w->ListViewMessages, row));
+            ASSERT_FALSE(w->ListViewMessages->Item(row).Bold());
+        }
         if (QLatin1String(c.via).startsWith(QLatin1String("MESSAGE_"))) {
             QWidget* key = nullptr;
             for (cButton* b : w->TrovToolBarMain->Item(QStringLiteral("MESSAGES"))->Items())
@@ -298,8 +347,9 @@ TEST_F(SessionFailureTest, FetchTheUserStartedShowsWhyItFailed) {
         EXPECT_EQ(panel().toStdString(), failure.toStdString());
         EXPECT_TRUE(errorLog().contains(failure.toLatin1())) << errorLog().constData();
         const ListItem item = w->ListViewMessages->Item(row);
-        EXPECT_FALSE(QFileInfo::exists(item.Key()));
-        EXPECT_TRUE(item.Bold());
+        EXPECT_FALSE(mMail::EMailContentStored(item.Key()));
+        EXPECT_EQ(QFileInfo::exists(item.Key()), c.markedRead);
+        EXPECT_EQ(item.Bold(), !c.markedRead);
     }
 }
 

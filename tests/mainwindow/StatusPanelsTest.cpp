@@ -49,7 +49,9 @@ TEST_F(MainWindowTest, PanelWidthsFollowTheWindowWidth) {
     EXPECT_EQ(panels.Item("IMAGE").Width(), 1090);
 }
 
-TEST_F(MainWindowTest, PanelTextsAreKeptAsWrittenAndUnknownKeysAreTrapped) {
+// A panel keeps its text as plain text on one line: markup as written,
+// control characters (line breaks among them) as blanks.
+TEST_F(MainWindowTest, PanelTextsAreKeptAsPlainTextAndUnknownKeysAreTrapped) {
     fMail* w = OpenMainWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(MainWindowServices::Current(), w);
@@ -58,7 +60,7 @@ TEST_F(MainWindowTest, PanelTextsAreKeptAsWrittenAndUnknownKeysAreTrapped) {
     services->SetPanelText(QStringLiteral("TEXT"), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(services->PanelText(QStringLiteral("TEXT")), QStringLiteral("<b>x</b>"));
     services->SetPanelText(QStringLiteral("ITEMS"), QStringLiteral("two\r\nlines"));
-    EXPECT_EQ(w->StatusBarState->Panels().Item("ITEMS").Text(), QStringLiteral("two\r\nlines"));
+    EXPECT_EQ(w->StatusBarState->Panels().Item("ITEMS").Text(), QStringLiteral("two  lines"));
     services->SetProgressValue(42);
     EXPECT_EQ(services->ProgressValue(), 42);
     EXPECT_EQ(w->ProgressBarState->value(), 42);

@@ -7,6 +7,7 @@
 #include "DialUpConnection.h"
 #include "FileSystemAccess.h"
 #include "ListView.h"
+#include "MailboxHelpers.h"
 #include "MessageWindowFactory.h"
 #include "MessageWindowHost.h"
 #include "MimeMessage.h"
@@ -35,26 +36,7 @@
 
 namespace messagewindowtest {
 
-// A multipart message: the header lines (each ending in CR LF), a text
-// part, and file parts of the given names and bytes (base64).
-inline QByteArray MessageWithFiles(const QByteArray& header, const QByteArray& text,
-                                   const QList<QPair<QByteArray, QByteArray>>& files) {
-    QByteArray out = header +
-                     "MIME-Version: 1.0\r\n"
-                     "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
-                     "\r\n"
-                     "--b1\r\n"
-                     "Content-Type: text/plain\r\n"
-                     "\r\n" +
-                     text + "\r\n";
-    for (const auto& [name, bytes] : files)
-        out += "--b1\r\n"
-               "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n"
-               "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
-               "Content-Transfer-Encoding: base64\r\n"
-               "\r\n" + bytes.toBase64() + "\r\n";
-    return out + "--b1--\r\n";
-}
+using testsupport::MessageWithFiles;
 
 class HostDouble : public MessageWindowHost {
 public:

@@ -239,7 +239,7 @@ TEST_F(Recipients, AnEntryThatIsNoAddressStopsTheSaveByName) {
         {"Weird", "", "Weird"},
         {"bob@y.test; x at y.test", "", "x at y.test"},
         {"ann\xc2\xa0lee@x.test", "", "ann\xc2\xa0lee@x.test"},
-        {"ann\tlee@x.test", "", "ann\tlee@x.test"},
+        {"ann\tlee@x.test", "", "ann\xef\xbf\xbdlee@x.test"},
         {"ann\xe3\x80\x80lee@x.test", "", "ann\xe3\x80\x80lee@x.test"},
         {"Ann <ann@>", "", "Ann <ann@>"},
         {"bob@y.test", "cy@z.test, Weird", "Weird"},
@@ -269,6 +269,72 @@ TEST_F(Recipients, AnEntryThatIsNoAddressStopsTheSaveByName) {
         }
     }
     EXPECT_TRUE(server.received().empty());
+}
+
+// A character that shows as nothing, or as a blank, inside an address (typed
+// or pasted, anywhere in it): Save and Send are refused with the message that
+// names the entry, the character shown as U+FFFD where it stands, and nothing
+// reaches the Outbox or the server. The good address then goes out alone.
+TEST_F(Recipients, AnAddressHoldingAnUnseenCharacterStopsTheSave) {
+    const struct Char {
+        const char* what;
+        char32_t code;
+        bool shown;  // shown as it stands (a blank that shows)
+    } chars[] = {
+        {"zero-width space", 0x200B, false},      {"zero-width non-joiner", 0x200C, false},
+        {"zero-width joiner", 0x200D, false},     {"word joiner", 0x2060, false},
+        {"byte-order mark", 0xFEFF, false},       {"soft hyphen", 0x00AD, false},
+        {"right-to-left override", 0x202E, false}, {"left-to-right mark", 0x200E, false},
+        {"Arabic letter mark", 0x061C, false},    {"Mongolian vowel separator", 0x180E, false},
+        {"tag letter A", 0xE0041, false},         {"Hangul filler", 0x3164, false},
+        {"variation selector", 0xFE0F, false},    {"combining grapheme joiner", 0x034F, false},
+        {"line separator", 0x2028, false},        {"paragraph separator", 0x2029, false},
+        {"escape", 0x1B, false},                  {"delete", 0x7F, false},
+        {"next line", 0x85, false},               {"start of heading", 0x01, false},
+        {"en quad", 0x2000, true},                {"narrow no-break space", 0x202F, true},
+    };
+    // Where the character stands: in the name part, in the domain, first,
+    // last, inside angle brackets.
+    const char* places[] = {"a%1@c.test", "a@c%1.test", "%1a@c.test", "a@c.test%1", "Ann <a%1@c.test>"};
+    for (const Char& ch : chars) {
+        // Not through fromUcs4, which takes U+FEFF for a byte-order mark and drops it.
+        const QChar pair[] = {QChar(QChar::highSurrogate(ch.code)), QChar(QChar::lowSurrogate(ch.code))};
+        const QString c = QChar::requiresSurrogates(ch.code) ? QString(pair, 2) : QString(QChar(char16_t(ch.code)));
+        const QString shownChar = ch.shown ? c : QString(QChar(QChar::ReplacementCharacter));
+        for (const char* place : places) {
+            const bool send = place == places[0] || place == places[2] || place == places[4];
+            const QString key = send ? QStringLiteral("SEND") : QStringLiteral("SAVE");
+            const QString bad = QString::fromLatin1(place).arg(c);
+            // Blanks (line ends among them) are trimmed at the ends of an
+            // entry, as ever: what is sent does not hold them.
+            if (QChar::isSpace(ch.code) && (place == places[2] || place == places[3])) continue;
+            SCOPED_TRACE(std::string(ch.what) + " in " + place + " " + key.toStdString());
+            testsupport::MsgBoxRecorder boxes;
+            QPointer<fMessage> w = open(QString(), true, true);
+            ASSERT_TRUE(w);
+            paste(w->txtTo, QStringLiteral("bob@y.test; ") + bad);
+            ASSERT_EQ(w->txtTo->text(), QStringLiteral("bob@y.test; ") + bad);
+            QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+            w->KeyPress(key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].prompt, QLatin1Char('"') + QString::fromLatin1(place).arg(shownChar) +
+                                                   QStringLiteral("\" is not an e-mail address."));
+            EXPECT_TRUE(openWindow(w));
+            EXPECT_TRUE(files(QStringLiteral("Outbox")).isEmpty());
+            if (w) w->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(server.received().empty());
+
+    // The entry mended, the message goes out; a name may keep its joiner
+    // between letters.
+    QPointer<fMessage> w = open(QString(), true, true);
+    ASSERT_TRUE(w);
+    paste(w->txtTo, QStringLiteral("bob@y.test; \u0645\u06CC\u200C\u062E <a@c.test>"));
+    QTest::keyClicks(w->txtSubject, QStringLiteral("Hello"));
+    EXPECT_EQ(sent(w), QByteArray("bob@y.test, a@c.test"));
 }
 
 // A Japanese name written with its ideographic space goes out as written:

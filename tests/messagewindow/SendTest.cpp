@@ -85,29 +85,6 @@ print(json.dumps({'to': str(m['To']), 'cc': str(m['Cc']), 'from': str(m['From'])
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-// A delivered message as the program's MIME control reads it back: its
-// subject and each file part's name and bytes.
-struct Delivered {
-    QString subject;
-    QMap<QString, QByteArray> files;
-};
-
-Delivered readDelivered(const QByteArray& data, const QString& folder) {
-    Delivered out;
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/delivered.822");
-    WriteFile(file, data);
-    MimeMessage parsed;
-    parsed.SetAttachmentDir(folder + QStringLiteral("/parts/"));
-    QDir().mkpath(parsed.AttachmentDir());
-    EXPECT_TRUE(parsed.Load(file));
-    out.subject = parsed.Subject();
-    for (const MimePart& part : parsed.Parts())
-        if (!part.ContentFile().isEmpty())
-            out.files.insert(QFileInfo(part.ContentFile()).fileName(), ReadFile(part.ContentFile()));
-    return out;
-}
-
 class Send : public MessageWindowTest {
 protected:
     // A new message to ann@x.org with that subject and a body, typed and sent.
@@ -512,7 +489,7 @@ TEST_F(Send, AttachmentsSurviveRepeatedSaves) {
 
     const auto got = server.received();
     ASSERT_EQ(got.size(), 1u);
-    const Delivered sent = readDelivered(got[0].data, root() + QStringLiteral("Downloads/parsed"));
+    const testsupport::Delivered sent = testsupport::ReadDelivered(got[0].data, root() + QStringLiteral("Downloads/parsed"));
     EXPECT_EQ(sent.subject, QStringLiteral("Report v2 v3"));
     EXPECT_EQ(sent.files.value(QStringLiteral("report.bin")), original);
     // The window's private copies went with it.
@@ -567,7 +544,7 @@ TEST_F(Send, ForwardBesideASameNamedAttachmentSendsItsOwn) {
     ASSERT_EQ(got.size(), 2u);
     QMap<QString, QByteArray> bySubject;
     for (const auto& message : got) {
-        const Delivered d = readDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(bySubject.size()));
+        const testsupport::Delivered d = testsupport::ReadDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(bySubject.size()));
         EXPECT_EQ(d.files.size(), 1) << d.subject.toStdString();
         bySubject.insert(d.subject, d.files.value(QStringLiteral("report.bin")));
     }
@@ -611,7 +588,7 @@ TEST_F(Send, RepliesLeaveTheFilesBehindAndForwardsKeepThem) {
 
     QMap<QString, int> filesSent;
     for (const auto& message : server.received()) {
-        const Delivered d = readDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(filesSent.size()));
+        const testsupport::Delivered d = testsupport::ReadDelivered(message.data, root() + QStringLiteral("Downloads/parsed%1").arg(filesSent.size()));
         filesSent.insert(d.subject, d.files.size());
     }
     EXPECT_EQ(filesSent, (QMap<QString, int>{{QStringLiteral("REPLY"), 0}, {QStringLiteral("REPLY_ALL"), 0},

@@ -336,7 +336,9 @@ TEST_F(SmtpTest, AMessageNamedToFollowIsNotDeliveredWhenItsCallNeverComes) {
             ASSERT_EQ(smtp.Mail(files[0], files[1]), 1);
             WaitFor([] { return false; }, std::chrono::milliseconds(200));
             const QByteArray what(next);
-            if (what == "SvrLogout") EXPECT_EQ(smtp.SvrLogout(), 1);
+            // Stopping it cost its connection: no other is opened only to
+            // say goodbye, and none was said.
+            if (what == "SvrLogout") EXPECT_EQ(smtp.SvrLogout(), 0);
             else if (what == "Abort") smtp.Abort();
             else if (what == "Mail of another") EXPECT_EQ(smtp.Mail(files[0]), 1);
         }
@@ -372,9 +374,11 @@ TEST_F(SmtpTest, AMessageNamedToFollowStopsWhenTheNextCallIsAnother) {
             ASSERT_EQ(rec.exceptions.size(), 1u);
             EXPECT_EQ(rec.exceptions[0].code, SmtpError::NotConnected);
         } else {
-            // The goodbye goes over a new connection.
-            EXPECT_EQ(smtp.SvrLogout(), 1);
-            EXPECT_TRUE(srv.quitSeen.load());
+            // Stopping it cost the session's connection: no other is opened
+            // only to say goodbye.
+            EXPECT_EQ(smtp.SvrLogout(), 0);
+            EXPECT_FALSE(srv.quitSeen.load());
+            EXPECT_FALSE(srv.transcriptText().contains("C2:")) << srv.transcriptText().constData();
             EXPECT_TRUE(rec.exceptions.empty());
         }
         EXPECT_TRUE(rec.of(SmtpOperation::Mail).empty());

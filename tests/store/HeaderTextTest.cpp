@@ -7,6 +7,7 @@
 #include "MimeMessage.h"
 #include "mMailHeaders.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -169,6 +170,75 @@ TEST_F(HeaderLoad, BuiltMessagesReadBackWhole) {
     }
 }
 
+
+// Long display names in the built message: Python's email package (the
+// default policy, which keeps the blanks between two encoded-words of a name),
+// GMime's address reader and our Load each read every name back exactly; no
+// encoded-word is longer than 75 characters and no line longer than 998.
+TEST_F(HeaderLoad, LongDisplayNamesReadBackExactlyByEveryReader) {
+    const QString names[] = {
+        u("عبد الرحمن بن محمد بن عبد الله الفلاني القحطاني الشهراني"),
+        u("مَرْحَبًا بِكُمْ فِي الْعَالَمِ مَرْحَبًا بِكُمْ فِي الْعَالَمِ مَرْحَبًا"),
+        u("株式会社山田太郎商事東京本社営業部第一課"),
+        u("山田\u3000太郎\u3000株式会社東京本社営業部長代理補佐役"),
+        u("Dr. Ahmed محمد عبد الله 田中太郎 (Tokyo) 😀 Müller-Lüdenscheidt"),
+        u("Jean-François Éloïse de la Côte-d'Émeraude Müller-Lüdenscheidt"),
+        QString(120, QChar(0x05D0)),
+    };
+    static const char* script = R"(
+import email, email.policy, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+for field in ('From', 'To'):
+    for a in m[field].addresses:
+        print(a.display_name.encode('utf-8').hex(), a.addr_spec)
+)";
+    static const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
+    const QString path = program.path() + u("/named.822");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        MimeMessage built;
+        built.SetFrom(name + u(" <f@x.test>"));
+        built.ToList().Add(name + u(" <t@x.test>"));
+        built.ToList().Add(u("b@x.test"));
+        built.SetSubject(u("s"));
+        built.SubParts().Add().SetContentData(u("body"));
+        ASSERT_TRUE(built.Encode(path));
+        const QByteArray file = bytes(path);
+        const QByteArray head = file.left(file.indexOf("\r\n\r\n"));
+        for (const QByteArray& line : head.split('\n')) EXPECT_LE(line.size(), 999);
+        for (auto it = word.globalMatch(QString::fromLatin1(head)); it.hasNext();) EXPECT_LE(it.next().capturedLength(0), 75);
+
+        QProcess python;
+        python.start(u("/usr/bin/python3"), {u("-c"), QString::fromLatin1(script), path});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        QStringList read;
+        for (const QByteArray& line : python.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                read << QString::fromUtf8(QByteArray::fromHex(line.left(line.indexOf(' ')))) + u(" | ") +
+                            QString::fromLatin1(line.mid(line.indexOf(' ') + 1));
+        EXPECT_EQ(read.join(u("\n")).toStdString(),
+                  QStringList({name + u(" | f@x.test"), name + u(" | t@x.test"), u(" | b@x.test")}).join(u("\n")).toStdString())
+            << head.constData();
+
+        // GMime's reader, from the From field as written.
+        const qsizetype at = file.indexOf("\r\nFrom:") + 7;
+        qsizetype end = at;
+        do end = file.indexOf("\r\n", end + 1);
+        while (end > 0 && (file.at(end + 2) == ' ' || file.at(end + 2) == '\t'));
+        g_mime_init();
+        InternetAddressList* list = internet_address_list_parse(nullptr, MimeHeaderText::Unfold(file.mid(at, end - at)).constData());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(internet_address_list_length(list), 1);
+        EXPECT_EQ(QString::fromUtf8(internet_address_get_name(internet_address_list_get_address(list, 0))), name);
+        g_object_unref(list);
+
+        // Our reader shows a run of blanks of any kind as one blank.
+        ASSERT_TRUE(load(file));
+        EXPECT_EQ(mime.From(), name.simplified() + u(" <f@x.test>"));
+        EXPECT_EQ(mime.ToList().Items(), (QStringList{name.simplified() + u(" <t@x.test>"), u("b@x.test")}));
+    }
+}
 
 TEST_F(HeaderLoad, SubjectNamesAndAttachmentNamesAreDecodedAWordAtATime) {
     const QByteArray hebrew = u("נושא ארוך מאוד שנחתך לארבע מילים מרופדות בבסיס שישים וארבע").toUtf8();

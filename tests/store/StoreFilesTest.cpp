@@ -298,17 +298,21 @@ TEST_F(StoreTest, PermanentDeleteRemovesReadOnlyFilesForGood) {
     EXPECT_TRUE(files().filter(s("DeletedItems/S")).isEmpty());
 }
 
+// The copy is not the message's content: only a fetched one counts as stored.
 TEST_F(StoreTest, MarkAsReadCopiesTheHeaderOntoTheContentPath) {
     const QString content = InboxFolder + s("INBXbob16122026101500_4.822");
     const QString header = InboxFolder + s("INBX_H_bob_16122026101500_4.822");
     ASSERT_TRUE(EMailInboxHeaderWrite(header, s("Subject: hi"), 10));
+    EXPECT_FALSE(EMailContentStored(content));
     EXPECT_TRUE(EMailMarkAsRead(content));
     EXPECT_EQ(bytes(content), bytes(header));
     EXPECT_EQ(gFileSystem->GetFile(content).Attributes(), 32);
     EXPECT_TRUE(EMailIsOnServer(header));
+    EXPECT_FALSE(EMailContentStored(content));
     write(content, "fetched");
     EXPECT_FALSE(EMailMarkAsRead(content));
     EXPECT_EQ(bytes(content), QByteArray("fetched"));
+    EXPECT_TRUE(EMailContentStored(content));
 }
 
 TEST_F(StoreTest, HtmlCopyIsWrittenOnce) {
