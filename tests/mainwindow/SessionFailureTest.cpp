@@ -98,6 +98,23 @@ protected:
         };
     }
 
+    // Answers the first command that begins with `command` with `reply` (an
+    // empty one opens a header line that never ends); every other command as
+    // the server does. `sent` tells when the reply has gone out.
+    void replyOnceTo(const QByteArray& command, const QByteArray& reply, bool& sent) {
+        sent = false;
+        server.onCommand = [this, command, reply, &sent](const QByteArray& line) {
+            if (sent || !line.startsWith(command)) return server.answer(line);
+            sent = true;
+            if (reply.isEmpty()) {
+                server.send("+OK\r\nSubject: ");
+                server.session()->flood(8 * 1024 * 1024);
+            } else {
+                server.send(reply + "\r\n");
+            }
+        };
+    }
+
     // The correct reply to RETR n or TOP n 0, as the server sends it.
     QByteArray replyTo(const QByteArray& line) const {
         const QByteArray& m = server.messages.at(line.split(' ').value(1).toInt() - 1);
@@ -221,16 +238,7 @@ TEST_F(SessionFailureTest, ReceiveSaysWhyTheHeadersFailed) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
         bool faultSent = false;
-        server.onCommand = [&](const QByteArray& line) {
-            if (faultSent || !line.startsWith(c.command)) return server.answer(line);
-            faultSent = true;
-            if (c.reply.isEmpty()) {
-                server.send("+OK\r\nSubject: ");
-                server.session()->flood(8 * 1024 * 1024);
-            } else {
-                server.send(c.reply + "\r\n");
-            }
-        };
+        replyOnceTo(c.command, c.reply, faultSent);
         testsupport::ModelessBoxes question;
         const int sentBefore = server.commands().size();
         A::Receive(*w);
@@ -270,11 +278,7 @@ TEST_F(SessionFailureTest, RepliesAreToldReadably) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder().file(QStringLiteral("Errors.Txt")));
         bool faultSent = false;
-        server.onCommand = [&](const QByteArray& line) {
-            if (faultSent || !line.startsWith(c.command)) return server.answer(line);
-            faultSent = true;
-            server.send(c.reply + "\r\n");
-        };
+        replyOnceTo(c.command, c.reply, faultSent);
         testsupport::ModelessBoxes question;
         ASSERT_TRUE(testsupport::PickMenuAction(w, QStringLiteral("mnuToolsReciveMessages")));
         ASSERT_TRUE(testsupport::WaitFor([&] { return faultSent && A::MailState(*w) == 0 && !w->Pop3().IsHeld(); }));
