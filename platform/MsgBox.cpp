@@ -79,9 +79,10 @@ int MsgBoxAnswer(const QMessageBox& box, QAbstractButton* clicked) {
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
-    const QString shown = TextUtils::ControlsBlanked(prompt, true);
-    if (g_handler) return g_handler(shown, style, title);
-    return showQtBox(shown, style, title);
+    // The box blanks control characters itself (MsgBoxSetUp); a handler
+    // sees the prompt as the box would show it.
+    if (g_handler) return g_handler(TextUtils::ControlsBlanked(prompt, true), style, title);
+    return showQtBox(prompt, style, title);
 }
 
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) {
